@@ -1,0 +1,29 @@
+# Helpers shared by the folders' CMakeLists.
+
+# ql_add_library(NAME SOURCES ... LIBS ...)
+# A shared library of the project: everything links one copy of the platform.
+function(ql_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# ql_add_gtest(NAME SOURCES ... LIBS ...)
+# A GoogleTest executable with the shared main (QApplication on the
+# offscreen platform), registered with CTest test by test.
+function(ql_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ql_testmain ${ARG_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# ql_add_bench(NAME SOURCES ... LIBS ...)
+function(ql_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ql_benchmain ${ARG_LIBS})
+endfunction()
