@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the host's business gateway dispatches to. The host application
+// installs one at start (the SQLite service); a test may install a scripted
+// one that records each call and answers what the test says.
+//
+// This header is the whole contract between the gateway and a service, so it
+// depends on nothing but Qt Core.
+class BusinessService
+{
+public:
+    virtual ~BusinessService() = default;
+
+    // Runs a named business method with its XML parameter document (may be
+    // empty). Negative: failure, `error` says why (may be empty). Zero or
+    // more: success, `result` holds the result XML (the record-set XML form
+    // for methods that answer records); the number is the method's outcome.
+    // `result` and `error` arrive cleared.
+    virtual int call(const QString& method, const QString& params, QString& result, QString& error) = 0;
+
+    // The current user's rights on a window, by the window's name: bit 0 (1)
+    // add and edit, bit 1 (2) delete. 0 for a window the service does not know.
+    virtual int formGrant(const QString& windowName) = 0;
+
+    // A dictionary's codes and display texts, pairwise; the entry count, 0 for
+    // a dictionary the service does not know.
+    virtual int dictionary(const QString& name, QStringList& codes, QStringList& captions) = 0;
+
+    // The database's current date and time as an OLE Automation date.
+    virtual double databaseDate() = 0;
+};
