@@ -5,9 +5,12 @@
 
 namespace {
 
-__int128 pow10(int n)
+// The GNU 128-bit integer holds every product of two scaled 64-bit units.
+__extension__ using Int128 = __int128;
+
+Int128 pow10(int n)
 {
-    __int128 p = 1;
+    Int128 p = 1;
     while (n-- > 0)
         p *= 10;
     return p;
@@ -15,9 +18,7 @@ __int128 pow10(int n)
 
 } // namespace
 
-Decimal::Decimal(qint64 units, int scale)
-    : m_units(units)
-    , m_scale(qBound(0, scale, maxScale))
+Decimal::Decimal(qint64 units, int scale) : m_units(units), m_scale(qBound(0, scale, maxScale))
 {
 }
 
@@ -29,7 +30,7 @@ std::optional<Decimal> Decimal::fromString(QStringView text)
         negative = text[i] == u'-';
         ++i;
     }
-    __int128 units = 0;
+    Int128 units = 0;
     int digits = 0;
     int scale = 0;
     bool point = false;
@@ -85,9 +86,9 @@ Decimal Decimal::rescaled(int scale) const
     scale = qBound(0, scale, maxScale);
     if (scale >= m_scale)
         return Decimal(static_cast<qint64>(m_units * pow10(scale - m_scale)), scale);
-    const __int128 divisor = pow10(m_scale - scale);
-    __int128 q = m_units / divisor;
-    const __int128 r = m_units % divisor;
+    const Int128 divisor = pow10(m_scale - scale);
+    Int128 q = m_units / divisor;
+    const Int128 r = m_units % divisor;
     // Round half away from zero, as a currency field does.
     if (2 * (r < 0 ? -r : r) >= divisor)
         q += m_units < 0 ? -1 : 1;
@@ -97,7 +98,7 @@ Decimal Decimal::rescaled(int scale) const
 int Decimal::compare(const Decimal& a, const Decimal& b)
 {
     const int scale = std::max(a.m_scale, b.m_scale);
-    const __int128 x = a.m_units * pow10(scale - a.m_scale);
-    const __int128 y = b.m_units * pow10(scale - b.m_scale);
+    const Int128 x = a.m_units * pow10(scale - a.m_scale);
+    const Int128 y = b.m_units * pow10(scale - b.m_scale);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
