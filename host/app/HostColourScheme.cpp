@@ -1,0 +1,51 @@
+#include "host/app/HostColourScheme.h"
+
+#include <cstring>
+
+const QString HostColourScheme::kSection = QStringLiteral("Colors");
+const char* const HostColourScheme::kOddRowKey = "OddRowColor";
+const char* const HostColourScheme::kEvenRowKey = "EvenRowColor";
+const char* const HostColourScheme::kSelectedRowKey = "SelectedRowColor";
+const char* const HostColourScheme::kMarkedFontKey = "MarkedFontColor";
+
+std::optional<QColor> HostColourScheme::parseColour(const QString& text)
+{
+    const QString value = text.trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    qulonglong number = 0;
+    if (value.startsWith(QLatin1Char('$')))
+        number = value.mid(1).toULongLong(&ok, 16);
+    else if (value.front().isDigit())
+        number = value.toULongLong(&ok, 10);
+    if (ok)
+        return number <= 0xFFFFFF ? std::optional(fromColorRef(std::uint32_t(number))) : std::nullopt;
+    const QColor colour = QColor::fromString(value);
+    if (!colour.isValid())
+        return std::nullopt;
+    return colour;
+}
+
+std::uint32_t HostColourScheme::toColorRef(const QColor& colour)
+{
+    return std::uint32_t(colour.red()) | std::uint32_t(colour.green()) << 8
+        | std::uint32_t(colour.blue()) << 16;
+}
+
+QColor HostColourScheme::fromColorRef(std::uint32_t colorRef)
+{
+    return QColor(int(colorRef & 0xFF), int(colorRef >> 8 & 0xFF), int(colorRef >> 16 & 0xFF));
+}
+
+void HostColourScheme::writeTo(unsigned char* block) const
+{
+    const auto put = [block](std::size_t offset, const QColor& colour) {
+        const std::uint32_t value = toColorRef(colour);
+        std::memcpy(block + offset, &value, sizeof value);
+    };
+    put(kOddRowOffset, oddRow);
+    put(kEvenRowOffset, evenRow);
+    put(kSelectedRowOffset, selectedRow);
+    put(kMarkedFontOffset, markedFont);
+}

@@ -1,0 +1,161 @@
+#include "host/app/HostMainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+
+const QString kKmsxwhCaption = QStringLiteral("科目筛选维护");
+
+} // namespace
+
+HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("HostMainWindow"));
+    setWindowTitle(QStringLiteral("财务核算系统"));
+    resize(1180, 720);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->setTabsClosable(true);
+    m_tabs->setMovable(true);
+    setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::tabCloseRequested, this, &HostMainWindow::closeTab);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &HostMainWindow::updateWindowActions);
+
+    buildMenus();
+
+    m_sessionLabel = new QLabel(this);
+    statusBar()->addPermanentWidget(m_sessionLabel);
+    statusBar()->showMessage(QStringLiteral("就绪"));
+    updateWindowActions();
+}
+
+// One action per command, shared by menu and tool bar.
+void HostMainWindow::buildMenus()
+{
+    QStyle* st = style();
+
+    m_acKmsxwh = new QAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), kKmsxwhCaption, this);
+    m_acKmsxwh->setObjectName(QStringLiteral("acKMSXWH"));
+    m_acKmsxwh->setStatusTip(QStringLiteral("维护业务类别、借贷方向与会计科目的对应关系"));
+    connect(m_acKmsxwh, &QAction::triggered, this, [this] { openKmsxwh(); });
+
+    auto* acExit
+        = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出(&X)"), this);
+    acExit->setObjectName(QStringLiteral("acExit"));
+    acExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(acExit, &QAction::triggered, this, &QWidget::close);
+
+    m_acRebuild
+        = new QAction(st->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("重建导航(&R)"), this);
+    m_acRebuild->setObjectName(QStringLiteral("acRebuildNavigator"));
+    m_acRebuild->setStatusTip(QStringLiteral("重新生成当前窗口的导航并重新载入列表"));
+    connect(m_acRebuild, &QAction::triggered, this, &HostMainWindow::rebuildNavigator);
+
+    m_acCloseTab = new QAction(QStringLiteral("关闭当前窗口(&C)"), this);
+    m_acCloseTab->setObjectName(QStringLiteral("acCloseTab"));
+    m_acCloseTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    connect(m_acCloseTab, &QAction::triggered, this, [this] { closeTab(m_tabs->currentIndex()); });
+
+    m_acCloseAll = new QAction(QStringLiteral("关闭全部窗口(&A)"), this);
+    m_acCloseAll->setObjectName(QStringLiteral("acCloseAll"));
+    connect(m_acCloseAll, &QAction::triggered, this, &HostMainWindow::closeAllTabs);
+
+    auto* acAbout = new QAction(QStringLiteral("关于(&A)..."), this);
+    acAbout->setObjectName(QStringLiteral("acAbout"));
+    connect(acAbout, &QAction::triggered, this, &HostMainWindow::showAbout);
+
+    QMenu* system = menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    system->addAction(acExit);
+    QMenu* basic = menuBar()->addMenu(QStringLiteral("基础设置(&B)"));
+    basic->addAction(m_acKmsxwh);
+    QMenu* window = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
+    window->addAction(m_acRebuild);
+    window->addSeparator();
+    window->addAction(m_acCloseTab);
+    window->addAction(m_acCloseAll);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->addAction(acAbout);
+
+    QToolBar* bar = addToolBar(QStringLiteral("常用"));
+    bar->setObjectName(QStringLiteral("MainToolBar"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->addAction(m_acKmsxwh);
+    bar->addSeparator();
+    bar->addAction(acExit);
+}
+
+void HostMainWindow::setSession(const QString& user, const QString& database)
+{
+    setWindowTitle(QStringLiteral("财务核算系统 - %1").arg(user));
+    m_sessionLabel->setText(QStringLiteral("用户：%1    数据库：%2").arg(user, database));
+}
+
+QWidget* HostMainWindow::openKmsxwh()
+{
+    if (m_kmsxwhWindow) {
+        m_tabs->setCurrentWidget(m_kmsxwhWindow);
+        return m_kmsxwhWindow;
+    }
+    if (!m_kmsxwhMaker)
+        return nullptr;
+    QWidget* window = m_kmsxwhMaker();
+    if (!window)
+        return nullptr;
+    m_kmsxwhWindow = window;
+    addFunctionTab(window, kKmsxwhCaption);
+    return window;
+}
+
+// The tab widget takes the window as its page; the window is freed when it
+// closes, and a freed page leaves the tab widget by itself.
+void HostMainWindow::addFunctionTab(QWidget* window, const QString& caption)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    const int index = m_tabs->addTab(window, caption);
+    m_tabs->setCurrentIndex(index);
+    window->show();
+    updateWindowActions();
+    connect(window, &QObject::destroyed, this, &HostMainWindow::updateWindowActions, Qt::QueuedConnection);
+}
+
+void HostMainWindow::closeTab(int index)
+{
+    if (QWidget* window = m_tabs->widget(index))
+        window->close();
+}
+
+void HostMainWindow::closeAllTabs()
+{
+    for (int i = m_tabs->count() - 1; i >= 0; --i)
+        closeTab(i);
+}
+
+void HostMainWindow::rebuildNavigator()
+{
+}
+
+void HostMainWindow::updateWindowActions()
+{
+    const bool any = m_tabs->count() > 0;
+    m_acCloseTab->setEnabled(any);
+    m_acCloseAll->setEnabled(any);
+    m_acRebuild->setEnabled(any);
+}
+
+void HostMainWindow::showAbout()
+{
+    QMessageBox::about(this, QStringLiteral("关于"),
+        QStringLiteral("财务核算系统\n\n宿主程序 qlhost，载入功能模块“科目筛选维护”（qlKMSXWH）。"));
+}

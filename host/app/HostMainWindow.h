@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QTabWidget;
+
+// The host's main window: its own main menu and tool bar, and a tab for each
+// function window a module opens. The window does not know how a function's
+// window is made: it is given a maker per function, which answers the new
+// window or nothing (and has then told the user why).
+class HostMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    using WindowMaker = std::function<QWidget*()>;
+
+    explicit HostMainWindow(QWidget* parent = nullptr);
+
+    // Sets what "科目筛选维护" opens.
+    void setKmsxwhMaker(WindowMaker maker) { m_kmsxwhMaker = std::move(maker); }
+    // The user and database shown in the title and the status bar.
+    void setSession(const QString& user, const QString& database);
+
+    // Opens the account filter maintenance in a tab, or brings its open tab
+    // to the front. Answers the window, or nothing when it could not be made.
+    QWidget* openKmsxwh();
+
+    // Asks the window in a tab to close; its tab goes when it is freed.
+    void closeTab(int index);
+
+    QTabWidget* tabs() const { return m_tabs; }
+    QAction* kmsxwhAction() const { return m_acKmsxwh; }
+
+private:
+    void buildMenus();
+    void addFunctionTab(QWidget* window, const QString& caption);
+    void rebuildNavigator();
+    void closeAllTabs();
+    void showAbout();
+    void updateWindowActions();
+
+    QTabWidget* m_tabs = nullptr;
+    QAction* m_acKmsxwh = nullptr;
+    QAction* m_acRebuild = nullptr;
+    QAction* m_acCloseTab = nullptr;
+    QAction* m_acCloseAll = nullptr;
+    QLabel* m_sessionLabel = nullptr;
+    QPointer<QWidget> m_kmsxwhWindow;
+    WindowMaker m_kmsxwhMaker;
+};

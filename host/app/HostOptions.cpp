@@ -1,0 +1,63 @@
+#include "host/app/HostOptions.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace {
+
+struct HostParser
+{
+    QCommandLineParser parser;
+    QCommandLineOption db { QStringLiteral("db"),
+        QStringLiteral("业务数据库文件（SQLite）；缺省为用户数据目录中的演示数据库"),
+        QStringLiteral("FILE") };
+    QCommandLineOption user { QStringLiteral("user"), QStringLiteral("以该用户登录"),
+        QStringLiteral("NAME") };
+    QCommandLineOption screenshot { QStringLiteral("screenshot"),
+        QStringLiteral("打开科目筛选维护窗口，将主窗口保存为 PNG 图片后退出"), QStringLiteral("FILE") };
+    QCommandLineOption help { QStringList { QStringLiteral("h"), QStringLiteral("help") },
+        QStringLiteral("显示本帮助") };
+
+    HostParser()
+    {
+        parser.setApplicationDescription(QStringLiteral("qlhost：财务核算系统宿主程序"));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({ db, user, screenshot, help });
+    }
+};
+
+} // namespace
+
+HostOptions HostOptions::parse(const QStringList& arguments)
+{
+    HostParser p;
+    HostOptions options;
+    if (!p.parser.parse(arguments)) {
+        options.error = p.parser.errorText();
+        return options;
+    }
+    if (!p.parser.positionalArguments().isEmpty()) {
+        options.error
+            = QStringLiteral("Unexpected argument '%1'.").arg(p.parser.positionalArguments().first());
+        return options;
+    }
+    options.help = p.parser.isSet(p.help);
+    options.database = p.parser.value(p.db);
+    options.user = p.parser.value(p.user);
+    options.screenshot = p.parser.value(p.screenshot);
+    // An option given with an empty value ("--db=") would silently fall back
+    // to the default, which is not what the user asked for.
+    for (const QCommandLineOption* option : { &p.db, &p.user, &p.screenshot }) {
+        if (p.parser.isSet(*option) && p.parser.value(*option).trimmed().isEmpty()) {
+            options.error = QStringLiteral("Option '%1' needs a value.").arg(option->names().first());
+            return options;
+        }
+    }
+    return options;
+}
+
+QString HostOptions::helpText()
+{
+    HostParser p;
+    return p.parser.helpText();
+}

@@ -1,0 +1,69 @@
+#include "host/app/HostColourScheme.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+TEST(HostColourScheme, ReadsColoursAsTheIniFileWritesThem)
+{
+    struct Case
+    {
+        const char* text;
+        const char* colour; // QColor::name(), or nullptr when refused
+    };
+    const Case cases[] = {
+        { "#FF0000", "#ff0000" },
+        { " #00ff00 ", "#00ff00" },
+        { "navy", "#000080" },
+        { "255", "#ff0000" }, // a colour reference: red is the low byte
+        { "$FF0000", "#0000ff" }, // $BBGGRR
+        { "$0080FF", "#ff8000" },
+        { "$80000005", nullptr }, // a system colour, not a fixed one
+        { "16777216", nullptr },
+        { "not a colour", nullptr },
+        { "", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto colour = HostColourScheme::parseColour(c.text);
+        if (c.colour) {
+            ASSERT_TRUE(colour);
+            EXPECT_EQ(colour->name().toStdString(), c.colour);
+        } else {
+            EXPECT_FALSE(colour);
+        }
+    }
+}
+
+TEST(HostColourScheme, WritesColourReferencesAtTheirOffsetsAndNothingElse)
+{
+    HostColourScheme scheme;
+    scheme.oddRow = QColor(0x11, 0x22, 0x33);
+    scheme.evenRow = QColor(0x44, 0x55, 0x66);
+    scheme.selectedRow = QColor(0x77, 0x88, 0x99);
+    scheme.markedFont = QColor(0xAA, 0xBB, 0xCC);
+
+    std::array<unsigned char, HostColourScheme::kBlockSize> block;
+    block.fill(0xEE);
+    scheme.writeTo(block.data());
+
+    const auto bytesAt = [&](std::size_t offset) {
+        return QByteArray(reinterpret_cast<const char*>(block.data() + offset), 4).toHex().toStdString();
+    };
+    EXPECT_EQ(bytesAt(256), "11223300"); // red, green, blue, 0
+    EXPECT_EQ(bytesAt(260), "44556600");
+    EXPECT_EQ(bytesAt(268), "77889900");
+    EXPECT_EQ(bytesAt(308), "aabbcc00");
+    std::uint32_t selected = 0;
+    std::memcpy(&selected, block.data() + 268, 4);
+    EXPECT_EQ(selected, 0x00998877u);
+    int untouched = 0;
+    for (unsigned char b : block)
+        untouched += b == 0xEE;
+    EXPECT_EQ(untouched, int(block.size()) - 4 * 4);
+}
+
+} // namespace

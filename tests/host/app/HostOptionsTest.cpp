@@ -1,0 +1,53 @@
+#include "host/app/HostOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct OptionsCase
+{
+    const char* name;
+    QStringList arguments;
+    // "db|user|screenshot|help" when understood, otherwise empty with an error expected.
+    const char* parsed;
+};
+
+QString shown(const HostOptions& o)
+{
+    return QStringList { o.database, o.user, o.screenshot, o.help ? "help" : "" }.join('|');
+}
+
+TEST(HostOptions, ParsesOrRefusesTheCommandLine)
+{
+    const OptionsCase cases[] = {
+        { "nothing gives the defaults", {}, "|||" },
+        { "every option", { "--db", "/tmp/a b.db", "--user", "张三", "--screenshot", "out.png" },
+            "/tmp/a b.db|张三|out.png|" },
+        { "equals form", { "--db=x.db", "--user=admin" }, "x.db|admin||" },
+        { "long help", { "--help" }, "|||help" },
+        { "short help", { "-h" }, "|||help" },
+        { "unknown option", { "--database", "x.db" }, nullptr },
+        { "option without its value", { "--db" }, nullptr },
+        { "empty value is not a silent default", { "--db=" }, nullptr },
+        { "stray argument", { "x.db" }, nullptr },
+    };
+    for (const OptionsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostOptions o = HostOptions::parse(QStringList { "qlhost" } + c.arguments);
+        if (c.parsed) {
+            EXPECT_EQ(o.error.toStdString(), "");
+            EXPECT_EQ(shown(o).toStdString(), c.parsed);
+        } else {
+            EXPECT_FALSE(o.error.isEmpty());
+        }
+    }
+}
+
+TEST(HostOptions, HelpNamesEveryOption)
+{
+    const QString help = HostOptions::helpText();
+    for (const char* option : { "--db", "--user", "--screenshot", "--help" })
+        EXPECT_TRUE(help.contains(option)) << option;
+}
+
+} // namespace
