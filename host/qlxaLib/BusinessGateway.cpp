@@ -1,0 +1,73 @@
+#include "host/qlxaLib/BusinessGateway.h"
+
+#include "host/service/BusinessService.h"
+#include "module/host/Dllinterface.h"
+
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+BusinessService* g_service = nullptr;
+
+} // namespace
+
+namespace BusinessGateway {
+
+BusinessService* install(BusinessService* service)
+{
+    BusinessService* previous = g_service;
+    g_service = service;
+    return previous;
+}
+
+void uninstall()
+{
+    g_service = nullptr;
+}
+
+BusinessService* service()
+{
+    return g_service;
+}
+
+} // namespace BusinessGateway
+
+int BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText)
+{
+    result = Variant();
+    errorText.clear();
+    if (!g_service) {
+        errorText = QStringLiteral("无法调用业务方法“%1”：宿主没有安装业务服务").arg(methodName);
+        return BusinessGateway::kNoService;
+    }
+    // A service that throws instead of answering is reported like any other
+    // failure: callers only look at the sign of the outcome.
+    QString text;
+    int outcome = 0;
+    try {
+        outcome = g_service->call(methodName, params, text, errorText);
+    } catch (const std::exception& e) {
+        errorText = QStringLiteral("业务方法“%1”执行出错：%2").arg(methodName, QString::fromUtf8(e.what()));
+        return BusinessGateway::kServiceFailed;
+    }
+    if (outcome >= 0)
+        result = Variant(text);
+    return outcome;
+}
+
+int GetFormGrantFunc(WId formHandle)
+{
+    if (!g_service || formHandle == 0)
+        return 0;
+    const QWidget* form = QWidget::find(formHandle);
+    if (!form)
+        return 0;
+    try {
+        return g_service->formGrant(form->objectName());
+    } catch (const std::exception&) {
+        // No answer means no rights.
+        return 0;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/core/Variant.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGui/qwindowdefs.h>
+
+// The host's business gateway: runs a named business method of the host's
+// business service with an XML parameter document.
+//
+// Both overloads clear `result` and `errorText` before the call. Negative:
+// failure, `errorText` says why (it may be empty). Zero or more: success,
+// `result` holds the result XML as text; the number is the method's outcome
+// (the new record's number for add methods).
+//
+// The byte-string overload takes the name and the document in code page 936.
+int BussinessMethod(const QByteArray& methodName, const QByteArray& params, Variant& result,
+                    QString& errorText);
+int BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText);
+
+// The entry `procName` exported by the library `dllName` ("qlCommon.dll"),
+// nullptr when the library or the name is not there. Never raises.
+void* GetLibProcAddress(const QString& dllName, const QString& procName);
+
+// The current user's rights on the window with this handle (QWidget::winId()):
+// bit 0 (1) add and edit, bit 1 (2) delete. 0 when no business service is
+// installed or no window has this handle.
+int GetFormGrantFunc(WId formHandle);
