@@ -81,8 +81,8 @@ TXMLOperator::TXMLOperator(const QString& xmlText)
         throw QlError(QStringLiteral("XML 文档没有根元素"));
 }
 
-void TXMLOperator::SetElement(const QString& path, const QStringList& names, const QStringList& values,
-                              const QString& text, int index)
+void TXMLOperator::SetElement(
+    const QString& path, const QStringList& names, const QStringList& values, const QString& text, int index)
 {
     if (names.size() != values.size())
         throw QlError(QStringLiteral("XML 元素的名称与值个数不同（%1 个名称，%2 个值）")

@@ -15,8 +15,8 @@
 // (the new record's number for add methods).
 //
 // The byte-string overload takes the name and the document in code page 936.
-int BussinessMethod(const QByteArray& methodName, const QByteArray& params, Variant& result,
-                    QString& errorText);
+int BussinessMethod(
+    const QByteArray& methodName, const QByteArray& params, Variant& result, QString& errorText);
 int BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText);
 
 // The entry `procName` exported by the library `dllName` ("qlCommon.dll"),

@@ -18,35 +18,13 @@ class TVarRec
 public:
     TVarRec() = default;
     TVarRec(std::nullptr_t) { }
-    TVarRec(const Variant& value)
-        : m_value(value)
-    {
-    }
-    TVarRec(const QString& text)
-        : m_value(text)
-    {
-    }
-    TVarRec(const char* utf8)
-        : m_value(utf8)
-    {
-    }
-    TVarRec(int value)
-        : m_value(value)
-    {
-    }
-    TVarRec(double value)
-        : m_value(value)
-    {
-    }
-    TVarRec(bool value)
-        : m_value(value)
-    {
-    }
-    TVarRec(QObject* object)
-        : m_object(object)
-        , m_isObject(object != nullptr)
-    {
-    }
+    TVarRec(const Variant& value) : m_value(value) { }
+    TVarRec(const QString& text) : m_value(text) { }
+    TVarRec(const char* utf8) : m_value(utf8) { }
+    TVarRec(int value) : m_value(value) { }
+    TVarRec(double value) : m_value(value) { }
+    TVarRec(bool value) : m_value(value) { }
+    TVarRec(QObject* object) : m_object(object), m_isObject(object != nullptr) { }
 
     bool isNil() const { return !m_isObject && m_value.isEmpty(); }
     bool isObject() const { return m_isObject; }
@@ -99,7 +77,7 @@ public:
     // an XML name, and for a value holding a NUL character (which XML cannot
     // carry).
     void SetElement(const QString& path, const QStringList& names, const QStringList& values,
-                    const QString& text = QString(), int index = 0);
+        const QString& text = QString(), int index = 0);
 
     // The value stored under `name` on the element at `path` (same path rules
     // as SetElement, nothing created) as a string Variant; Null when the

@@ -34,10 +34,7 @@ public:
         QString error;
     };
 
-    ScriptedBusinessService()
-        : m_previous(BusinessGateway::install(this))
-    {
-    }
+    ScriptedBusinessService() : m_previous(BusinessGateway::install(this)) { }
     ~ScriptedBusinessService() override { BusinessGateway::install(m_previous); }
     ScriptedBusinessService(const ScriptedBusinessService&) = delete;
     ScriptedBusinessService& operator=(const ScriptedBusinessService&) = delete;
@@ -45,9 +42,9 @@ public:
     // The answer to every later call of `method`; a method without an answer
     // fails with -1 and an error text naming it.
     void answer(const QString& method, int outcome, const QString& result = QString(),
-                const QString& error = QString())
+        const QString& error = QString())
     {
-        answers.insert(method, Answer{outcome, result, error});
+        answers.insert(method, Answer { outcome, result, error });
     }
     // A handler that decides the answer from the parameters.
     void answerWith(const QString& method, std::function<Answer(const QString& params)> handler)
@@ -57,15 +54,15 @@ public:
 
     int call(const QString& method, const QString& params, QString& result, QString& error) override
     {
-        calls.append(Call{method, params});
-        received.append({result, error});
+        calls.append(Call { method, params });
+        received.append({ result, error });
         Answer a;
         if (handlers.contains(method))
             a = handlers.value(method)(params);
         else if (answers.contains(method))
             a = answers.value(method);
         else
-            a = Answer{-1, QString(), QStringLiteral("no scripted answer for ") + method};
+            a = Answer { -1, QString(), QStringLiteral("no scripted answer for ") + method };
         result = a.result;
         error = a.error;
         return a.outcome;

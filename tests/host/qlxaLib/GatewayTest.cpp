@@ -17,7 +17,8 @@ TEST(BussinessMethod, WithoutAServiceFailsCleanly)
     Variant result(QStringLiteral("stale"));
     QString error = QStringLiteral("stale");
 
-    const int outcome = BussinessMethod(QStringLiteral("KMSXWH_List"), QStringLiteral("<param/>"), result, error);
+    const int outcome
+        = BussinessMethod(QStringLiteral("KMSXWH_List"), QStringLiteral("<param/>"), result, error);
 
     EXPECT_LT(outcome, 0);
     EXPECT_TRUE(result.isEmpty());
@@ -48,7 +49,8 @@ TEST(BussinessMethod, ServiceReceivesMethodAndParametersWithClearedOutputs)
 TEST(BussinessMethod, FailureReportsTheServiceTextAndNoResult)
 {
     ScriptedBusinessService service;
-    service.answer(QStringLiteral("KMSXWH_Del_cg"), -5, QStringLiteral("<partial/>"), QStringLiteral("记录已不存在"));
+    service.answer(
+        QStringLiteral("KMSXWH_Del_cg"), -5, QStringLiteral("<partial/>"), QStringLiteral("记录已不存在"));
     Variant result;
     QString error;
 
@@ -82,7 +84,7 @@ TEST(GetFormGrantFunc, AsksTheServiceByTheWindowsName)
     ScriptedBusinessService service;
     service.grants.insert(QStringLiteral("FrmKMSXWH_Container"), 3);
     EXPECT_EQ(GetFormGrantFunc(handle), 3);
-    EXPECT_EQ(service.grantAsked, QStringList{QStringLiteral("FrmKMSXWH_Container")});
+    EXPECT_EQ(service.grantAsked, QStringList { QStringLiteral("FrmKMSXWH_Container") });
     EXPECT_EQ(GetFormGrantFunc(0), 0);
 }
 
