@@ -2,6 +2,7 @@
 
 #include "host/service/BusinessService.h"
 #include "module/host/Dllinterface.h"
+#include "platform/core/Gbk.h"
 
 #include <QWidget>
 
@@ -70,4 +71,10 @@ int GetFormGrantFunc(WId formHandle)
         // No answer means no rights.
         return 0;
     }
+}
+
+int BussinessMethod(
+    const QByteArray& methodName, const QByteArray& params, Variant& result, QString& errorText)
+{
+    return BussinessMethod(Gbk::toUnicode(methodName), Gbk::toUnicode(params), result, errorText);
 }

@@ -1,6 +1,7 @@
 #include "module/host/Dllinterface.h"
 
 #include "host/qlxaLib/BusinessGateway.h"
+#include "platform/core/Gbk.h"
 #include "support/ScriptedBusinessService.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,21 @@ TEST(BussinessMethod, ServiceReceivesMethodAndParametersWithClearedOutputs)
     EXPECT_EQ(service.received[0].second, QString());
     EXPECT_EQ(result, Variant(QStringLiteral("<ok/>")));
     EXPECT_EQ(error, QString());
+}
+
+TEST(BussinessMethod, ByteStringOverloadDecodesCodePage936)
+{
+    ScriptedBusinessService service;
+    service.answer(QStringLiteral("KMSXWH_Item"), 0, QStringLiteral("<xml/>"));
+    Variant result;
+    QString error;
+    const QString params = QStringLiteral("<Params vc_mc=\"股票买入\"/>");
+
+    EXPECT_EQ(BussinessMethod(QByteArray("KMSXWH_Item"), Gbk::fromUnicode(params), result, error), 0);
+    ASSERT_EQ(service.calls.size(), 1);
+    EXPECT_EQ(service.calls[0].method, QStringLiteral("KMSXWH_Item"));
+    EXPECT_EQ(service.calls[0].params, params);
+    EXPECT_EQ(result, Variant(QStringLiteral("<xml/>")));
 }
 
 TEST(BussinessMethod, FailureReportsTheServiceTextAndNoResult)
