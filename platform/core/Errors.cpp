@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-QlError::QlError(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
+QlError::QlError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
 {
 }
 

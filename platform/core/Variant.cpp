@@ -33,49 +33,39 @@ bool isNumberKind(Variant::Type t)
 
 } // namespace
 
-Variant::Variant(bool value)
-    : m_type(Type::Bool)
+Variant::Variant(bool value) : m_type(Type::Bool)
 {
     m_bool = value;
 }
 
-Variant::Variant(int value)
-    : Variant(static_cast<qint64>(value))
+Variant::Variant(int value) : Variant(static_cast<qint64>(value))
 {
 }
 
-Variant::Variant(qint64 value)
-    : m_type(Type::Int)
+Variant::Variant(qint64 value) : m_type(Type::Int)
 {
     m_int = value;
 }
 
-Variant::Variant(double value)
-    : m_type(Type::Double)
+Variant::Variant(double value) : m_type(Type::Double)
 {
     m_double = value;
 }
 
-Variant::Variant(const Decimal& value)
-    : m_type(Type::Decimal)
-    , m_decimal(value)
+Variant::Variant(const Decimal& value) : m_type(Type::Decimal), m_decimal(value)
 {
 }
 
-Variant::Variant(const QString& value)
-    : m_type(Type::String)
-    , m_string(value)
+Variant::Variant(const QString& value) : m_type(Type::String), m_string(value)
 {
 }
 
-Variant::Variant(const char* utf8)
-    : Variant(QString::fromUtf8(utf8))
+Variant::Variant(const char* utf8) : Variant(QString::fromUtf8(utf8))
 {
 }
 
 Variant::Variant(const VariantArray& items)
-    : m_type(Type::Array)
-    , m_array(std::make_shared<const VariantArray>(items))
+    : m_type(Type::Array), m_array(std::make_shared<const VariantArray>(items))
 {
 }
 
@@ -264,7 +254,8 @@ double Variant::toOleDate(bool* ok) const
 {
     if (m_type == Type::String) {
         const QString text = m_string.trimmed();
-        for (const char* format : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd", "yyyy-MM-ddThh:mm:ss"}) {
+        for (const char* format :
+            { "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd", "yyyy-MM-ddThh:mm:ss" }) {
             const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
             if (dt.isValid()) {
                 if (ok)
@@ -300,7 +291,7 @@ const Variant& Variant::at(qsizetype index) const
 
 VariantArray Variant::toArray() const
 {
-    return m_type == Type::Array ? *m_array : VariantArray{*this};
+    return m_type == Type::Array ? *m_array : VariantArray { *this };
 }
 
 bool Variant::operator==(const Variant& other) const

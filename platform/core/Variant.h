@@ -61,9 +61,9 @@ public:
     double toOleDate(bool* ok = nullptr) const;
     QDateTime toDateTime() const;
 
-    qsizetype count() const;                   // elements of an array, 0 otherwise
+    qsizetype count() const; // elements of an array, 0 otherwise
     const Variant& at(qsizetype index) const; // element of an array
-    VariantArray toArray() const;              // the elements, or this value alone
+    VariantArray toArray() const; // the elements, or this value alone
 
     // Exact equality: same kind of value (all numbers are one kind) and the
     // same value; text compared case-sensitively; arrays element by element.

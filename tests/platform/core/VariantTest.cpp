@@ -14,23 +14,24 @@ TEST(Variant, NullAndEmptyAreKeptApart)
 
 TEST(Variant, TextOfEachKind)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         Variant value;
         const char* text;
     };
     const Row rows[] = {
-        {"int", Variant(42), "42"},
-        {"negative int", Variant(qint64(-7)), "-7"},
-        {"float", Variant(1.5), "1.5"},
-        {"large float without exponent", Variant(123456789012.0), "123456789012"},
-        {"decimal keeps its scale", Variant(Decimal(1250, 2)), "12.50"},
-        {"small negative decimal", Variant(Decimal(-5, 3)), "-0.005"},
-        {"bool", Variant(true), "True"},
-        {"date without time", Variant::fromDateTime(QDateTime(QDate(2026, 12, 22), QTime())), "2026-12-22"},
-        {"date with time", Variant::fromDateTime(QDateTime(QDate(2026, 12, 22), QTime(15, 30))),
-         "2026-12-22 15:30:00"},
-        {"array", Variant(VariantArray{1, "a", Variant::null()}), "1;a;"},
+        { "int", Variant(42), "42" },
+        { "negative int", Variant(qint64(-7)), "-7" },
+        { "float", Variant(1.5), "1.5" },
+        { "large float without exponent", Variant(123456789012.0), "123456789012" },
+        { "decimal keeps its scale", Variant(Decimal(1250, 2)), "12.50" },
+        { "small negative decimal", Variant(Decimal(-5, 3)), "-0.005" },
+        { "bool", Variant(true), "True" },
+        { "date without time", Variant::fromDateTime(QDateTime(QDate(2026, 12, 22), QTime())), "2026-12-22" },
+        { "date with time", Variant::fromDateTime(QDateTime(QDate(2026, 12, 22), QTime(15, 30))),
+            "2026-12-22 15:30:00" },
+        { "array", Variant(VariantArray { 1, "a", Variant::null() }), "1;a;" },
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.value.toString(), QString::fromUtf8(row.text)) << row.name;
@@ -38,14 +39,21 @@ TEST(Variant, TextOfEachKind)
 
 TEST(Variant, NumbersFromTextAreReadWhole)
 {
-    struct Row {
+    struct Row
+    {
         const char* text;
         bool ok;
         double value;
     };
     const Row rows[] = {
-        {"12.5", true, 12.5}, {" 7 ", true, 7}, {"-0.25", true, -0.25}, {"1e3", true, 1000},
-        {"12a", false, 0},    {"", false, 0},   {"1,000", false, 0},   {"inf", false, 0},
+        { "12.5", true, 12.5 },
+        { " 7 ", true, 7 },
+        { "-0.25", true, -0.25 },
+        { "1e3", true, 1000 },
+        { "12a", false, 0 },
+        { "", false, 0 },
+        { "1,000", false, 0 },
+        { "inf", false, 0 },
     };
     for (const Row& row : rows) {
         bool ok = true;
@@ -80,9 +88,9 @@ TEST(Variant, ComparisonAcrossKindsAndCase)
     EXPECT_TRUE(Variant("1").sameIgnoringCase(Variant(1)));
     EXPECT_FALSE(Variant::null().sameIgnoringCase(Variant("")));
 
-    const Variant key(VariantArray{1, 0, "1001a"});
-    EXPECT_TRUE(key.sameIgnoringCase(Variant(VariantArray{1, 0, "1001A"})));
-    EXPECT_FALSE(key.sameIgnoringCase(Variant(VariantArray{1, 0})));
+    const Variant key(VariantArray { 1, 0, "1001a" });
+    EXPECT_TRUE(key.sameIgnoringCase(Variant(VariantArray { 1, 0, "1001A" })));
+    EXPECT_FALSE(key.sameIgnoringCase(Variant(VariantArray { 1, 0 })));
     EXPECT_FALSE(key.sameIgnoringCase(Variant(1)));
     EXPECT_EQ(key.count(), 3);
     EXPECT_TRUE(key.at(5).isEmpty());

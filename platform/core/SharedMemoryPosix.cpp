@@ -1,0 +1,169 @@
+// SharedMemory on POSIX shared memory objects (shm_open + mmap).
+#include "platform/core/SharedMemory.h"
+
+#include "platform/core/Errors.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+
+// A POSIX object name is "/" and one path component. An empty name or one with
+// a "/" of its own is no valid block name (Windows refuses "\" likewise).
+bool systemName(const QString& name, QByteArray& out)
+{
+    if (name.isEmpty() || name.contains(u'/') || name.contains(QChar(0)))
+        return false;
+    out = '/' + name.toUtf8();
+    return true;
+}
+
+} // namespace
+
+SharedMemory::~SharedMemory()
+{
+    close();
+}
+
+SharedMemory::SharedMemory(SharedMemory&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1))
+    , m_name(std::move(other.m_name))
+    , m_size(std::exchange(other.m_size, 0))
+    , m_created(std::exchange(other.m_created, false))
+    , m_view(std::exchange(other.m_view, nullptr))
+{
+}
+
+SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = std::exchange(other.m_handle, -1);
+        m_name = std::move(other.m_name);
+        m_size = std::exchange(other.m_size, 0);
+        m_created = std::exchange(other.m_created, false);
+        m_view = std::exchange(other.m_view, nullptr);
+    }
+    return *this;
+}
+
+bool SharedMemory::isOpen() const
+{
+    return m_handle >= 0;
+}
+
+void SharedMemory::open(const QString& name)
+{
+    close();
+    QByteArray sysName;
+    if (!systemName(name, sysName))
+        fail(EINVAL);
+    const int fd = ::shm_open(sysName.constData(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0)
+        fail(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        fail(code);
+    }
+    adopt(fd, name, false);
+    m_size = static_cast<qsizetype>(st.st_size);
+}
+
+void SharedMemory::create(const QString& name, qsizetype size)
+{
+    close();
+    QByteArray sysName;
+    if (!systemName(name, sysName) || size < 1)
+        fail(EINVAL);
+    // Only the user who runs the host reaches its block.
+    const int fd = ::shm_open(sysName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(errno);
+    // A new object is empty; growing it fills it with zero bytes.
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::shm_unlink(sysName.constData());
+        fail(code);
+    }
+    adopt(fd, name, true);
+    m_size = size;
+}
+
+void SharedMemory::openOrCreate(const QString& name, qsizetype size)
+{
+    // A block may appear or vanish between the two calls when another process
+    // works on the same name; one retry settles either race.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            open(name);
+            return;
+        } catch (const EOSError& e) {
+            if (e.code() != ENOENT || attempt > 0)
+                throw;
+        }
+        try {
+            create(name, size);
+            return;
+        } catch (const EOSError& e) {
+            if (e.code() != EEXIST || attempt > 0)
+                throw;
+        }
+    }
+}
+
+void SharedMemory::map()
+{
+    if (!isOpen())
+        fail(EBADF);
+    if (m_view)
+        return;
+    void* view = ::mmap(nullptr, static_cast<size_t>(m_size), PROT_READ | PROT_WRITE, MAP_SHARED,
+        static_cast<int>(m_handle), 0);
+    if (view == MAP_FAILED)
+        fail(errno);
+    m_view = view;
+}
+
+void SharedMemory::unmap()
+{
+    if (m_view) {
+        ::munmap(m_view, static_cast<size_t>(m_size));
+        m_view = nullptr;
+    }
+}
+
+void SharedMemory::close()
+{
+    unmap();
+    if (m_handle >= 0) {
+        ::close(static_cast<int>(m_handle));
+        QByteArray sysName;
+        if (m_created && systemName(m_name, sysName))
+            ::shm_unlink(sysName.constData());
+    }
+    m_handle = -1;
+    m_name.clear();
+    m_size = 0;
+    m_created = false;
+}
+
+void SharedMemory::adopt(qintptr handle, const QString& name, bool created)
+{
+    m_handle = handle;
+    m_name = name;
+    m_created = created;
+}
+
+void SharedMemory::fail(int code)
+{
+    close();
+    throw EOSError::fromCode(code);
+}

@@ -1,0 +1,152 @@
+#include "platform/core/SharedMemory.h"
+
+#include "platform/core/Errors.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// Names unique to this process and test, so that parallel runs never meet.
+QString blockName(const char* what)
+{
+    return QStringLiteral("QlTestBlock_%1_%2").arg(::getpid()).arg(QLatin1StringView(what));
+}
+
+qsizetype openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
+quint32 wordAt(const SharedMemory& block, int offset)
+{
+    quint32 value;
+    std::memcpy(&value, block.data() + offset, sizeof value);
+    return value;
+}
+
+void setWordAt(SharedMemory& block, int offset, quint32 value)
+{
+    std::memcpy(block.data() + offset, &value, sizeof value);
+}
+
+} // namespace
+
+TEST(SharedMemory, CreatesAZeroFilledBlockThatAnotherHandleShares)
+{
+    const QString name = blockName("share");
+    SharedMemory host;
+    host.create(name, 352);
+    host.map();
+    ASSERT_TRUE(host.isMapped());
+    EXPECT_EQ(host.size(), 352);
+    EXPECT_TRUE(std::all_of(host.data(), host.data() + 352, [](unsigned char b) { return b == 0; }));
+    setWordAt(host, 256, 0x00C0FFEE);
+
+    SharedMemory module;
+    module.open(name);
+    EXPECT_EQ(module.size(), 352);
+    EXPECT_FALSE(module.createdHere());
+    module.map();
+    EXPECT_EQ(wordAt(module, 256), 0x00C0FFEEu);
+    setWordAt(module, 308, 0x000000FF);
+    EXPECT_EQ(wordAt(host, 308), 0x000000FFu);
+}
+
+TEST(SharedMemory, OpenOrCreateTakesAnExistingBlockAsItIs)
+{
+    const QString name = blockName("openOrCreate");
+    SharedMemory first;
+    first.openOrCreate(name, 352);
+    EXPECT_TRUE(first.createdHere());
+    first.map();
+    setWordAt(first, 260, 42);
+
+    SharedMemory second;
+    second.openOrCreate(name, 4096);
+    EXPECT_FALSE(second.createdHere());
+    EXPECT_EQ(second.size(), 352);
+    second.map();
+    EXPECT_EQ(wordAt(second, 260), 42u);
+}
+
+TEST(SharedMemory, CreatorsCloseRemovesTheNameButViewsStayValid)
+{
+    const QString name = blockName("lifetime");
+    SharedMemory host;
+    host.create(name, 352);
+    host.map();
+    setWordAt(host, 268, 7);
+    SharedMemory module;
+    module.open(name);
+    module.map();
+
+    host.close();
+    EXPECT_EQ(wordAt(module, 268), 7u);
+    SharedMemory late;
+    EXPECT_THROW(late.open(name), EOSError);
+}
+
+TEST(SharedMemory, FailuresCarryTheSystemErrorAndLeaveNothingOpen)
+{
+    const QString taken = blockName("taken");
+    SharedMemory holder;
+    holder.create(taken, 352);
+
+    // A block of no size, as another program might leave one: it opens but
+    // cannot be mapped.
+    const QString empty = blockName("empty");
+    const QByteArray emptyPath = '/' + empty.toUtf8();
+    const int fd = ::shm_open(emptyPath.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(SharedMemory&)> run;
+        int code;
+    };
+    const Case cases[] = {
+        { "open a missing block", [](SharedMemory& m) { m.open(blockName("missing")); }, ENOENT },
+        { "create a taken name", [&](SharedMemory& m) { m.create(taken, 352); }, EEXIST },
+        { "create with no size", [](SharedMemory& m) { m.create(blockName("nosize"), 0); }, EINVAL },
+        { "name with a slash", [](SharedMemory& m) { m.open(QStringLiteral("a/b")); }, EINVAL },
+        { "empty name", [](SharedMemory& m) { m.create(QString(), 352); }, EINVAL },
+        { "map an empty block",
+            [&](SharedMemory& m) {
+                m.open(empty);
+                m.map();
+            },
+            EINVAL },
+        { "map what is not open", [](SharedMemory& m) { m.map(); }, EBADF },
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = openDescriptors();
+        SharedMemory block;
+        try {
+            c.run(block);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EOSError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.name;
+            EXPECT_FALSE(e.systemMessage().isEmpty()) << c.name;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Code: %1.").arg(c.code))) << c.name;
+        }
+        EXPECT_FALSE(block.isOpen()) << c.name;
+        EXPECT_FALSE(block.isMapped()) << c.name;
+        EXPECT_EQ(openDescriptors(), before) << c.name;
+    }
+    ::shm_unlink(emptyPath.constData());
+    // The failed create did not take the name from its holder.
+    SharedMemory again;
+    EXPECT_NO_THROW(again.open(taken));
+}
