@@ -3,6 +3,7 @@
 #include "host/service/BusinessService.h"
 #include "module/host/Dllinterface.h"
 #include "platform/core/Gbk.h"
+#include "platform/core/Library.h"
 
 #include <QWidget>
 
@@ -77,4 +78,9 @@ int BussinessMethod(
     const QByteArray& methodName, const QByteArray& params, Variant& result, QString& errorText)
 {
     return BussinessMethod(Gbk::toUnicode(methodName), Gbk::toUnicode(params), result, errorText);
+}
+
+void* GetLibProcAddress(const QString& dllName, const QString& procName)
+{
+    return Library::procAddress(dllName, procName.toUtf8().constData());
 }
