@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -23,12 +24,21 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("财务核算系统"));
     resize(1180, 720);
 
-    m_tabs = new QTabWidget(this);
+    // The central area shows a short hint while no function window is open,
+    // the tabs otherwise.
+    m_central = new QStackedWidget(this);
+    auto* hint = new QLabel(QStringLiteral("请从“基础设置”菜单或工具栏打开功能窗口。"), m_central);
+    hint->setObjectName(QStringLiteral("lblHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setEnabled(false);
+    m_central->addWidget(hint);
+    m_tabs = new QTabWidget(m_central);
     m_tabs->setObjectName(QStringLiteral("tabs"));
     m_tabs->setDocumentMode(true);
     m_tabs->setTabsClosable(true);
     m_tabs->setMovable(true);
-    setCentralWidget(m_tabs);
+    m_central->addWidget(m_tabs);
+    setCentralWidget(m_central);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &HostMainWindow::closeTab);
     connect(m_tabs, &QTabWidget::currentChanged, this, &HostMainWindow::updateWindowActions);
 
@@ -127,7 +137,6 @@ void HostMainWindow::addFunctionTab(QWidget* window, const QString& caption)
     m_tabs->setCurrentIndex(index);
     window->show();
     updateWindowActions();
-    connect(window, &QObject::destroyed, this, &HostMainWindow::updateWindowActions, Qt::QueuedConnection);
 }
 
 void HostMainWindow::closeTab(int index)
@@ -149,6 +158,7 @@ void HostMainWindow::rebuildNavigator()
 void HostMainWindow::updateWindowActions()
 {
     const bool any = m_tabs->count() > 0;
+    m_central->setCurrentIndex(any ? 1 : 0);
     m_acCloseTab->setEnabled(any);
     m_acCloseAll->setEnabled(any);
     m_acRebuild->setEnabled(any);

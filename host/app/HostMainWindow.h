@@ -7,6 +7,7 @@
 
 class QAction;
 class QLabel;
+class QStackedWidget;
 class QTabWidget;
 
 // The host's main window: its own main menu and tool bar, and a tab for each
@@ -45,6 +46,7 @@ private:
     void showAbout();
     void updateWindowActions();
 
+    QStackedWidget* m_central = nullptr;
     QTabWidget* m_tabs = nullptr;
     QAction* m_acKmsxwh = nullptr;
     QAction* m_acRebuild = nullptr;

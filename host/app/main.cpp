@@ -1,13 +1,14 @@
 #include "host/app/HostMainWindow.h"
 #include "host/app/HostOptions.h"
+#include "host/app/HostScreenshot.h"
 
-#include <QApplication>
+#include "host/app/HostApplication.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    HostApplication app(argc, argv);
     const HostOptions options = HostOptions::parse(app.arguments());
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "qlhost: %s\n", qPrintable(options.error));
@@ -19,5 +20,13 @@ int main(int argc, char** argv)
     }
     HostMainWindow window;
     window.show();
+    if (!options.screenshot.isEmpty()) {
+        QString error;
+        if (!saveScreenshot(&window, options.screenshot, error)) {
+            std::fprintf(stderr, "qlhost: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
     return app.exec();
 }

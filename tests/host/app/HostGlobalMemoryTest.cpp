@@ -1,0 +1,46 @@
+#include "host/app/HostGlobalMemory.h"
+
+#include "host/app/HostColourScheme.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+std::uint32_t colourAt(const SharedMemory& block, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, block.data() + offset, sizeof value);
+    return value;
+}
+
+TEST(HostGlobalMemory, PublishesTheColoursWhereAModuleFindsThem)
+{
+    const qintptr handle = 700000 + QCoreApplication::applicationPid();
+    HostColourScheme colours;
+    colours.oddRow = QColor(0xFF, 0x00, 0x00);
+    colours.evenRow = QColor(0x00, 0xFF, 0x00);
+    colours.selectedRow = QColor(0x00, 0x00, 0xFF);
+    colours.markedFont = QColor(0x12, 0x34, 0x56);
+
+    HostGlobalMemory host;
+    host.publish(handle, colours);
+    EXPECT_EQ(host.block().name(), QStringLiteral("GlobalMemoryVariantOf%1").arg(handle));
+
+    // What a module does on load: open the block by the name it builds.
+    SharedMemory module;
+    module.open(QStringLiteral("GlobalMemoryVariantOf%1").arg(handle));
+    module.map();
+    EXPECT_EQ(module.size(), 352);
+    EXPECT_EQ(colourAt(module, 256), 0x0000FFu);
+    EXPECT_EQ(colourAt(module, 260), 0x00FF00u);
+    EXPECT_EQ(colourAt(module, 268), 0xFF0000u);
+    EXPECT_EQ(colourAt(module, 308), 0x563412u);
+    EXPECT_EQ(module.data()[0], 0);
+    EXPECT_EQ(module.data()[351], 0);
+}
+
+} // namespace
