@@ -1,0 +1,248 @@
+#include "module/host/Qliniutils.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/Gbk.h"
+#include "platform/core/SafeFile.h"
+
+#include <QFile>
+#include <QtDebug>
+
+#include <optional>
+
+QString IniFilename;
+
+namespace {
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+bool enclosedInQuotes(const QString& value)
+{
+    return value.size() >= 2 && isQuote(value.front()) && value.back() == value.front();
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+std::optional<int> readInteger(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    qint64 value = 0;
+    if (t.startsWith(u'$'))
+        value = t.mid(1).toUInt(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = t.mid(2).toUInt(&ok, 16);
+    else
+        value = t.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    // Hexadecimal is read as the 32 bits it spells: "$FFFFFFFF" is -1.
+    return static_cast<int>(static_cast<quint32>(value));
+}
+
+} // namespace
+
+bool ReadIniValue(const QString& FileName, const QString& Section, const QString& Key, int& Value)
+{
+    if (!QFile::exists(FileName))
+        return false;
+    const TqlIniFile ini(FileName);
+    if (!ini.ValueExists(Section, Key))
+        return false;
+    const std::optional<int> value = readInteger(ini.ReadString(Section, Key, QString()));
+    if (!value)
+        return false;
+    Value = *value;
+    return true;
+}
+
+TqlIniFile::TqlIniFile() : TqlIniFile(IniFilename)
+{
+}
+
+TqlIniFile::TqlIniFile(const QString& FileName) : m_fileName(FileName)
+{
+    load();
+}
+
+TqlIniFile::~TqlIniFile()
+{
+    try {
+        UpdateFile();
+    } catch (const QlError& e) {
+        qWarning().noquote() << "ini file" << m_fileName << "not written:" << e.message();
+    }
+}
+
+void TqlIniFile::load()
+{
+    if (m_fileName.isEmpty() || !QFile::exists(m_fileName))
+        return;
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
+
+    const qsizetype firstBreak = content.indexOf('\n');
+    if (firstBreak >= 0)
+        m_lineEnd = firstBreak > 0 && content[firstBreak - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+    QList<QByteArray> raws = content.split('\n');
+    if (content.endsWith('\n'))
+        raws.removeLast();
+    for (QByteArray& raw : raws) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        m_lines.append(parse(raw));
+    }
+}
+
+TqlIniFile::Line TqlIniFile::parse(const QByteArray& raw)
+{
+    Line line;
+    line.raw = raw;
+    const QString text = Gbk::toUnicode(raw).trimmed();
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        line.kind = Line::IsSection;
+        line.section = text.mid(1, close < 0 ? -1 : close - 1).trimmed();
+    } else if (!text.startsWith(u';')) {
+        const qsizetype eq = text.indexOf(u'=');
+        if (eq >= 0) {
+            line.kind = Line::IsKey;
+            line.key = text.left(eq).trimmed();
+            line.value = text.mid(eq + 1).trimmed();
+            if (enclosedInQuotes(line.value))
+                line.value = line.value.mid(1, line.value.size() - 2);
+        }
+    }
+    return line;
+}
+
+qsizetype TqlIniFile::findSection(const QString& section) const
+{
+    const QString name = section.trimmed();
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == Line::IsSection && sameName(m_lines[i].section, name))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype TqlIniFile::findKey(const QString& section, const QString& key) const
+{
+    const QString name = key.trimmed();
+    if (name.isEmpty())
+        return -1;
+    const qsizetype start = findSection(section);
+    if (start < 0)
+        return -1;
+    for (qsizetype i = start + 1; i < m_lines.size() && m_lines[i].kind != Line::IsSection; ++i) {
+        if (m_lines[i].kind == Line::IsKey && sameName(m_lines[i].key, name))
+            return i;
+    }
+    return -1;
+}
+
+QString TqlIniFile::ReadString(const QString& Section, const QString& Key, const QString& Default) const
+{
+    const qsizetype i = findKey(Section, Key);
+    return i < 0 ? Default : m_lines[i].value;
+}
+
+int TqlIniFile::ReadInteger(const QString& Section, const QString& Key, int Default) const
+{
+    const qsizetype i = findKey(Section, Key);
+    return i < 0 ? Default : readInteger(m_lines[i].value).value_or(Default);
+}
+
+bool TqlIniFile::SectionExists(const QString& Section) const
+{
+    return findSection(Section) >= 0;
+}
+
+bool TqlIniFile::ValueExists(const QString& Section, const QString& Key) const
+{
+    return findKey(Section, Key) >= 0;
+}
+
+void TqlIniFile::WriteString(const QString& Section, const QString& Key, const QString& Value)
+{
+    const QString section = Section.trimmed();
+    const QString key = Key.trimmed();
+    if (section.isEmpty() || section.contains(u']') || hasLineBreak(section))
+        throw QlError(QStringLiteral("ini 文件中不能使用节名“%1”").arg(Section));
+    if (key.isEmpty() || key.contains(u'=') || key.startsWith(u'[') || key.startsWith(u';')
+        || hasLineBreak(key))
+        throw QlError(QStringLiteral("ini 文件中不能使用键名“%1”").arg(Key));
+    if (hasLineBreak(Value))
+        throw QlError(QStringLiteral("ini 文件中键“%1”的值不能含有换行").arg(key));
+
+    // Reading trims blanks and drops enclosing quotes; quoting such a value
+    // brings it back as written.
+    const bool quote = Value != Value.trimmed() || enclosedInQuotes(Value);
+    const QString written = quote ? u'"' + Value + u'"' : Value;
+
+    qsizetype at = findKey(section, key);
+    if (at >= 0) {
+        const QString name = m_lines[at].key;
+        m_lines[at] = parse(Gbk::fromUnicode(name + u'=' + written));
+    } else {
+        const Line line = parse(Gbk::fromUnicode(key + u'=' + written));
+        at = findSection(section);
+        if (at >= 0) {
+            // After the section's last key or comment, before the blank lines
+            // that part it from the next section.
+            qsizetype last = at;
+            for (qsizetype i = at + 1; i < m_lines.size() && m_lines[i].kind != Line::IsSection; ++i) {
+                if (!m_lines[i].raw.trimmed().isEmpty())
+                    last = i;
+            }
+            m_lines.insert(last + 1, line);
+        } else {
+            if (!m_lines.isEmpty() && !m_lines.back().raw.trimmed().isEmpty())
+                m_lines.append(parse(QByteArray()));
+            m_lines.append(parse(Gbk::fromUnicode(u'[' + section + u']')));
+            m_lines.append(line);
+        }
+    }
+    m_dirty = true;
+}
+
+void TqlIniFile::WriteInteger(const QString& Section, const QString& Key, int Value)
+{
+    WriteString(Section, Key, QString::number(Value));
+}
+
+void TqlIniFile::DeleteKey(const QString& Section, const QString& Key)
+{
+    const qsizetype i = findKey(Section, Key);
+    if (i >= 0) {
+        m_lines.removeAt(i);
+        m_dirty = true;
+    }
+}
+
+void TqlIniFile::UpdateFile()
+{
+    if (!m_dirty)
+        return;
+    QByteArray content;
+    for (const Line& line : std::as_const(m_lines)) {
+        content += line.raw;
+        content += m_lineEnd;
+    }
+    writeFileSafely(m_fileName, content);
+    m_dirty = false;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces a file's contents so that a crash, a power cut or a full disk never
+// leaves it half-written: the bytes go to a temporary file beside it, which is
+// flushed to the disk and then renamed over the file in one step. Readers see
+// the old contents or the new, never a mix.
+//
+// A symbolic link is followed: its target is replaced, the link stays. The
+// file keeps its permissions; a new one gets the usual ones (0666 less umask).
+// Raises EOSError with the system's code and message when the contents cannot
+// be written; the old file is then untouched and no temporary file remains.
+void writeFileSafely(const QString& path, const QByteArray& contents);
