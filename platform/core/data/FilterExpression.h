@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/core/data/Recordset.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class RecordStore;
+
+// A parsed Filter expression, bound to a record set's fields:
+//
+//   expression := term { OR term }
+//   term       := factor { AND factor }
+//   factor     := "(" expression ")" | field operator value
+//   field      := name | "[" any text but "]" "]"
+//   operator   := = | <> | < | > | <= | >= | LIKE
+//   value      := 'text with '' for an apostrophe' | number | #date# | NULL
+//
+// Keywords ignore case. Text is compared without regard to case; a value is
+// converted to its field's type first (a number field compares numbers).
+// LIKE takes % or * as "any text" anywhere in the pattern; [x] stands for
+// x itself. NULL matches only with = and <>; any other comparison with a
+// Null field value fails. AND binds closer than OR, and any nesting of
+// parentheses is accepted.
+class FilterExpression
+{
+public:
+    // Raises EDatabaseError naming the 1-based character position where the
+    // text fails to parse, or the field that is not there, or the value that
+    // does not fit its field. An empty (blank) text gives nullptr: no filter.
+    static std::shared_ptr<const FilterExpression> parse(const QString& text, const QList<FieldDef>& fields);
+    ~FilterExpression();
+
+    bool matches(const RecordStore& store, qsizetype row) const;
+
+    struct Node;
+
+private:
+    FilterExpression() = default;
+    std::vector<Node> m_nodes; // m_nodes.back() is the root
+};

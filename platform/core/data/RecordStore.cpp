@@ -1,0 +1,371 @@
+#include "platform/core/data/RecordStore.h"
+
+#include "platform/core/data/FilterExpression.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+RecordStore::RecordStore(QList<FieldDef> fieldList) : fields(std::move(fieldList)), stride(int(fields.size()))
+{
+    for (FieldDef& f : fields) {
+        if (f.type == DataType::Currency)
+            f.numericScale = 4; // currency is fixed at four decimals
+    }
+}
+
+RecordStore::~RecordStore() = default;
+
+namespace {
+
+size_t mix(size_t h, size_t v)
+{
+    return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+size_t hashDouble(double d)
+{
+    if (d == 0)
+        d = 0; // -0 and +0 are equal values
+    quint64 bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    bits ^= bits >> 33;
+    bits *= 0xff51afd7ed558ccdULL;
+    bits ^= bits >> 33;
+    return size_t(bits);
+}
+
+size_t hashFolded(QStringView text)
+{
+    size_t h = 0xcbf29ce484222325ULL;
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 128) {
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), p[i + 1]);
+                ++i;
+            }
+            c = QChar::toCaseFolded(c);
+        }
+        h = (h ^ c) * 0x100000001b3ULL;
+    }
+    return h;
+}
+
+} // namespace
+
+size_t hashValue(const Variant& value, Qt::CaseSensitivity cs)
+{
+    switch (value.type()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+        return 0x51ed27;
+    case Variant::Type::Bool:
+        return value.toBool() ? 2 : 1;
+    case Variant::Type::String: {
+        const QString text = value.toString();
+        return cs == Qt::CaseSensitive ? size_t(qHash(text)) : hashFolded(text);
+    }
+    case Variant::Type::Array: {
+        size_t h = 0xa77a;
+        for (qsizetype i = 0; i < value.count(); ++i)
+            h = mix(h, hashValue(value.at(i), cs));
+        return h;
+    }
+    default:
+        return hashDouble(value.isDate() ? value.toOleDate() : value.toDouble());
+    }
+}
+
+const RecordStore::KeyIndex& RecordStore::keyIndex(const std::vector<int>& keyFields, Qt::CaseSensitivity cs)
+{
+    for (const auto& index : m_indexes) {
+        if (index->fields == keyFields && index->cs == cs && index->appendGeneration == appendGeneration)
+            return *index;
+    }
+    std::erase_if(m_indexes, [&](const auto& index) { return index->appendGeneration != appendGeneration; });
+    auto index = std::make_unique<KeyIndex>();
+    index->fields = keyFields;
+    index->cs = cs;
+    index->appendGeneration = appendGeneration;
+    const qsizetype rows = rowCount();
+    const size_t buckets = std::bit_ceil(size_t(std::max<qsizetype>(rows * 2, 16)));
+    index->mask = buckets - 1;
+    index->heads.assign(buckets, -1);
+    index->next.assign(size_t(rows), -1);
+    index->hashes.resize(size_t(rows));
+    // Inserted from the last row down, so that each bucket lists its rows in
+    // store order.
+    for (qsizetype row = rows - 1; row >= 0; --row) {
+        size_t h = 0;
+        for (int f : keyFields)
+            h = mix(h, hashValue(at(row, f), cs));
+        index->hashes[size_t(row)] = h;
+        int& head = index->heads[h & index->mask];
+        index->next[size_t(row)] = head;
+        head = int(row);
+    }
+    m_indexes.push_back(std::move(index));
+    return *m_indexes.back();
+}
+
+// RecordView
+
+void RecordView::ensureLinks()
+{
+    if (!m_next.empty())
+        return;
+    const size_t n = order.size();
+    dead.assign(n, 0);
+    m_next.resize(n + 1);
+    m_prev.resize(n + 1);
+    for (size_t i = 0; i <= n; ++i) {
+        m_next[i] = int(i);
+        m_prev[i] = int(i);
+    }
+}
+
+qsizetype RecordView::nextLive(qsizetype p)
+{
+    const qsizetype n = qsizetype(order.size());
+    p = std::clamp<qsizetype>(p, 0, n);
+    if (deadCount == 0)
+        return p;
+    int root = int(p);
+    while (m_next[size_t(root)] != root)
+        root = m_next[size_t(root)];
+    for (int i = int(p); m_next[size_t(i)] != root;) {
+        const int following = m_next[size_t(i)];
+        m_next[size_t(i)] = root;
+        i = following;
+    }
+    return root;
+}
+
+qsizetype RecordView::prevLive(qsizetype p)
+{
+    const qsizetype n = qsizetype(order.size());
+    p = std::clamp<qsizetype>(p, -1, n - 1);
+    if (deadCount == 0)
+        return p;
+    // Slot j stands for position j - 1; slot 0 is the start sentinel.
+    const int start = int(p + 1);
+    int root = start;
+    while (m_prev[size_t(root)] != root)
+        root = m_prev[size_t(root)];
+    for (int i = start; m_prev[size_t(i)] != root;) {
+        const int preceding = m_prev[size_t(i)];
+        m_prev[size_t(i)] = root;
+        i = preceding;
+    }
+    return root - 1;
+}
+
+qsizetype RecordView::rank(qsizetype p)
+{
+    if (deadCount == 0)
+        return p;
+    const size_t n = order.size();
+    if (m_fenwick.empty()) {
+        m_fenwick.assign(n + 1, 0);
+        for (size_t i = 1; i <= n; ++i) {
+            m_fenwick[i] += dead[i - 1];
+            const size_t parent = i + (i & (~i + 1));
+            if (parent <= n)
+                m_fenwick[parent] += m_fenwick[i];
+        }
+    }
+    qsizetype deadBefore = 0;
+    for (size_t i = size_t(p); i > 0; i -= i & (~i + 1))
+        deadBefore += m_fenwick[i];
+    return p - deadBefore;
+}
+
+void RecordView::markDead(qsizetype p)
+{
+    ensureLinks();
+    dead[size_t(p)] = 1;
+    ++deadCount;
+    m_next[size_t(p)] = int(p + 1);
+    m_prev[size_t(p + 1)] = int(p);
+    if (!m_fenwick.empty()) {
+        for (size_t i = size_t(p) + 1; i < m_fenwick.size(); i += i & (~i + 1))
+            ++m_fenwick[i];
+    }
+    m_positionOf.clear();
+}
+
+void RecordView::compact()
+{
+    if (deadCount == 0)
+        return;
+    const qsizetype n = qsizetype(order.size());
+    qsizetype out = 0;
+    qsizetype newPos = pos < 0 ? -1 : -2;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i == pos)
+            newPos = out;
+        if (!dead[size_t(i)])
+            order[size_t(out++)] = order[size_t(i)];
+    }
+    if (newPos == -2)
+        newPos = out; // was at EOF
+    order.resize(size_t(out));
+    pos = newPos;
+    deadCount = 0;
+    dead.clear();
+    m_next.clear();
+    m_prev.clear();
+    m_fenwick.clear();
+    m_positionOf.clear();
+}
+
+qsizetype RecordView::positionOf(int row)
+{
+    compact();
+    if (m_positionOf.empty()) {
+        int maxRow = -1;
+        for (int r : order)
+            maxRow = std::max(maxRow, r);
+        m_positionOf.assign(size_t(maxRow + 2), -1);
+        for (size_t i = 0; i < order.size(); ++i)
+            m_positionOf[size_t(order[i])] = int(i);
+    }
+    if (row < 0 || size_t(row) >= m_positionOf.size())
+        return -1;
+    return m_positionOf[size_t(row)];
+}
+
+namespace {
+
+enum class KeyKind { Text, Int, Real };
+
+KeyKind keyKindOf(DataType type)
+{
+    if (DataTypes::isText(type))
+        return KeyKind::Text;
+    if (DataTypes::isInteger(type) || DataTypes::isBcd(type) || type == DataType::Currency
+        || type == DataType::Boolean)
+        return KeyKind::Int;
+    return KeyKind::Real;
+}
+
+// One sort field's keys for the rows being sorted, by their position.
+struct SortColumn
+{
+    KeyKind kind = KeyKind::Text;
+    bool descending = false;
+    std::vector<quint8> isNull;
+    std::vector<QString> text;
+    std::vector<qint64> whole;
+    std::vector<double> real;
+
+    int compare(int a, int b) const
+    {
+        int c = 0;
+        if (isNull[size_t(a)] || isNull[size_t(b)]) {
+            c = int(isNull[size_t(b)]) - int(isNull[size_t(a)]);
+        } else if (kind == KeyKind::Text) {
+            c = QStringView(text[size_t(a)]).compare(QStringView(text[size_t(b)]));
+        } else if (kind == KeyKind::Int) {
+            c = whole[size_t(a)] < whole[size_t(b)] ? -1 : (whole[size_t(a)] > whole[size_t(b)] ? 1 : 0);
+        } else {
+            c = real[size_t(a)] < real[size_t(b)] ? -1 : (real[size_t(a)] > real[size_t(b)] ? 1 : 0);
+        }
+        return descending ? -c : c;
+    }
+};
+
+qint64 wholeKey(const Variant& v)
+{
+    switch (v.type()) {
+    case Variant::Type::Bool:
+        return v.toBool() ? 1 : 0;
+    case Variant::Type::Decimal:
+        return v.toDecimal().units(); // one scale per field: units order as values
+    default:
+        return v.toInt();
+    }
+}
+
+void sortOrder(
+    const RecordStore& store, std::vector<int>& order, const std::vector<RecordView::SortKey>& keys)
+{
+    const size_t n = order.size();
+    std::vector<SortColumn> columns(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        SortColumn& col = columns[k];
+        const int field = keys[k].field;
+        col.kind = keyKindOf(store.fields[field].type);
+        col.descending = keys[k].descending;
+        col.isNull.resize(n);
+        if (col.kind == KeyKind::Text)
+            col.text.resize(n);
+        else if (col.kind == KeyKind::Int)
+            col.whole.resize(n);
+        else
+            col.real.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Variant& v = store.at(order[i], field);
+            col.isNull[i] = v.isNullOrEmpty();
+            if (col.isNull[i])
+                continue;
+            if (col.kind == KeyKind::Text)
+                col.text[i] = v.toString().toCaseFolded();
+            else if (col.kind == KeyKind::Int)
+                col.whole[i] = wholeKey(v);
+            else
+                col.real[i] = v.isDate() ? v.toOleDate() : v.toDouble();
+        }
+    }
+    std::vector<int> perm(n);
+    for (size_t i = 0; i < n; ++i)
+        perm[i] = int(i);
+    if (columns.size() == 1) {
+        const SortColumn& col = columns.front();
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return col.compare(a, b) < 0; });
+    } else {
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+            for (const SortColumn& col : columns) {
+                const int c = col.compare(a, b);
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+    std::vector<int> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = order[size_t(perm[i])];
+    order.swap(sorted);
+}
+
+} // namespace
+
+void RecordView::rebuild(const RecordStore& store)
+{
+    order.clear();
+    order.reserve(size_t(store.liveCount));
+    const qsizetype rows = store.rowCount();
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (store.alive[size_t(row)] && (!filter || filter->matches(store, row)))
+            order.push_back(int(row));
+    }
+    if (!sortKeys.empty())
+        sortOrder(store, order, sortKeys);
+    deadCount = 0;
+    dead.clear();
+    m_next.clear();
+    m_prev.clear();
+    m_fenwick.clear();
+    m_positionOf.clear();
+    seenDeleteGeneration = store.deleteGeneration;
+    seenAppendGeneration = store.appendGeneration;
+}

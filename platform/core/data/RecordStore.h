@@ -1,0 +1,104 @@
+#pragma once
+
+// Internal to the record set: the shared rows and one cursor's view of them.
+
+#include "platform/core/data/Recordset.h"
+
+#include <memory>
+#include <vector>
+
+class FilterExpression;
+
+// The rows that a record set and its clones share: values row by row,
+// field by field, and which rows are deleted. Rows are never moved; a
+// bookmark is a row's index here.
+class RecordStore
+{
+public:
+    explicit RecordStore(QList<FieldDef> fields);
+    ~RecordStore();
+
+    const Variant& at(qsizetype row, int field) const
+    {
+        return values[size_t(row) * size_t(stride) + size_t(field)];
+    }
+    qsizetype rowCount() const { return qsizetype(alive.size()); }
+
+    QList<FieldDef> fields;
+    int stride = 0;
+    std::vector<Variant> values;
+    std::vector<quint8> alive;
+    qsizetype liveCount = 0;
+    // Counts deletes and appends, so that views and indexes made earlier
+    // know to catch up.
+    quint64 deleteGeneration = 0;
+    quint64 appendGeneration = 0;
+
+    // Hash indexes for find, one per field list and case sensitivity.
+    struct KeyIndex
+    {
+        std::vector<int> fields;
+        Qt::CaseSensitivity cs;
+        quint64 appendGeneration;
+        std::vector<int> heads; // bucket -> first row, -1 for none
+        std::vector<int> next; // row -> next row in its bucket
+        std::vector<size_t> hashes;
+        size_t mask = 0;
+    };
+    const KeyIndex& keyIndex(const std::vector<int>& fields, Qt::CaseSensitivity cs);
+
+private:
+    std::vector<std::unique_ptr<KeyIndex>> m_indexes;
+};
+
+// Hash of a value consistent with Variant equality of values of one field
+// type: numbers by value, text with or without case.
+size_t hashValue(const Variant& value, Qt::CaseSensitivity cs);
+
+// One cursor over the store: the rows that pass its filter, in its sort
+// order, and its position. Deleting marks a position dead instead of moving
+// the rows after it; dead positions are skipped by moves (through
+// path-compressed next/previous links) and squeezed out at the next access
+// by index, so a run of deletes costs constant time each.
+class RecordView
+{
+public:
+    std::vector<int> order; // store rows by position
+    std::vector<quint8> dead;
+    qsizetype deadCount = 0;
+    qsizetype pos = -1; // physical position; -1 BOF, order.size() EOF
+    quint64 seenDeleteGeneration = 0;
+    quint64 seenAppendGeneration = 0;
+
+    QString filterText;
+    std::shared_ptr<const FilterExpression> filter;
+    QString sortText;
+    struct SortKey
+    {
+        int field;
+        bool descending;
+    };
+    std::vector<SortKey> sortKeys;
+
+    qsizetype liveCount() const { return qsizetype(order.size()) - deadCount; }
+    // First live position at or after p (order.size() when none), last live
+    // position at or before p (-1 when none).
+    qsizetype nextLive(qsizetype p);
+    qsizetype prevLive(qsizetype p);
+    qsizetype rank(qsizetype p); // live positions before p
+    void markDead(qsizetype p);
+    void compact();
+    // Position of a store row, -1 when not shown; needs a compact view.
+    qsizetype positionOf(int row);
+    void invalidatePositions() { m_positionOf.clear(); }
+
+    // Rebuilds order from the store with the filter and sort.
+    void rebuild(const RecordStore& store);
+
+private:
+    void ensureLinks();
+    std::vector<int> m_next;
+    std::vector<int> m_prev;
+    std::vector<int> m_fenwick; // live counts, 1-based, only while dead > 0
+    std::vector<int> m_positionOf;
+};

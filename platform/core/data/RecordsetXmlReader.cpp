@@ -1,0 +1,659 @@
+#include "platform/core/data/RecordsetXml.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/data/RecordStore.h"
+#include "platform/core/data/TextNumbers.h"
+#include "platform/core/data/XmlText.h"
+
+#include <QHash>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int maxDepth = 32; // the format needs 5 levels
+
+// The reader's state for one document: the original text (for positions),
+// the parsed copy, and the namespace lookups.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView utf8) : m_text(utf8) { }
+
+    RecordsetPtr run();
+
+private:
+    [[noreturn]] void failAt(size_t offset, const QString& what) const;
+    [[noreturn]] void failAt(const pugi::xml_node& node, const QString& what) const
+    {
+        failAt(size_t(std::max<ptrdiff_t>(node.offset_debug(), 0)), what);
+    }
+    size_t offsetOf(const char* p) const { return size_t(p - m_buffer.constData()); }
+
+    void checkCharacters() const;
+    void checkDepth(const pugi::xml_node& root) const;
+    QByteArray namespaceOf(const pugi::xml_node& element, std::string_view prefix) const;
+    bool isElement(const pugi::xml_node& node, const char* ns, const char* local) const;
+    // The value of an attribute given by namespace and local name; nullptr
+    // when the element does not have it.
+    const char* attribute(const pugi::xml_node& element, const char* ns, const char* local) const;
+
+    void readSchema(const pugi::xml_node& schema);
+    FieldDef readField(const pugi::xml_node& attributeType, int* number);
+    void readRows(const pugi::xml_node& parent, std::vector<Variant>& values, qsizetype* rows);
+    void readRow(const pugi::xml_node& row, std::vector<Variant>& values);
+    Variant convert(int field, const char* value, size_t length);
+
+    QByteArrayView m_text;
+    QByteArray m_buffer;
+    pugi::xml_document m_doc;
+
+    QList<FieldDef> m_fields;
+    std::vector<QByteArray> m_attributeNames;
+    QHash<QByteArray, int> m_fieldByAttribute;
+    QByteArray m_rowName; // the row element's local name
+    // Rows are usually all written with one qualified name; its namespace is
+    // checked once.
+    QByteArray m_rowQualifiedName;
+    pugi::xml_node m_rowScope;
+
+    std::vector<quint32> m_seen; // per field: the row that last set it
+    quint32 m_rowStamp = 0;
+    // Per field: the last text read and its string, so that repeated texts
+    // (category names) share one string.
+    std::vector<QByteArray> m_lastRaw;
+    std::vector<QString> m_lastText;
+};
+
+void Reader::failAt(size_t offset, const QString& what) const
+{
+    // Line and column (in characters) of a byte offset in the original text.
+    offset = std::min(offset, size_t(m_text.size()));
+    const char* data = m_text.data();
+    int line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i) {
+        if (data[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    int column = 1;
+    for (size_t i = lineStart; i < offset; ++i) {
+        if ((static_cast<unsigned char>(data[i]) & 0xC0) != 0x80)
+            ++column;
+    }
+    throw EDatabaseError(
+        QStringLiteral("Record set XML, line %1, column %2: %3").arg(line).arg(column).arg(what));
+}
+
+// Before parsing: the text must be well-formed UTF-8 of characters that
+// XML allows, and every reference must be one of the five predefined
+// entities or a character reference to an allowed character; the parser
+// would pass other forms through or cut a value at a reference to U+0000.
+void Reader::checkCharacters() const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
+    const size_t n = size_t(m_text.size());
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c >= 0x20 && c < 0x80 && c != '&') {
+            ++i;
+            continue;
+        }
+        if (c == '&') {
+            size_t end = i + 1;
+            while (end < n && end - i < 12 && p[end] != ';')
+                ++end;
+            const std::string_view ref(reinterpret_cast<const char*>(p + i + 1), end - i - 1);
+            if (end >= n || p[end] != ';')
+                failAt(i, QStringLiteral("'&' that starts no reference"));
+            if (ref.size() > 1 && ref[0] == '#') {
+                char32_t cp = 0;
+                const bool hex = ref[1] == 'x';
+                const std::string_view digits = ref.substr(hex ? 2 : 1);
+                bool ok = !digits.empty() && digits.size() <= 8;
+                for (char d : digits) {
+                    int v = -1;
+                    if (d >= '0' && d <= '9')
+                        v = d - '0';
+                    else if (hex && d >= 'a' && d <= 'f')
+                        v = d - 'a' + 10;
+                    else if (hex && d >= 'A' && d <= 'F')
+                        v = d - 'A' + 10;
+                    if (v < 0) {
+                        ok = false;
+                        break;
+                    }
+                    cp = cp * (hex ? 16 : 10) + char32_t(v);
+                }
+                if (!ok || !XmlText::isXmlChar(cp))
+                    failAt(i,
+                        QStringLiteral("character reference '&%1;' to no allowed character")
+                            .arg(QString::fromLatin1(ref.data(), qsizetype(ref.size()))));
+            } else if (ref != "amp" && ref != "lt" && ref != "gt" && ref != "quot" && ref != "apos") {
+                failAt(i,
+                    QStringLiteral("unknown entity '&%1;'")
+                        .arg(QString::fromLatin1(ref.data(), qsizetype(ref.size()))));
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c < 0x20) {
+            if (c != '\t' && c != '\n' && c != '\r')
+                failAt(i, QStringLiteral("control character U+%1").arg(uint(c), 4, 16, QLatin1Char('0')));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int length = XmlText::utf8Sequence(p + i, n - i, &cp);
+        if (length == 0)
+            failAt(i, QStringLiteral("invalid UTF-8"));
+        if (!XmlText::isXmlChar(cp))
+            failAt(i,
+                QStringLiteral("character U+%1 that XML does not allow")
+                    .arg(uint(cp), 4, 16, QLatin1Char('0')));
+        i += size_t(length);
+    }
+}
+
+void Reader::checkDepth(const pugi::xml_node& root) const
+{
+    // Iterative, so that a hostile depth cannot exhaust the stack here.
+    pugi::xml_node node = root;
+    int depth = 0;
+    while (node) {
+        if (node.first_child()) {
+            node = node.first_child();
+            if (++depth > maxDepth)
+                failAt(node, QStringLiteral("elements nested more than %1 deep").arg(maxDepth));
+            continue;
+        }
+        while (node && !node.next_sibling() && node != root) {
+            node = node.parent();
+            --depth;
+        }
+        if (!node || node == root)
+            break;
+        node = node.next_sibling();
+    }
+}
+
+QByteArray Reader::namespaceOf(const pugi::xml_node& element, std::string_view prefix) const
+{
+    if (prefix == "xml")
+        return "http://www.w3.org/XML/1998/namespace";
+    QByteArray declaration = prefix.empty() ? QByteArray("xmlns")
+                                            : "xmlns:" + QByteArray(prefix.data(), qsizetype(prefix.size()));
+    for (pugi::xml_node e = element; e && e.type() == pugi::node_element; e = e.parent()) {
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+            if (std::strcmp(a.name(), declaration.constData()) == 0)
+                return QByteArray(a.value());
+        }
+    }
+    return {};
+}
+
+bool Reader::isElement(const pugi::xml_node& node, const char* ns, const char* local) const
+{
+    if (node.type() != pugi::node_element)
+        return false;
+    const std::string_view name = node.name();
+    const size_t colon = name.find(':');
+    const std::string_view prefix
+        = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+    const std::string_view localName = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    return localName == local && namespaceOf(node, prefix) == ns;
+}
+
+const char* Reader::attribute(const pugi::xml_node& element, const char* ns, const char* local) const
+{
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        const std::string_view name = a.name();
+        const size_t colon = name.find(':');
+        if (colon == std::string_view::npos) {
+            if (ns == nullptr && name == local)
+                return a.value();
+            continue;
+        }
+        if (ns == nullptr || name.substr(colon + 1) != local)
+            continue;
+        if (namespaceOf(element, name.substr(0, colon)) == ns)
+            return a.value();
+    }
+    return nullptr;
+}
+
+bool isTrue(const char* value)
+{
+    return value
+        && (std::strcmp(value, "true") == 0 || std::strcmp(value, "True") == 0
+            || std::strcmp(value, "1") == 0);
+}
+
+FieldDef Reader::readField(const pugi::xml_node& at, int* number)
+{
+    FieldDef f;
+    const char* name = attribute(at, nullptr, "name");
+    if (!name || !*name)
+        failAt(at, QStringLiteral("s:AttributeType without a name"));
+    const char* realName = attribute(at, XmlText::rowsetNs, "name");
+    f.name = QString::fromUtf8(realName && *realName ? realName : name);
+    *number = -1;
+    if (const char* n = attribute(at, XmlText::rowsetNs, "number")) {
+        const std::optional<qint64> parsed = TextNumbers::parseInteger(std::string_view(n));
+        if (!parsed || *parsed < 1 || *parsed > 100000)
+            failAt(at,
+                QStringLiteral("rs:number '%1' of field '%2' is not a field number")
+                    .arg(QString::fromUtf8(n), f.name));
+        *number = int(*parsed);
+    }
+    if (const char* nullable = attribute(at, XmlText::rowsetNs, "nullable"))
+        f.nullable = isTrue(nullable);
+    if (const char* maybenull = attribute(at, XmlText::rowsetNs, "maybenull"))
+        f.nullable = f.nullable || isTrue(maybenull);
+    f.hidden = isTrue(attribute(at, XmlText::rowsetNs, "hidden"));
+
+    // The data type sits on an s:datatype child, or on the attribute type
+    // itself in documents that leave the child out.
+    pugi::xml_node typeNode = at;
+    for (pugi::xml_node child = at.first_child(); child; child = child.next_sibling()) {
+        if (isElement(child, XmlText::schemaNs, "datatype")) {
+            typeNode = child;
+            break;
+        }
+    }
+    const auto typeAttribute = [&](const char* ns, const char* local) {
+        const char* v = attribute(typeNode, ns, local);
+        return v ? v : attribute(at, ns, local);
+    };
+    const std::string_view dtType
+        = typeAttribute(XmlText::datatypeNs, "type") ? typeAttribute(XmlText::datatypeNs, "type") : "string";
+    const char* dbTypeText = typeAttribute(XmlText::rowsetNs, "dbtype");
+    const std::string_view dbType = dbTypeText ? dbTypeText : "";
+    const bool fixed = isTrue(typeAttribute(XmlText::rowsetNs, "fixedlength"));
+    const bool isLong = isTrue(typeAttribute(XmlText::rowsetNs, "long"));
+
+    const auto number32 = [&](const char* ns, const char* local, int fallback) {
+        const char* v = typeAttribute(ns, local);
+        if (!v)
+            return fallback;
+        const std::optional<qint64> parsed = TextNumbers::parseInteger(std::string_view(v));
+        if (!parsed || *parsed < 0 || *parsed > 0x7fffffff)
+            failAt(typeNode,
+                QStringLiteral("%1 '%2' of field '%3' is not a number")
+                    .arg(QString::fromLatin1(local), QString::fromUtf8(v), f.name));
+        return int(*parsed);
+    };
+    f.definedSize = number32(XmlText::datatypeNs, "maxLength", 0);
+    f.precision = number32(XmlText::rowsetNs, "precision", 0);
+
+    struct Mapping
+    {
+        const char* dtType;
+        DataType type;
+    };
+    static const Mapping simple[] = {
+        { "boolean", DataType::Boolean },
+        { "i1", DataType::TinyInt },
+        { "ui1", DataType::UnsignedTinyInt },
+        { "i2", DataType::SmallInt },
+        { "ui2", DataType::UnsignedSmallInt },
+        { "int", DataType::Integer },
+        { "i4", DataType::Integer },
+        { "ui4", DataType::UnsignedInt },
+        { "i8", DataType::BigInt },
+        { "r4", DataType::Single },
+        { "r8", DataType::Double },
+        { "float", DataType::Double },
+        { "date", DataType::DBDate },
+        { "time", DataType::DBTime },
+        { "time.tz", DataType::DBTime },
+        { "uuid", DataType::Guid },
+        { "fixed.14.4", DataType::Currency },
+        { "char", DataType::WChar },
+    };
+    bool known = false;
+    for (const Mapping& m : simple) {
+        if (dtType == m.dtType) {
+            f.type = m.type;
+            known = true;
+            break;
+        }
+    }
+    if (!known) {
+        if (dtType == "string") {
+            if (dbType == "str")
+                f.type = fixed ? DataType::Char : DataType::VarChar;
+            else
+                f.type = isLong ? DataType::LongVarWChar : (fixed ? DataType::WChar : DataType::VarWChar);
+        } else if (dtType == "number") {
+            if (dbType == "currency")
+                f.type = DataType::Currency;
+            else if (dbType == "decimal")
+                f.type = DataType::Decimal;
+            else if (dbType.empty() || dbType == "numeric" || dbType == "varnumeric")
+                f.type = DataType::Numeric;
+            else
+                failAt(typeNode,
+                    QStringLiteral("field '%1' has the unknown number type '%2'")
+                        .arg(f.name, QString::fromUtf8(dbTypeText)));
+        } else if (dtType == "dateTime" || dtType == "dateTime.tz") {
+            f.type = dbType == "variantdate" ? DataType::Date : DataType::DBTimeStamp;
+        } else if (dtType == "ui8") {
+            f.type = DataType::BigInt;
+        } else {
+            failAt(typeNode,
+                QStringLiteral("field '%1' has the type '%2', which is not supported")
+                    .arg(f.name, QString::fromUtf8(dtType.data(), qsizetype(dtType.size()))));
+        }
+    }
+    if (f.type == DataType::Currency)
+        f.numericScale = 4;
+    if (DataTypes::isBcd(f.type)) {
+        f.numericScale = number32(XmlText::rowsetNs, "scale", 0);
+        if (f.numericScale > Decimal::maxScale)
+            failAt(typeNode,
+                QStringLiteral("field '%1' has %2 decimals; at most %3 are supported")
+                    .arg(f.name)
+                    .arg(f.numericScale)
+                    .arg(Decimal::maxScale));
+    }
+    if (!DataTypes::isText(f.type) || f.type == DataType::Guid)
+        f.definedSize = 0; // the byte size of a fixed type says nothing more
+    else if (f.definedSize == 1073741823 && f.type != DataType::VarChar)
+        f.type = DataType::LongVarWChar;
+    return f;
+}
+
+void Reader::readSchema(const pugi::xml_node& schema)
+{
+    pugi::xml_node elementType;
+    for (pugi::xml_node child = schema.first_child(); child; child = child.next_sibling()) {
+        if (isElement(child, XmlText::schemaNs, "ElementType")) {
+            elementType = child;
+            break;
+        }
+    }
+    if (!elementType)
+        failAt(schema, QStringLiteral("s:Schema without s:ElementType"));
+    const char* rowName = attribute(elementType, nullptr, "name");
+    if (!rowName || !*rowName)
+        failAt(elementType, QStringLiteral("s:ElementType without a name"));
+    m_rowName = rowName;
+
+    std::vector<std::pair<int, FieldDef>> numbered;
+    for (pugi::xml_node child = elementType.first_child(); child; child = child.next_sibling()) {
+        if (!isElement(child, XmlText::schemaNs, "AttributeType"))
+            continue;
+        int number = -1;
+        FieldDef f = readField(child, &number);
+        const char* attributeName = attribute(child, nullptr, "name");
+        if (m_fieldByAttribute.contains(attributeName))
+            failAt(
+                child, QStringLiteral("field '%1' is declared twice").arg(QString::fromUtf8(attributeName)));
+        m_fieldByAttribute.insert(attributeName, int(numbered.size()));
+        m_attributeNames.push_back(attributeName);
+        numbered.emplace_back(number < 0 ? int(numbered.size()) + 1 : number, std::move(f));
+    }
+    // Fields come in rs:number order when the document gives numbers.
+    std::vector<int> order(numbered.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(),
+        [&](int a, int b) { return numbered[size_t(a)].first < numbered[size_t(b)].first; });
+    std::vector<QByteArray> names(order.size());
+    m_fieldByAttribute.clear();
+    for (size_t i = 0; i < order.size(); ++i) {
+        m_fields.push_back(numbered[size_t(order[i])].second);
+        names[i] = m_attributeNames[size_t(order[i])];
+        m_fieldByAttribute.insert(names[i], int(i));
+    }
+    m_attributeNames = std::move(names);
+    m_seen.assign(size_t(m_fields.size()), 0);
+    m_lastRaw.resize(size_t(m_fields.size()));
+    m_lastText.resize(size_t(m_fields.size()));
+}
+
+Variant Reader::convert(int field, const char* value, size_t length)
+{
+    const FieldDef& f = m_fields[field];
+    const std::string_view text(value, length);
+    const auto bad = [&](const char* what) {
+        failAt(offsetOf(value),
+            QStringLiteral("the value '%1' of field '%2' is not %3")
+                .arg(QString::fromUtf8(value, qsizetype(length)), f.name, QLatin1String(what)));
+    };
+    switch (f.type) {
+    case DataType::Boolean: {
+        const std::optional<bool> b = TextNumbers::parseBool(text);
+        if (!b)
+            bad("a boolean");
+        return Variant(*b);
+    }
+    case DataType::Single:
+    case DataType::Double: {
+        const std::optional<double> d = TextNumbers::parseDouble(text);
+        if (!d)
+            bad("a number");
+        return Variant(*d);
+    }
+    case DataType::Currency:
+    case DataType::Numeric:
+    case DataType::Decimal: {
+        const std::optional<Decimal> d = Decimal::fromString(QString::fromLatin1(value, qsizetype(length)));
+        const std::optional<Decimal> fitted
+            = d ? TextNumbers::rescaleExact(*d, f.numericScale) : std::nullopt;
+        if (!fitted)
+            bad(qPrintable(QStringLiteral("a number with at most %1 decimals").arg(f.numericScale)));
+        return Variant(*fitted);
+    }
+    case DataType::Date:
+    case DataType::DBDate:
+    case DataType::DBTime:
+    case DataType::DBTimeStamp: {
+        const std::optional<double> days = TextNumbers::parseDate(text);
+        if (!days)
+            bad("a date");
+        return Variant::fromOleDate(*days);
+    }
+    default:
+        break;
+    }
+    if (DataTypes::isInteger(f.type)) {
+        const std::optional<qint64> i = TextNumbers::parseInteger(text);
+        bool ok = false;
+        if (i)
+            DataTypes::coerce(Variant(*i), f.type, 0, &ok);
+        if (!ok)
+            bad("an integer in the field's range");
+        return Variant(*i);
+    }
+    // Text: a run of rows with the same text shares one string.
+    QByteArray& last = m_lastRaw[size_t(field)];
+    if (size_t(last.size()) == length && std::memcmp(last.constData(), value, length) == 0
+        && !m_lastText[size_t(field)].isNull())
+        return Variant(m_lastText[size_t(field)]);
+    last = QByteArray(value, qsizetype(length));
+    m_lastText[size_t(field)] = QString::fromUtf8(value, qsizetype(length));
+    return Variant(m_lastText[size_t(field)]);
+}
+
+void Reader::readRow(const pugi::xml_node& row, std::vector<Variant>& values)
+{
+    const size_t base = values.size();
+    const int count = int(m_fields.size());
+    values.resize(base + size_t(count));
+    ++m_rowStamp;
+    int expected = 0;
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        int field = -1;
+        // Attributes usually come in field order: try the next field first.
+        if (expected < count && std::strcmp(name, m_attributeNames[size_t(expected)].constData()) == 0) {
+            field = expected;
+        } else {
+            if (std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':'))
+                continue;
+            field = m_fieldByAttribute.value(QByteArray::fromRawData(name, qsizetype(std::strlen(name))), -1);
+            if (field < 0)
+                failAt(offsetOf(name),
+                    QStringLiteral("attribute '%1' names no field of the record set")
+                        .arg(QString::fromUtf8(name)));
+        }
+        if (m_seen[size_t(field)] == m_rowStamp)
+            failAt(offsetOf(name),
+                QStringLiteral("field '%1' is given twice in one row").arg(m_fields[field].name));
+        m_seen[size_t(field)] = m_rowStamp;
+        expected = field + 1;
+        const char* value = a.value();
+        values[base + size_t(field)] = convert(field, value, std::strlen(value));
+    }
+    for (int f = 0; f < count; ++f) {
+        if (m_seen[size_t(f)] != m_rowStamp)
+            values[base + size_t(f)] = Variant::null(); // a missing attribute is Null
+    }
+    if (pugi::xml_node child = row.first_child())
+        failAt(child, QStringLiteral("a row holds no elements or text"));
+}
+
+void Reader::readRows(const pugi::xml_node& parent, std::vector<Variant>& values, qsizetype* rows)
+{
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            if (child.type() == pugi::node_comment || child.type() == pugi::node_pi)
+                continue;
+            failAt(child, QStringLiteral("text where rows are expected"));
+        }
+        bool isRow = false;
+        if (m_rowQualifiedName.size() > 0 && std::strcmp(child.name(), m_rowQualifiedName.constData()) == 0
+            && !child.attribute("xmlns") && child.parent() == m_rowScope) {
+            isRow = true; // same name and scope as a row already checked
+        } else if (isElement(child, XmlText::rowNs, m_rowName.constData())) {
+            isRow = true;
+            bool declares = false;
+            for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+                declares = declares || std::strncmp(a.name(), "xmlns", 5) == 0;
+            if (!declares) {
+                m_rowQualifiedName = child.name();
+                m_rowScope = parent;
+            }
+        }
+        if (isRow) {
+            readRow(child, values);
+            ++*rows;
+        } else if (isElement(child, XmlText::rowsetNs, "insert")
+            || isElement(child, XmlText::rowsetNs, "update")) {
+            // Pending inserts and updates: their rows are the record set's
+            // current rows; an update's rs:original is the old value.
+            readRows(child, values, rows);
+        } else if (isElement(child, XmlText::rowsetNs, "delete")
+            || isElement(child, XmlText::rowsetNs, "original")) {
+            continue; // rows deleted or replaced
+        } else {
+            failAt(child,
+                QStringLiteral("unexpected element <%1> among the rows")
+                    .arg(QString::fromUtf8(child.name())));
+        }
+    }
+}
+
+RecordsetPtr Reader::run()
+{
+    if (m_text.size() >= 3 && std::memcmp(m_text.data(), "\xEF\xBB\xBF", 3) == 0)
+        m_text = m_text.sliced(3);
+    checkCharacters();
+    m_buffer = QByteArray(m_text.data(), m_text.size());
+    const unsigned flags = pugi::parse_default | pugi::parse_doctype;
+    const pugi::xml_parse_result result
+        = m_doc.load_buffer_inplace(m_buffer.data(), size_t(m_buffer.size()), flags, pugi::encoding_utf8);
+    if (!result)
+        failAt(size_t(result.offset), QString::fromLatin1(result.description()));
+    pugi::xml_node root;
+    for (pugi::xml_node child = m_doc.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_doctype)
+            failAt(child, QStringLiteral("a document type declaration is not accepted"));
+        if (child.type() == pugi::node_element) {
+            if (root)
+                failAt(child, QStringLiteral("a second root element"));
+            root = child;
+        }
+    }
+    if (!root)
+        failAt(size_t(m_text.size()), QStringLiteral("no root element"));
+    checkDepth(root);
+
+    pugi::xml_node schema;
+    pugi::xml_node data;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (isElement(child, XmlText::schemaNs, "Schema")) {
+            if (schema)
+                failAt(child, QStringLiteral("a second s:Schema"));
+            schema = child;
+        } else if (isElement(child, XmlText::rowsetNs, "data")) {
+            if (data)
+                failAt(child, QStringLiteral("a second rs:data"));
+            if (!schema)
+                failAt(child, QStringLiteral("rs:data before s:Schema"));
+            data = child;
+        }
+    }
+    if (!schema)
+        failAt(root, QStringLiteral("no s:Schema in the namespace ") + QLatin1String(XmlText::schemaNs));
+    readSchema(schema);
+
+    auto store = std::make_shared<RecordStore>(m_fields);
+    qsizetype rows = 0;
+    if (data) {
+        std::vector<Variant>& values = store->values;
+        // One row element per child, give or take whitespace.
+        size_t estimate = 0;
+        for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling())
+            ++estimate;
+        values.reserve(estimate * size_t(m_fields.size()));
+        readRows(data, values, &rows);
+    }
+    store->alive.assign(size_t(rows), 1);
+    store->liveCount = rows;
+    return Recordset::adopt(std::move(store));
+}
+
+} // namespace
+
+namespace RecordsetXml {
+
+RecordsetPtr read(QByteArrayView utf8)
+{
+    Reader reader(utf8);
+    return reader.run();
+}
+
+RecordsetPtr read(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return read(QByteArrayView(utf8));
+}
+
+QByteArray write(const Recordset& recordset)
+{
+    RecordsetXmlWriter writer(recordset.fields());
+    const qsizetype rows = recordset.recordCount();
+    const int fields = recordset.fieldCount();
+    for (qsizetype r = 0; r < rows; ++r) {
+        writer.beginRow();
+        for (int f = 0; f < fields; ++f)
+            writer.addValue(recordset.valueAt(r, f));
+        writer.endRow();
+    }
+    return writer.finish();
+}
+
+QString writeString(const Recordset& recordset)
+{
+    return QString::fromUtf8(write(recordset));
+}
+
+} // namespace RecordsetXml

@@ -1,0 +1,154 @@
+#include "platform/core/data/Recordset.h"
+#include "platform/core/Errors.h"
+
+#include "DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The filter records as the list shows them: category, direction, account
+// code, category name.
+RecordsetPtr filterRecords()
+{
+    auto rs = Recordset::create({
+        { QStringLiteral("l_ywlb"), DataType::Integer },
+        { QStringLiteral("l_jdfx"), DataType::Integer },
+        { QStringLiteral("vc_km"), DataType::VarWChar },
+        { QStringLiteral("vc_mc"), DataType::VarWChar },
+    });
+    rs->addRow({ 1, 0, "1001", "股票买入" });
+    rs->addRow({ 1, 1, "1002", "股票买入" });
+    rs->addRow({ 2, 0, "100201", "债券买入" });
+    rs->addRow({ 2, 5, "6001", "债券买入" });
+    rs->addRow({ 3, 2, "2001", "Fund" });
+    return rs;
+}
+
+// The current rows from first to last as "l_ywlb|l_jdfx|vc_km".
+QString rows(Recordset& rs)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < rs.recordCount(); ++i)
+        out << QStringLiteral("%1|%2|%3")
+                   .arg(
+                       rs.valueAt(i, 0).toString(), rs.valueAt(i, 1).toString(), rs.valueAt(i, 2).toString());
+    return out.join(u',');
+}
+
+QString walk(Recordset& rs)
+{
+    QStringList out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out << rs.value(2).toString();
+    return out.join(u',');
+}
+
+} // namespace
+
+TEST(Recordset, MovesKeepBofEofAndAbsolutePosition)
+{
+    auto rs = filterRecords();
+    EXPECT_EQ(rs->recordCount(), 5);
+    EXPECT_FALSE(rs->bof());
+    EXPECT_EQ(rs->absolutePosition(), 1);
+    rs->movePrevious();
+    EXPECT_TRUE(rs->bof());
+    EXPECT_EQ(rs->absolutePosition(), 0);
+    EXPECT_THROW(rs->movePrevious(), EDatabaseError);
+    rs->moveLast();
+    EXPECT_EQ(rs->value(QStringLiteral("VC_KM")).toString(), QStringLiteral("2001"));
+    EXPECT_EQ(rs->absolutePosition(), 5);
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_THROW(rs->moveNext(), EDatabaseError);
+    rs->setAbsolutePosition(3);
+    EXPECT_EQ(rs->value(2).toString(), QStringLiteral("100201"));
+    EXPECT_THROW(rs->setAbsolutePosition(6), EDatabaseError);
+    EXPECT_THROW(rs->value(QStringLiteral("nope")), EDatabaseError);
+
+    auto empty = Recordset::create({ { QStringLiteral("a"), DataType::Integer } });
+    EXPECT_TRUE(empty->bof());
+    EXPECT_TRUE(empty->eof());
+    EXPECT_EQ(empty->absolutePosition(), 0);
+}
+
+TEST(Recordset, AddRowChecksValuesAgainstFieldTypes)
+{
+    auto rs = filterRecords();
+    EXPECT_THROW(rs->addRow({ "x1", 0, "1", "a" }), EDatabaseError);
+    EXPECT_THROW(rs->addRow({ 1, 0, "1" }), EDatabaseError);
+    EXPECT_EQ(rs->recordCount(), 5);
+    rs->addRow({ "7", 0, 1234, Variant::null() }); // text that reads whole as a number is fine
+    EXPECT_EQ(rs->valueAt(5, 0).type(), Variant::Type::Int);
+    EXPECT_EQ(rs->valueAt(5, 2).toString(), QStringLiteral("1234"));
+    EXPECT_TRUE(rs->valueAt(5, 3).isNull());
+}
+
+TEST(Recordset, DeleteMovesToTheFollowingRecordAndClonesSeeIt)
+{
+    auto rs = filterRecords();
+    auto clone = rs->clone();
+    EXPECT_TRUE(clone->isReadOnly());
+    EXPECT_THROW(clone->deleteCurrent(), EDatabaseError);
+
+    rs->setAbsolutePosition(2);
+    const Bookmark third = rs->bookmarkAt(2);
+    rs->deleteCurrent();
+    EXPECT_EQ(rs->value(2).toString(), QStringLiteral("100201"));
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    EXPECT_EQ(rs->recordCount(), 4);
+    rs->moveLast();
+    rs->deleteCurrent();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(walk(*rs), QStringLiteral("1001,100201,6001"));
+    EXPECT_EQ(rs->indexOf(third), 1);
+
+    EXPECT_EQ(clone->recordCount(), 3);
+    EXPECT_EQ(walk(*clone), QStringLiteral("1001,100201,6001"));
+}
+
+TEST(Recordset, DeletingWhileWalkingBackwardsVisitsEveryRecordOnce)
+{
+    auto rs = Recordset::create({ { QStringLiteral("n"), DataType::Integer } });
+    for (int i = 0; i < 1000; ++i)
+        rs->addRow({ i });
+    // Delete every odd number walking from the last record to the first.
+    int visits = 0;
+    rs->moveLast();
+    while (!rs->bof()) {
+        ++visits;
+        if (rs->value(0).toInt() % 2 != 0) {
+            rs->deleteCurrent();
+            if (rs->eof())
+                rs->moveLast();
+            else
+                rs->movePrevious();
+        } else {
+            rs->movePrevious();
+        }
+    }
+    EXPECT_EQ(visits, 1000);
+    EXPECT_EQ(rs->recordCount(), 500);
+    rs->setAbsolutePosition(250);
+    EXPECT_EQ(rs->value(0).toInt(), 498);
+    rs->moveFirst();
+    rs->moveNext();
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    EXPECT_EQ(rs->value(0).toInt(), 2);
+}
+
+TEST(Recordset, ClonesKeepTheirOwnFilterSortAndPosition)
+{
+    auto rs = filterRecords();
+    rs->setFilter(QStringLiteral("l_ywlb = 2"));
+    auto clone = rs->clone();
+    EXPECT_EQ(clone->filter(), QString());
+    EXPECT_EQ(clone->recordCount(), 5);
+    clone->setSort(QStringLiteral("vc_km DESC"));
+    clone->setAbsolutePosition(2);
+    EXPECT_EQ(clone->value(2).toString(), QStringLiteral("2001"));
+    EXPECT_EQ(rows(*rs), QStringLiteral("2|0|100201,2|5|6001"));
+    EXPECT_EQ(rs->absolutePosition(), 1);
+    EXPECT_EQ(rs->bookmark(), clone->bookmarkAt(2)); // 6001, 2001, 100201, ...: bookmarks are shared
+}

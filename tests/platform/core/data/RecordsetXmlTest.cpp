@@ -1,0 +1,219 @@
+#include "platform/core/data/RecordsetXml.h"
+#include "platform/core/Errors.h"
+
+#include "DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString cells(const Recordset& rs)
+{
+    QStringList out;
+    for (qsizetype r = 0; r < rs.recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < rs.fieldCount(); ++f) {
+            const Variant& v = rs.valueAt(r, f);
+            row << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        }
+        out << row.join(u'|');
+    }
+    return out.join(u'\n');
+}
+
+QString errorOf(const QByteArray& xml)
+{
+    try {
+        RecordsetXml::read(QByteArrayView(xml));
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+const QByteArray header
+    = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+      "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+      "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n"
+      "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
+      "<s:AttributeType name='n' rs:number='1'><s:datatype dt:type='int'/></s:AttributeType>"
+      "<s:AttributeType name='t' rs:number='2'><s:datatype dt:type='string'/></s:AttributeType>"
+      "<s:AttributeType name='m' rs:number='3'>"
+      "<s:datatype dt:type='number' rs:dbtype='numeric' rs:precision='18' rs:scale='2'/>"
+      "</s:AttributeType></s:ElementType></s:Schema>\n<rs:data>\n";
+
+} // namespace
+
+TEST(RecordsetXml, EveryTypeAndAwkwardTextSurvivesAWriteAndARead)
+{
+    const QList<FieldDef> fields = {
+        { QStringLiteral("l_ywlb"), DataType::Integer }, { QStringLiteral("small"), DataType::SmallInt },
+        { QStringLiteral("big"), DataType::BigInt }, { QStringLiteral("flag"), DataType::Boolean },
+        { QStringLiteral("ratio"), DataType::Double }, { QStringLiteral("amount"), DataType::Numeric, 18, 6 },
+        { QStringLiteral("cash"), DataType::Currency }, { QStringLiteral("day"), DataType::DBDate },
+        { QStringLiteral("stamp"), DataType::DBTimeStamp },
+        { QStringLiteral("vc_mc"), DataType::VarWChar, 0, 0, 40, true },
+        { QStringLiteral("名 称"), DataType::VarWChar }, // not an XML name: written as c10 with rs:name
+    };
+    auto rs = Recordset::create(fields);
+    const QString awkward = QStringLiteral("a'b\"c&d<e>f\tg\nh\ri  j 股票买入€ 𠀀");
+    rs->addRow({ 1, -32768, Q_INT64_C(-9223372036854775807), true, 0.1, Decimal(-123456789012, 6),
+        Decimal(15000, 4), Variant::fromOleDate(45000), Variant::fromOleDate(45000.5), awkward, "" });
+    rs->addRow({ Variant::null(), 7, 0, false, -1.5e300, Decimal(1, 6), Decimal(-1, 4), Variant::null(),
+        Variant::null(), Variant::null(), QStringLiteral("x") });
+
+    const QByteArray xml = RecordsetXml::write(*rs);
+    auto back = RecordsetXml::read(QByteArrayView(xml));
+    EXPECT_EQ(back->fields(), rs->fields());
+    EXPECT_EQ(cells(*back), cells(*rs));
+    EXPECT_EQ(back->valueAt(0, 9).toString(), awkward);
+    EXPECT_EQ(back->valueAt(0, 5).toDecimal().scale(), 6);
+    EXPECT_TRUE(back->valueAt(0, 10).isString()); // empty text stays text
+    EXPECT_TRUE(back->valueAt(1, 9).isNull()); // Null stays Null
+    EXPECT_EQ(back->valueAt(1, 4).toDouble(), -1.5e300);
+}
+
+TEST(RecordsetXml, StreamingWriterWritesWhatTheReaderReads)
+{
+    RecordsetXmlWriter w(
+        { { QStringLiteral("l_bh"), DataType::Integer }, { QStringLiteral("vc_mc"), DataType::VarWChar } });
+    w.beginRow();
+    w.addInt(1);
+    w.addUtf8("股票 & 债券");
+    w.endRow();
+    w.beginRow();
+    w.addNull();
+    w.addText(u"x");
+    w.endRow();
+    w.addRow({ 3, "y" });
+    EXPECT_EQ(w.rowCount(), 3);
+    auto rs = RecordsetXml::read(QByteArrayView(w.finish()));
+    EXPECT_EQ(cells(*rs), QStringLiteral("1|股票 & 债券\n<null>|x\n3|y"));
+}
+
+TEST(RecordsetXml, StreamingWriterRefusesMisuse)
+{
+    const QList<FieldDef> fields
+        = { { QStringLiteral("n"), DataType::Integer }, { QStringLiteral("t"), DataType::VarWChar } };
+    struct Case
+    {
+        const char* name;
+        std::function<void(RecordsetXmlWriter&)> misuse;
+    };
+    const Case cases[] = {
+        { "too few values",
+            [](RecordsetXmlWriter& w) {
+                w.beginRow();
+                w.addInt(1);
+                w.endRow();
+            } },
+        { "too many values",
+            [](RecordsetXmlWriter& w) {
+                w.addRow({ 1, "a", 2 });
+            } },
+        { "text in an integer field",
+            [](RecordsetXmlWriter& w) {
+                w.beginRow();
+                w.addUtf8("12a");
+            } },
+        { "integer out of range",
+            [](RecordsetXmlWriter& w) {
+                w.beginRow();
+                w.addInt(Q_INT64_C(1) << 40);
+            } },
+        { "control character",
+            [](RecordsetXmlWriter& w) {
+                w.beginRow();
+                w.addInt(1);
+                w.addUtf8("a\x01");
+            } },
+        { "invalid UTF-8",
+            [](RecordsetXmlWriter& w) {
+                w.beginRow();
+                w.addInt(1);
+                w.addUtf8("a\xC3");
+            } },
+        { "value outside a row", [](RecordsetXmlWriter& w) { w.addInt(1); } },
+        { "finish inside a row",
+            [](RecordsetXmlWriter& w) {
+                w.beginRow();
+                w.finish();
+            } },
+    };
+    for (const Case& c : cases) {
+        RecordsetXmlWriter w(fields);
+        EXPECT_THROW(c.misuse(w), EDatabaseError) << c.name;
+        EXPECT_THROW(w.finish(), EDatabaseError) << c.name << ": a failed writer stays failed";
+    }
+}
+
+TEST(RecordsetXml, ReadsRowsMatchedByNamespaceNotPrefix)
+{
+    // Another writer's prefixes, the data type on the attribute type itself,
+    // fields out of document order, pending inserts and a deleted row.
+    const QByteArray xml
+        = "<?xml version='1.0'?><root xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+          "xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' xmlns:c='urn:schemas-microsoft-com:rowset'>"
+          "<a:Schema><a:ElementType name='rec'>"
+          "<a:AttributeType name='k' c:number='2' b:type='string'/>"
+          "<a:AttributeType name='c0' c:name='编 号' c:number='1'><a:datatype b:type='i2'/></a:AttributeType>"
+          "</a:ElementType></a:Schema>"
+          "<c:data xmlns:r='#RowsetSchema'><r:rec c0='1' k='a'/><c:insert><r:rec c0='2'/></c:insert>"
+          "<c:delete><r:rec c0='3' k='gone'/></c:delete><q:rec xmlns:q='#RowsetSchema' "
+          "k=''/></c:data></root>";
+    auto rs = RecordsetXml::read(QByteArrayView(xml));
+    ASSERT_EQ(rs->fieldCount(), 2);
+    EXPECT_EQ(rs->field(0).name, QStringLiteral("编 号"));
+    EXPECT_EQ(rs->field(0).type, DataType::SmallInt);
+    EXPECT_EQ(cells(*rs), QStringLiteral("1|a\n2|<null>\n<null>|"));
+}
+
+TEST(RecordsetXml, MalformedOrHostileDocumentsGiveAClearErrorWithPosition)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray xml;
+        const char* expected; // part of the message
+    };
+    const QByteArray deep = header + QByteArray("<z:row n='1'>") + QByteArray("<a>").repeated(100000)
+        + QByteArray("</a>").repeated(100000) + "</z:row></rs:data></xml>";
+    const Case cases[] = {
+        { "unclosed tag", header + "<z:row n='1'></rs:data></xml>", "line 4" },
+        { "no root end", header + "<z:row n='1'/>", "line 4" },
+        { "document type", "<!DOCTYPE xml [<!ENTITY a 'b'>]>" + header + "</rs:data></xml>",
+            "document type" },
+        { "deep nesting", deep, "nested" },
+        { "invalid UTF-8", header + "<z:row t='\xE8\x82'/></rs:data></xml>",
+            "line 4, column 11: invalid UTF-8" },
+        { "unknown field", header + "<z:row n='1' x='2'/></rs:data></xml>", "'x'" },
+        { "field given twice", header + "<z:row n='1' n='2'/></rs:data></xml>", "twice" },
+        { "integer with trailing text", header + "<z:row n='12a'/></rs:data></xml>", "line 4, column 11" },
+        { "integer with blanks", header + "<z:row n=' 12'/></rs:data></xml>", "field 'n'" },
+        { "integer out of range", header + "<z:row n='4294967296'/></rs:data></xml>", "field 'n'" },
+        { "empty integer", header + "<z:row n=''/></rs:data></xml>", "field 'n'" },
+        { "too many decimals", header + "<z:row m='1.234'/></rs:data></xml>", "field 'm'" },
+        { "exponent in a decimal", header + "<z:row m='1e2'/></rs:data></xml>", "field 'm'" },
+        { "reference to U+0000", header + "<z:row t='a&#0;b'/></rs:data></xml>", "line 4" },
+        { "unknown entity", header + "<z:row t='&nbsp;'/></rs:data></xml>", "unknown entity" },
+        { "element inside a row", header + "<z:row n='1'><x/></z:row></rs:data></xml>", "line 4" },
+        { "no schema", "<xml/>", "s:Schema" },
+        { "schema in the wrong namespace",
+            "<xml xmlns:s='urn:other'><s:Schema><s:ElementType name='row'/></s:Schema></xml>", "s:Schema" },
+        { "unsupported type",
+            QByteArray(header).replace("dt:type='int'", "dt:type='bin.hex'") + "</rs:data></xml>",
+            "bin.hex" },
+    };
+    for (const Case& c : cases) {
+        const QString error = errorOf(c.xml);
+        EXPECT_TRUE(error.contains(QLatin1String(c.expected))) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QLatin1String("Record set XML, line ")))
+            << c.name << ": " << error.toStdString();
+    }
+}
+
+TEST(RecordsetXml, CharacterReferencesForLineBreaksSurviveAttributeNormalisation)
+{
+    auto rs = RecordsetXml::read(QByteArrayView(header + "<z:row t='a&#xA;b&#9;c\nd'/></rs:data></xml>"));
+    EXPECT_EQ(rs->valueAt(0, 1).toString(), QStringLiteral("a\nb\tc d"));
+}
