@@ -1,0 +1,37 @@
+#include "platform/widgets/Types.h"
+
+#include <QApplication>
+#include <QPalette>
+
+QColor clWindow()
+{
+    return QApplication::palette().color(QPalette::Base);
+}
+
+QColor clBtnFace()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
+
+QColor clWindowText()
+{
+    return QApplication::palette().color(QPalette::Text);
+}
+
+QColor clMedGray()
+{
+    return QColor(160, 160, 164);
+}
+
+QColor clHighlight()
+{
+    return QApplication::palette().color(QPalette::Highlight);
+}
+
+QFont MakeFont(const QString& family, int height, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(height < 0 ? -height : (height > 0 ? height : 12));
+    font.setBold(bold);
+    return font;
+}

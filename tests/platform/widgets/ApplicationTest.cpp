@@ -1,0 +1,46 @@
+// The application object: its handle, the Song-face font, message boxes and the screen cursor.
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Form.h"
+
+#include <QFontInfo>
+#include <gtest/gtest.h>
+
+TEST(Application, IsOneObjectWithAHandleOfItsOwn)
+{
+    EXPECT_EQ(Application(), TApplication::instance());
+    EXPECT_NE(Application()->Handle(), 0);
+    EXPECT_EQ(Application()->Handle(), TApplication::instance()->Handle());
+    // Forms owned by the application stay windows of their own.
+    auto* form = new TForm(Application());
+    EXPECT_TRUE(form->isWindow());
+    EXPECT_EQ(form->parent(), Application());
+    delete form;
+}
+
+TEST(Application, SongFaceMapsToTheInstalledCjkFont)
+{
+    Application();
+    const QFontInfo info(MakeFont(QStringLiteral("宋体"), -12));
+    EXPECT_EQ(info.family(), "AR PL UMing CN");
+}
+
+TEST(Application, MessageBoxGoesToTheResponderWithTextCaptionAndStyle)
+{
+    struct Shown
+    {
+        QString text, caption;
+        int style;
+    };
+    QList<Shown> shown;
+    Application()->SetMessageBoxResponder([&](const QString& text, const QString& caption, int style) {
+        shown << Shown { text, caption, style };
+        return style == 289 ? IDCANCEL : IDOK;
+    });
+    EXPECT_EQ(Application()->MessageBox("请确认是否删除当前所选的记录？", "确认删除", 289), IDCANCEL);
+    EXPECT_EQ(Application()->MessageBox("失败", "删除数据", 48), IDOK);
+    Application()->SetMessageBoxResponder({});
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].text, "请确认是否删除当前所选的记录？");
+    EXPECT_EQ(shown[0].caption, "确认删除");
+    EXPECT_EQ(shown[1].style, MB_ICONEXCLAMATION | MB_OK);
+}

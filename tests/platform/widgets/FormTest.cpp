@@ -1,0 +1,133 @@
+// Modal runs, modal results, Escape and the modal-form seam.
+#include "platform/widgets/Form.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/BitBtn.h"
+
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DialogFixture : public ::testing::Test
+{
+public:
+    DialogFixture()
+    {
+        ok = new TBitBtn(&form);
+        ok->SetModalResult(mrOk);
+        cancel = new TBitBtn(&form);
+        cancel->SetModalResult(mrCancel);
+        cancel->SetCancel(true);
+    }
+    ~DialogFixture() override { Application()->SetModalHook({}); }
+
+    void OnClick(QObject*) { clicks << form.ModalResult(); }
+
+    TForm form;
+    TBitBtn* ok;
+    TBitBtn* cancel;
+    QList<int> clicks;
+};
+
+} // namespace
+
+TEST_F(DialogFixture, ButtonWithModalResultClosesTheModalRunWithIt)
+{
+    // The form's result is set before the click handler runs, and the run
+    // ends only after it.
+    ok->OnClick = TNotifyEvent::of<&DialogFixture::OnClick>(this);
+    QList<TForm*> seen;
+    Application()->SetModalHook([&](TForm* f) {
+        seen << f;
+        EXPECT_TRUE(f->isVisible());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(seen, QList<TForm*> { &form });
+    EXPECT_EQ(clicks, QList<int> { mrOk });
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(DialogFixture, EscapePressesTheCancelButton)
+{
+    Application()->SetModalHook([&](TForm* f) { QTest::keyClick(f, Qt::Key_Escape); });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+
+    // A hidden cancel button is not pressed: the run ends only as the hook returns.
+    cancel->SetVisible(false);
+    Application()->SetModalHook([&](TForm* f) {
+        QTest::keyClick(f, Qt::Key_Escape);
+        EXPECT_EQ(f->ModalResult(), mrNone);
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+TEST_F(DialogFixture, ClosingTheWindowOrLeavingItOpenGivesCancel)
+{
+    Application()->SetModalHook([](TForm* f) { f->Close(); });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    Application()->SetModalHook([](TForm*) {});
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    // A handler that sets the result itself decides it.
+    Application()->SetModalHook([](TForm* f) { f->SetModalResult(mrYes); });
+    EXPECT_EQ(form.ShowModal(), mrYes);
+}
+
+TEST_F(DialogFixture, ModalRunWithoutAHookWaitsForTheResult)
+{
+    QTimer::singleShot(0, &form, [this] { form.SetModalResult(mrOk); });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+}
+
+TEST_F(DialogFixture, OnShowRunsEachTimeTheFormIsShown)
+{
+    struct Counter
+    {
+        int shows = 0;
+        void Shown(QObject*) { ++shows; }
+    } counter;
+    form.OnShow = TNotifyEvent::of<&Counter::Shown>(&counter);
+    Application()->SetModalHook([](TForm*) {});
+    form.ShowModal();
+    form.ShowModal();
+    EXPECT_EQ(counter.shows, 2);
+}
+
+TEST(FormPosition, ScreenCenterPlacesTheFormInTheMiddleOnFirstShow)
+{
+    TForm form;
+    form.SetBounds(0, 0, 200, 100);
+    form.SetPosition(poScreenCenter);
+    form.SetBorderStyle(bsDialog);
+    form.Show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(form.geometry().center().x() - screen.center().x()), 1);
+    EXPECT_EQ(form.BorderStyle(), bsDialog);
+    EXPECT_TRUE(form.windowFlags() & Qt::Dialog);
+}
+
+TEST(FormKeyPreview, SeesCharactersFirstAndCanSwallowThem)
+{
+    struct Preview
+    {
+        QString seen;
+        void KeyPress(QObject*, QChar& key)
+        {
+            seen += key;
+            if (key == QLatin1Char('<'))
+                key = QChar();
+        }
+    } preview;
+    TForm form;
+    auto* button = new TBitBtn(&form);
+    int pressed = 0;
+    QObject::connect(button, &QAbstractButton::pressed, [&] { ++pressed; });
+    form.SetKeyPreview(true);
+    form.OnKeyPress = TKeyPressEvent::of<&Preview::KeyPress>(&preview);
+    QTest::keyClick(button, Qt::Key_Less, Qt::NoModifier);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(preview.seen, "< ");
+    EXPECT_EQ(pressed, 1); // the space still reached the button
+}
