@@ -146,7 +146,7 @@ TEST(Gbk, TruncatesAndCountsPositionsWithoutSplittingACharacter)
             ASSERT_TRUE(text.startsWith(cut));
             EXPECT_LE(len, n);
             if (cut.size() < text.size()) {
-                EXPECT_FALSE(cut.back().isHighSurrogate()) << "split pair at " << n;
+                EXPECT_FALSE(!cut.isEmpty() && cut.back().isHighSurrogate()) << "split pair at " << n;
                 // One character more would not fit.
                 const qsizetype next = text[cut.size()].isHighSurrogate() ? 2 : 1;
                 EXPECT_GT(Gbk::fromUnicode(text.first(cut.size() + next)).size(), n);
