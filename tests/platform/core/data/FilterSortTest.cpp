@@ -1,0 +1,160 @@
+#include "DataTestSupport.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/data/Recordset.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+RecordsetPtr sample()
+{
+    auto rs = Recordset::create({
+        { QStringLiteral("l_ywlb"), DataType::Integer },
+        { QStringLiteral("vc_km"), DataType::VarWChar },
+        { QStringLiteral("vc_mc"), DataType::VarWChar },
+        { QStringLiteral("je"), DataType::Numeric, 18, 2 },
+        { QStringLiteral("rq"), DataType::DBDate },
+        { QStringLiteral("my name"), DataType::VarWChar },
+    });
+    const auto day
+        = [](int y, int m, int d) { return Variant::fromDateTime(QDateTime(QDate(y, m, d), QTime())); };
+    rs->addRow({ 1, "1001", "Stock buy", Decimal(1050, 2), day(2024, 1, 5), "a" });
+    rs->addRow({ 2, "1002", "stock SELL", Decimal(-3, 2), day(2023, 12, 31), "b" });
+    rs->addRow({ 10, "100201", "债券买入", Decimal(100000, 2), Variant::null(), "it's" });
+    rs->addRow({ 3, "6001", "50% off", Variant::null(), day(2024, 2, 29), Variant::null() });
+    rs->addRow({ 2, "1121", "*star*", Decimal(0, 2), day(2024, 1, 5), "" });
+    return rs;
+}
+
+QString codes(Recordset& rs)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < rs.recordCount(); ++i)
+        out << rs.valueAt(i, 1).toString();
+    return out.join(u',');
+}
+
+QString errorOf(Recordset& rs, const QString& filter)
+{
+    try {
+        rs.setFilter(filter);
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST(RecordsetFilter, SelectsTheRecordsTheExpressionAccepts)
+{
+    struct Case
+    {
+        const char* filter;
+        const char* codes;
+    };
+    const Case cases[] = {
+        { "", "1001,1002,100201,6001,1121" },
+        { "   ", "1001,1002,100201,6001,1121" },
+        { "l_ywlb = 2", "1002,1121" },
+        { "l_ywlb <> 2", "1001,100201,6001" },
+        { "l_ywlb > 2", "100201,6001" }, // numbers compare as numbers: 10 > 2
+        { "l_ywlb >= '3'", "100201,6001" }, // a text value is read as the field's number
+        { "vc_km < '1002'", "1001" }, // text compares as text
+        { "vc_km <= 1002", "1001,1002" }, // a number against a text field as its text: "100201" > "1002"
+        { "vc_mc = 'STOCK BUY'", "1001" }, // without regard to case
+        { "vc_mc LIKE 'stock%'", "1001,1002" },
+        { "vc_mc like '*SELL'", "1002" }, // a wildcard only at the start
+        { "vc_mc LIKE '%o%k%'", "1001,1002" }, // wildcards anywhere
+        { "vc_mc LIKE '50[%]%'", "6001" }, // [%] is a percent sign
+        { "vc_mc LIKE '[*]star[*]'", "1121" },
+        { "vc_mc LIKE 'stock'", "" }, // no wildcard: the whole text
+        { "vc_mc LIKE '%买%'", "100201" },
+        { "(vc_km like '%12%') or (vc_mc like '%12%')", "1121" },
+        { "l_ywlb = 2 AND vc_km = '1121'", "1121" },
+        { "l_ywlb = 1 OR l_ywlb = 3 AND vc_km = '6001'", "1001,6001" }, // AND binds closer
+        { "(l_ywlb = 1 OR l_ywlb = 2) AND je < 0", "1002" }, // an OR group joined by AND
+        { "((l_ywlb = 1))", "1001" },
+        { "je = 10.5", "1001" },
+        { "je >= 0", "1001,100201,1121" }, // Null fails every comparison
+        { "je = NULL", "6001" },
+        { "je <> null", "1001,1002,100201,1121" },
+        { "rq = #2024-01-05#", "1001,1121" },
+        { "rq > #12/31/2023#", "1001,6001,1121" },
+        { "[my name] = 'it''s'", "100201" }, // bracketed name, doubled apostrophe
+        { "[my name] = ''", "1121" }, // empty text is not Null
+        { "L_YWLB=2 and VC_KM='1002'", "1002" },
+    };
+    auto rs = sample();
+    for (const Case& c : cases) {
+        rs->setFilter(QString::fromUtf8(c.filter));
+        EXPECT_EQ(codes(*rs), QString::fromUtf8(c.codes)) << c.filter;
+        EXPECT_EQ(rs->absolutePosition(), rs->recordCount() > 0 ? 1 : 0) << c.filter;
+    }
+}
+
+TEST(RecordsetFilter, MalformedExpressionNamesWhereItFailsAndKeepsTheOldFilter)
+{
+    struct Case
+    {
+        const char* filter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "l_ywlb = ", "a value is expected at position 10" },
+        { "l_ywlb 2", "a comparison operator is expected at position 8" },
+        { "nope = 1", "there is no field 'nope' at position 1" },
+        { "vc_km = 'abc", "unclosed text literal at position 9" },
+        { "(l_ywlb = 1", "')' is expected at position 1" },
+        { "l_ywlb = 1)", "AND, OR or the end is expected at position 11" },
+        { "l_ywlb = 1 AND", "a field name is expected at position 15" },
+        { "l_ywlb = 'x'", "does not fit the number field 'l_ywlb'" },
+        { "rq = #31.31.2024#", "is not a date" },
+        { "je > NULL", "NULL can only be compared with = or <>" },
+        { "l_ywlb ! 1", "unexpected '!' at position 8" },
+        { "[vc_km = 1", "unclosed '[' at position 1" },
+    };
+    auto rs = sample();
+    rs->setFilter(QStringLiteral("l_ywlb = 2"));
+    for (const Case& c : cases) {
+        const QString error = errorOf(*rs, QString::fromUtf8(c.filter));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << c.filter << ": " << error.toStdString();
+        EXPECT_EQ(rs->filter(), QStringLiteral("l_ywlb = 2"));
+        EXPECT_EQ(codes(*rs), QStringLiteral("1002,1121"));
+    }
+    const QString deep = QString(300, u'(') + QStringLiteral("l_ywlb = 1") + QString(300, u')');
+    EXPECT_TRUE(errorOf(*rs, deep).contains(QLatin1String("nested too deeply")));
+}
+
+TEST(RecordsetSort, SortsStablyByFieldTypeInEitherDirection)
+{
+    struct Case
+    {
+        const char* sort;
+        const char* codes;
+    };
+    const Case cases[] = {
+        { "l_ywlb", "1001,1002,1121,6001,100201" }, // 10 after 3: as numbers, ties in row order
+        { "l_ywlb DESC", "100201,6001,1002,1121,1001" }, // ties still in row order
+        { "vc_km desc", "6001,1121,100201,1002,1001" }, // as text
+        { "vc_mc ASC", "1121,6001,1001,1002,100201" }, // without regard to case
+        { "je", "6001,1002,1121,1001,100201" }, // Null first
+        { "je DESC", "100201,1001,1121,1002,6001" },
+        { "rq, vc_km DESC", "100201,1002,1121,1001,6001" }, // dates as dates, then the second key
+        { "[my name] desc , l_ywlb", "100201,1002,1001,1121,6001" },
+        { "", "1001,1002,100201,6001,1121" },
+    };
+    auto rs = sample();
+    for (const Case& c : cases) {
+        rs->setSort(QString::fromUtf8(c.sort));
+        EXPECT_EQ(codes(*rs), QString::fromUtf8(c.codes)) << c.sort;
+    }
+    rs->setSort(QStringLiteral("vc_km"));
+    rs->setFilter(QStringLiteral("l_ywlb < 3"));
+    EXPECT_EQ(codes(*rs), QStringLiteral("1001,1002,1121")); // the sort stays under a new filter
+    for (const char* bad : { "vc_km UP", "nope", "vc_km,", "vc_km DESC DESC" }) {
+        EXPECT_THROW(rs->setSort(QString::fromUtf8(bad)), EDatabaseError) << bad;
+        EXPECT_EQ(rs->sort(), QStringLiteral("vc_km"));
+    }
+}
