@@ -1,0 +1,794 @@
+#include "platform/widgets/grid/DBGridEh.h"
+
+#include "platform/widgets/grid/GridDelegate.h"
+#include "platform/widgets/grid/GridHeaders.h"
+#include "platform/widgets/grid/GridModel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+TShiftState shiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    TShiftState state;
+    if (modifiers & Qt::ShiftModifier)
+        state |= ssShift;
+    if (modifiers & Qt::AltModifier)
+        state |= ssAlt;
+    if (modifiers & Qt::ControlModifier)
+        state |= ssCtrl;
+    if (buttons & Qt::LeftButton)
+        state |= ssLeft;
+    if (buttons & Qt::RightButton)
+        state |= ssRight;
+    if (buttons & Qt::MiddleButton)
+        state |= ssMiddle;
+    return state;
+}
+
+TMouseButton mouseButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return mbLeft;
+    }
+}
+
+Qt::Alignment horizontalAlignment(TAlignment alignment)
+{
+    switch (alignment) {
+    case taRightJustify:
+        return Qt::AlignRight;
+    case taCenter:
+        return Qt::AlignHCenter;
+    case taLeftJustify:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+QColor blend(const QColor& a, const QColor& b, double share)
+{
+    return QColor::fromRgbF(float(a.redF() * share + b.redF() * (1 - share)),
+        float(a.greenF() * share + b.greenF() * (1 - share)),
+        float(a.blueF() * share + b.blueF() * (1 - share)));
+}
+
+const QColor LineColor(0xC0, 0xC0, 0xC0);
+
+// A view of the grid selects whole rows and columns when its headers are
+// pressed, which would move the current record; the grid decides that itself.
+void detachHeaderSelection(QTableView* view)
+{
+    for (QHeaderView* header : { view->horizontalHeader(), view->verticalHeader() }) {
+        QObject::disconnect(header, &QHeaderView::sectionPressed, view, nullptr);
+        QObject::disconnect(header, &QHeaderView::sectionEntered, view, nullptr);
+        QObject::disconnect(header, &QHeaderView::sectionHandleDoubleClicked, view, nullptr);
+    }
+}
+
+void configureView(QTableView* view)
+{
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(false);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view->setAutoScroll(false);
+    view->setDragEnabled(false);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+} // namespace
+
+TDBGridEh::TDBGridEh(QWidget* parent)
+    : QTableView(parent)
+    , TWinControl(this)
+    , m_columns(new TDBGridColumnsEh(this))
+    , m_model(new GridModel(this))
+    , m_delegate(new GridDelegate(this))
+{
+    m_titleHeader = new GridTitleHeader(this, this);
+    setHorizontalHeader(m_titleHeader);
+    m_indicator = new GridIndicatorHeader(this);
+    setVerticalHeader(m_indicator);
+    configureView(this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setupTitleHeader(this, m_titleHeader);
+    connect(m_titleHeader, &QHeaderView::sectionResized, this, &TDBGridEh::sectionResized);
+    m_indicator->viewport()->installEventFilter(this);
+    applyRowHeight();
+    applyOptions();
+}
+
+TDBGridEh::~TDBGridEh()
+{
+    disconnect(m_dataConnection);
+    m_columns.reset();
+}
+
+void TDBGridEh::setupTitleHeader(QTableView* view, GridTitleHeader* header)
+{
+    detachHeaderSelection(view);
+    header->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionClicked, this, &TDBGridEh::titleClicked);
+}
+
+void TDBGridEh::SetDataSource(TDataSource* source)
+{
+    if (source == m_dataSource)
+        return;
+    disconnect(m_dataConnection);
+    m_dataSource = source;
+    if (source)
+        m_dataConnection = connect(source, &TDataSource::DataChange, this, &TDBGridEh::dataChange);
+    dataChange(TDataEvent::ActiveChanged);
+}
+
+TADODataSet* TDBGridEh::DataSet() const
+{
+    return m_dataSource ? m_dataSource->DataSet() : nullptr;
+}
+
+TADODataSet* TDBGridEh::OpenDataSet() const
+{
+    TADODataSet* dataSet = DataSet();
+    return dataSet && dataSet->Active() ? dataSet : nullptr;
+}
+
+TColumnEh* TDBGridEh::VisibleColumn(int index) const
+{
+    return index >= 0 && index < VisibleColumnCount() ? m_visibleColumns[size_t(index)] : nullptr;
+}
+
+int TDBGridEh::VisibleIndexOf(const TColumnEh* column) const
+{
+    const auto it = std::find(m_visibleColumns.begin(), m_visibleColumns.end(), column);
+    return it == m_visibleColumns.end() ? -1 : int(it - m_visibleColumns.begin());
+}
+
+void TDBGridEh::SetOptions(TGridOptions options)
+{
+    if (options == m_options)
+        return;
+    m_options = options;
+    applyOptions();
+}
+
+void TDBGridEh::SetOptionsEh(TGridOptionsEh options)
+{
+    if (options == m_optionsEh)
+        return;
+    m_optionsEh = options;
+    Repaint();
+}
+
+void TDBGridEh::SetFlat(bool flat)
+{
+    if (flat == m_flat)
+        return;
+    m_flat = flat;
+    Repaint();
+}
+
+void TDBGridEh::SetFrozenCols(int count)
+{
+    count = std::max(count, 0);
+    if (count == m_frozenCols)
+        return;
+    m_frozenCols = count;
+    updateFrozenView();
+}
+
+void TDBGridEh::SetTitleButtons(bool buttons)
+{
+    m_titleButtons = buttons;
+}
+
+void TDBGridEh::SetAutoFitColWidths(bool autoFit)
+{
+    if (autoFit == m_autoFitColWidths)
+        return;
+    m_autoFitColWidths = autoFit;
+    applyColumnWidths();
+}
+
+void TDBGridEh::applyOptions()
+{
+    const bool titles = m_options & dgTitles;
+    const auto resizeMode = (m_options & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed;
+    horizontalHeader()->setVisible(titles);
+    horizontalHeader()->setSectionResizeMode(resizeMode);
+    verticalHeader()->setVisible(m_options & dgIndicator);
+    setTabKeyNavigation(m_options & dgTabs);
+    if (m_frozenView) {
+        m_frozenView->horizontalHeader()->setVisible(titles);
+        m_frozenView->horizontalHeader()->setSectionResizeMode(resizeMode);
+    }
+    applyColumnWidths();
+    Repaint();
+}
+
+void TDBGridEh::applyRowHeight()
+{
+    const int height = fontMetrics().height() + 4;
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(height);
+    if (m_frozenView) {
+        m_frozenView->verticalHeader()->setMinimumSectionSize(1);
+        m_frozenView->verticalHeader()->setDefaultSectionSize(height);
+    }
+}
+
+void TDBGridEh::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        applyRowHeight();
+        updateFrozenGeometry();
+    }
+}
+
+// Structural changes of the columns and of the data start the views over:
+// the model is reset, the widths and frozen columns applied again and the
+// current cell put back on the data set's current record. Each reaches the
+// screen as one repaint.
+void TDBGridEh::columnChanged(TColumnEh* column, ColumnChange change)
+{
+    Q_UNUSED(column);
+    switch (change) {
+    case ColumnChange::Layout:
+        rebuildColumns();
+        break;
+    case ColumnChange::Width:
+        applyColumnWidths();
+        break;
+    case ColumnChange::Title:
+        horizontalHeader()->viewport()->update();
+        if (m_frozenView)
+            m_frozenView->horizontalHeader()->viewport()->update();
+        break;
+    case ColumnChange::Cells:
+        viewport()->update();
+        if (m_frozenView)
+            m_frozenView->viewport()->update();
+        break;
+    }
+}
+
+void TDBGridEh::rebuildColumns()
+{
+    m_visibleColumns.clear();
+    for (int i = 0; i < m_columns->Count(); ++i) {
+        TColumnEh* column = m_columns->Items(i);
+        if (column->Visible())
+            m_visibleColumns.push_back(column);
+    }
+    m_syncing = true;
+    m_model->reload();
+    m_syncing = false;
+    updateFrozenView();
+    applyColumnWidths();
+    syncCurrentFromDataSet();
+}
+
+void TDBGridEh::dataChange(TDataEvent event)
+{
+    if (event != TDataEvent::DataSetScroll) {
+        ++m_fieldGeneration;
+        m_syncing = true;
+        m_model->reload();
+        m_syncing = false;
+        applyColumnWidths();
+    }
+    syncCurrentFromDataSet();
+}
+
+void TDBGridEh::applyColumnWidths()
+{
+    const int count = VisibleColumnCount();
+    std::vector<int> widths(static_cast<size_t>(count));
+    int fixedSum = 0;
+    int autoSum = 0;
+    for (int i = 0; i < count; ++i) {
+        TColumnEh* column = VisibleColumn(i);
+        widths[size_t(i)] = column->Width();
+        (m_autoFitColWidths && column->AutoFitColWidth() ? autoSum : fixedSum) += column->Width();
+    }
+    const int room = viewport()->width() - fixedSum;
+    if (autoSum > 0 && room > 0) {
+        for (int i = 0; i < count; ++i) {
+            TColumnEh* column = VisibleColumn(i);
+            if (column->AutoFitColWidth())
+                widths[size_t(i)] = column->clampWidth(int(qint64(column->Width()) * room / autoSum));
+        }
+    }
+    m_applyingWidths = true;
+    for (int i = 0; i < count; ++i) {
+        horizontalHeader()->resizeSection(i, widths[size_t(i)]);
+        if (m_frozenView) {
+            m_frozenView->horizontalHeader()->resizeSection(i, widths[size_t(i)]);
+            m_frozenView->setColumnHidden(i, i >= m_frozenCols);
+        }
+    }
+    m_applyingWidths = false;
+    updateFrozenGeometry();
+}
+
+// A width the user dragged: kept within the column's limits and taken into
+// the column (both title rows follow).
+void TDBGridEh::sectionResized(int section, int oldSize, int newSize)
+{
+    Q_UNUSED(oldSize);
+    if (m_applyingWidths)
+        return;
+    TColumnEh* column = VisibleColumn(section);
+    if (!column)
+        return;
+    const int width = column->clampWidth(newSize);
+    m_applyingWidths = true;
+    if (width != newSize)
+        horizontalHeader()->resizeSection(section, width);
+    if (m_frozenView)
+        m_frozenView->horizontalHeader()->resizeSection(section, width);
+    m_applyingWidths = false;
+    column->m_width = width;
+    updateFrozenGeometry();
+}
+
+void TDBGridEh::syncCurrentFromDataSet()
+{
+    TADODataSet* dataSet = OpenDataSet();
+    const int row = dataSet ? dataSet->RecNo() - 1 : -1;
+    m_syncing = true;
+    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0) {
+        selectionModel()->clearCurrentIndex();
+    } else {
+        const int column = std::clamp(m_currentColumn, 0, m_model->columnCount() - 1);
+        const QModelIndex index = m_model->index(row, column);
+        if (index != currentIndex())
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        scrollTo(index);
+    }
+    m_syncing = false;
+    Repaint();
+}
+
+void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    Repaint();
+    if (!current.isValid())
+        return;
+    m_currentColumn = current.column();
+    if (m_syncing)
+        return;
+    TADODataSet* dataSet = OpenDataSet();
+    if (dataSet && dataSet->RecNo() != current.row() + 1)
+        dataSet->setRecNo(current.row() + 1);
+}
+
+int TDBGridEh::currentRow() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+int TDBGridEh::SelectedIndex() const
+{
+    const QModelIndex index = currentIndex();
+    if (index.isValid())
+        return index.column();
+    return VisibleColumnCount() > 0 ? std::clamp(m_currentColumn, 0, VisibleColumnCount() - 1) : -1;
+}
+
+void TDBGridEh::SetSelectedIndex(int index)
+{
+    if (index < 0 || index >= VisibleColumnCount())
+        return;
+    m_currentColumn = index;
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        setCurrentIndex(m_model->index(current.row(), index));
+}
+
+TColumnEh* TDBGridEh::SelectedColumn() const
+{
+    return VisibleColumn(SelectedIndex());
+}
+
+TField* TDBGridEh::SelectedField() const
+{
+    TColumnEh* column = SelectedColumn();
+    return column ? column->Field() : nullptr;
+}
+
+void TDBGridEh::Repaint()
+{
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
+    if (m_frozenView) {
+        m_frozenView->viewport()->update();
+        m_frozenView->horizontalHeader()->viewport()->update();
+    }
+}
+
+int TDBGridEh::frozenWidth() const
+{
+    if (!m_frozenView)
+        return 0;
+    int width = 0;
+    const int count = std::min(m_frozenCols, VisibleColumnCount());
+    for (int i = 0; i < count; ++i)
+        width += horizontalHeader()->sectionSize(i);
+    return width;
+}
+
+// Frozen columns are a second view over the same model and selection, laid
+// over the left end of the grid and showing only the leading columns; it
+// scrolls vertically with the grid and never sideways.
+void TDBGridEh::updateFrozenView()
+{
+    if (m_frozenCols == 0 || VisibleColumnCount() == 0) {
+        delete m_frozenView;
+        m_frozenView = nullptr;
+        m_frozenHeader = nullptr;
+        return;
+    }
+    if (!m_frozenView) {
+        m_frozenView = new QTableView(this);
+        m_frozenView->setObjectName(QStringLiteral("FrozenColumns"));
+        m_frozenHeader = new GridTitleHeader(this, m_frozenView);
+        m_frozenView->setHorizontalHeader(m_frozenHeader);
+        configureView(m_frozenView);
+        m_frozenView->setModel(m_model);
+        m_frozenView->setSelectionModel(selectionModel());
+        m_frozenView->setItemDelegate(m_delegate);
+        m_frozenView->verticalHeader()->hide();
+        m_frozenView->setFocusPolicy(Qt::NoFocus);
+        m_frozenView->setFrameShape(QFrame::NoFrame);
+        m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setupTitleHeader(m_frozenView, m_frozenHeader);
+        m_frozenView->viewport()->installEventFilter(this);
+        connect(m_frozenHeader, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+            if (!m_applyingWidths)
+                horizontalHeader()->resizeSection(section, size);
+        });
+        connect(m_frozenView->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozenView->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+        applyRowHeight();
+        applyOptions();
+        m_frozenView->show();
+    }
+    applyColumnWidths();
+    m_frozenView->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TDBGridEh::updateFrozenGeometry()
+{
+    if (!m_frozenView)
+        return;
+    const bool titles = m_options & dgTitles;
+    const int left = frameWidth() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0);
+    const int headerHeight = titles ? horizontalHeader()->height() : 0;
+    m_frozenHeader->setFixedHeight(horizontalHeader()->height());
+    m_frozenView->setGeometry(left, frameWidth(), std::min(frozenWidth(), viewport()->width()),
+        viewport()->height() + headerHeight);
+}
+
+void TDBGridEh::updateGeometries()
+{
+    QTableView::updateGeometries();
+    updateFrozenGeometry();
+}
+
+void TDBGridEh::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (m_autoFitColWidths)
+        applyColumnWidths();
+    updateFrozenGeometry();
+}
+
+// Keeps a scrolling cell clear of the frozen columns laid over the left end.
+void TDBGridEh::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    if (!m_frozenView || !index.isValid() || index.column() < m_frozenCols)
+        return;
+    const int covered = frozenWidth() - visualRect(index).left();
+    if (covered > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
+}
+
+void TDBGridEh::keyboardSearch(const QString& search)
+{
+    // Typing never jumps to a row: keys belong to the grid's handlers and the
+    // form's shortcuts.
+    Q_UNUSED(search);
+}
+
+QModelIndex TDBGridEh::indexAtGridPoint(const QPoint& point) const
+{
+    const QPoint at = viewport()->mapFrom(this, point);
+    if (!viewport()->rect().contains(at))
+        return {};
+    const int row = rowAt(at.y());
+    const int column
+        = m_frozenView && at.x() < frozenWidth() ? m_frozenView->columnAt(at.x()) : columnAt(at.x());
+    return row >= 0 && column >= 0 ? m_model->index(row, column) : QModelIndex();
+}
+
+TGridCoord TDBGridEh::MouseCoord(int X, int Y) const
+{
+    TGridCoord cell;
+    const QPoint at = viewport()->mapFrom(this, QPoint(X, Y));
+    if (at.y() < 0) {
+        if ((m_options & dgTitles) && at.y() >= -horizontalHeader()->height())
+            cell.Y = 0;
+    } else if (at.y() < viewport()->height()) {
+        const int row = rowAt(at.y());
+        if (row >= 0)
+            cell.Y = row + TitleOffset();
+    }
+    if (at.x() < 0) {
+        if ((m_options & dgIndicator) && at.x() >= -verticalHeader()->width())
+            cell.X = 0;
+    } else if (at.x() < viewport()->width()) {
+        const int column
+            = m_frozenView && at.x() < frozenWidth() ? m_frozenView->columnAt(at.x()) : columnAt(at.x());
+        if (column >= 0)
+            cell.X = column + IndicatorOffset();
+    }
+    return cell;
+}
+
+// A press on a data cell (of the grid or of its frozen part) makes that cell
+// current, which moves the data set, before OnMouseDown sees it; a double
+// click raises OnDblClick and then OnMouseDown with ssDouble.
+bool TDBGridEh::handleMousePress(QWidget* source, QMouseEvent* event, bool doubleClick)
+{
+    const QPoint at = source->mapTo(this, event->position().toPoint());
+    if (focusPolicy() != Qt::NoFocus)
+        setFocus(Qt::MouseFocusReason);
+    const QModelIndex index = indexAtGridPoint(at);
+    if (index.isValid())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (doubleClick && OnDblClick.assigned())
+        OnDblClick(this);
+    if (OnMouseDown.assigned()) {
+        TShiftState shift = shiftState(event->modifiers(), event->button());
+        if (doubleClick)
+            shift |= ssDouble;
+        OnMouseDown(this, mouseButton(event->button()), shift, at.x(), at.y());
+    }
+    return true;
+}
+
+bool TDBGridEh::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        return handleMousePress(
+            viewport(), static_cast<QMouseEvent*>(event), event->type() == QEvent::MouseButtonDblClick);
+    return QTableView::viewportEvent(event);
+}
+
+bool TDBGridEh::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    if ((press || doubleClick) && watched->isWidgetType()) {
+        auto* source = static_cast<QWidget*>(watched);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_frozenView && source == m_frozenView->viewport())
+            return handleMousePress(source, mouse, doubleClick);
+        // Titles and indicator: the grid's handlers see the press, and the
+        // header still handles it (a title click, a drag of a column edge).
+        const QPoint at = source->mapTo(this, mouse->position().toPoint());
+        if (source == verticalHeader()->viewport() && press && mouse->button() == Qt::LeftButton) {
+            const int row = rowAt(viewport()->mapFrom(this, at).y());
+            if (row >= 0 && m_model->columnCount() > 0)
+                selectionModel()->setCurrentIndex(
+                    m_model->index(row, std::max(SelectedIndex(), 0)), QItemSelectionModel::NoUpdate);
+        }
+        if (doubleClick && OnDblClick.assigned())
+            OnDblClick(this);
+        if (OnMouseDown.assigned()) {
+            TShiftState shift = shiftState(mouse->modifiers(), mouse->button());
+            if (doubleClick)
+                shift |= ssDouble;
+            OnMouseDown(this, mouseButton(mouse->button()), shift, at.x(), at.y());
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void TDBGridEh::keyPressEvent(QKeyEvent* event)
+{
+    int key = event->key();
+    if (OnKeyDown.assigned()) {
+        OnKeyDown(this, key, shiftState(event->modifiers()));
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    // Copying is the handlers' business (what a cell shows is theirs to say).
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TDBGridEh::titleClicked(int section)
+{
+    TColumnEh* column = VisibleColumn(section);
+    if (!column)
+        return;
+    if (m_titleButtons && OnTitleBtnClick.assigned())
+        OnTitleBtnClick(this, section, column);
+    if (OnTitleClick.assigned())
+        OnTitleClick(column);
+}
+
+TGridDrawState TDBGridEh::cellState(const QModelIndex& index) const
+{
+    TGridDrawState state;
+    state.Row = index.row();
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() == index.row()) {
+        const bool currentCell = current.column() == index.column();
+        const bool wholeRow = (m_options & dgRowSelect) || (m_optionsEh & dghRowHighlight);
+        state.Selected = currentCell || wholeRow;
+        state.Focused = currentCell && hasFocus();
+    }
+    return state;
+}
+
+void TDBGridEh::defaultCellColors(const TGridDrawState& state, QColor* background, QColor* font) const
+{
+    const QColor base = palette().color(QPalette::Base);
+    *background = base;
+    *font = clWindowText();
+    if (!state.Selected)
+        return;
+    const bool fullHighlight
+        = state.Focused && ((m_optionsEh & dghHighlightFocus) || (m_options & dgRowSelect));
+    if (fullHighlight || ((m_options & dgRowSelect) && hasFocus())) {
+        *background = clHighlight();
+        *font = palette().color(QPalette::HighlightedText);
+    } else if (hasFocus() || (m_options & dgAlwaysShowSelection)) {
+        *background = blend(clHighlight(), base, 0.25);
+    } else {
+        *background = blend(clBtnFace(), base, 0.6);
+    }
+}
+
+void TDBGridEh::paintCell(QPainter* painter, const QRect& rect, const QModelIndex& index)
+{
+    TColumnEh* column = VisibleColumn(index.column());
+    if (!column)
+        return;
+    const bool colLines = m_options & dgColLines;
+    const bool rowLines = m_options & dgRowLines;
+    const QRect cell = rect.adjusted(0, 0, colLines ? -1 : 0, rowLines ? -1 : 0);
+    TColCellParamsEh params;
+    params.State = cellState(index);
+    column->GetColCellParams(false, params);
+
+    painter->save();
+    painter->setClipRect(rect);
+    m_canvas = painter;
+    DefaultDrawColumnCell(cell, column, params);
+    if (OnDrawColumnCell.assigned()) {
+        painter->save();
+        painter->setClipRect(cell);
+        OnDrawColumnCell(this, cell, index.column(), column, params.State);
+        painter->restore();
+    }
+    m_canvas = nullptr;
+    painter->setPen(LineColor);
+    if (colLines)
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+    if (rowLines)
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->restore();
+}
+
+void TDBGridEh::DefaultDrawColumnCell(const QRect& rect, TColumnEh* column, const TColCellParamsEh& params)
+{
+    QPainter* painter = m_canvas;
+    if (!painter || !column)
+        return;
+    painter->fillRect(rect, params.Background);
+    if (column->Checkboxes()) {
+        DrawCheckBox(painter, CheckBoxRect(rect), params.CheckState, true, m_flat, params.Background);
+        return;
+    }
+    if (params.Text.isEmpty())
+        return;
+    const QRect text = rect.adjusted(TextInsetX(), TextInsetY(), -TextInsetX(), -TextInsetY());
+    int flags = int(horizontalAlignment(params.Alignment));
+    flags |= column->WordWrap() ? int(Qt::AlignTop | Qt::TextWordWrap)
+                                : int(Qt::AlignVCenter | Qt::TextSingleLine);
+    painter->setFont(params.Font);
+    painter->setPen(params.FontColor);
+    painter->drawText(text, flags, params.Text);
+}
+
+QRect TDBGridEh::CheckBoxRect(const QRect& cell)
+{
+    constexpr int Size = 13;
+    QRect box(cell.left() + cell.width() / 2 - 6, cell.top() + cell.height() / 2 - 6, Size, Size);
+    if (cell.width() < Size) {
+        box.setLeft(cell.left());
+        box.setWidth(cell.width());
+    }
+    if (cell.height() < Size) {
+        box.setTop(cell.top());
+        box.setHeight(cell.height());
+    }
+    return box;
+}
+
+void TDBGridEh::DrawCheckBox(QPainter* painter, const QRect& box, TCheckBoxState state, bool enabled,
+    bool flat, const QColor& background)
+{
+    Q_UNUSED(background);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    const QColor face = enabled ? clWindow() : clBtnFace();
+    painter->fillRect(box, face);
+    const QColor shadow = clBtnFace().darker(150);
+    if (flat) {
+        painter->setPen(shadow);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+    } else {
+        // Sunken: dark top and left edges, light bottom and right ones.
+        painter->setPen(shadow);
+        painter->drawLine(box.topLeft(), box.topRight());
+        painter->drawLine(box.topLeft(), box.bottomLeft());
+        painter->setPen(clWindowText());
+        painter->drawLine(box.topLeft() + QPoint(1, 1), box.topRight() + QPoint(-1, 1));
+        painter->drawLine(box.topLeft() + QPoint(1, 1), box.bottomLeft() + QPoint(1, -1));
+        painter->setPen(clBtnFace());
+        painter->drawLine(box.bottomLeft() + QPoint(1, -1), box.bottomRight() + QPoint(-1, -1));
+        painter->drawLine(box.topRight() + QPoint(-1, 1), box.bottomRight() + QPoint(-1, -1));
+        painter->setPen(Qt::white);
+        painter->drawLine(box.bottomLeft(), box.bottomRight());
+        painter->drawLine(box.topRight(), box.bottomRight());
+    }
+    const QColor mark = enabled ? clWindowText() : shadow;
+    if (state == cbChecked) {
+        // A tick of three two-pixel strokes, scaled to a box smaller than 13.
+        const double sx = box.width() / 13.0;
+        const double sy = box.height() / 13.0;
+        const auto at = [&](double x, double y) { return QPointF(box.left() + x * sx, box.top() + y * sy); };
+        QPen pen(mark);
+        pen.setWidthF(2.0 * std::min(sx, sy));
+        painter->setPen(pen);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        const QPointF tick[] = { at(3.5, 6.5), at(5.5, 8.5), at(9.5, 4.0) };
+        painter->drawPolyline(tick, 3);
+    } else if (state == cbGrayed) {
+        painter->fillRect(box.adjusted(3, 3, -3, -3), shadow);
+    }
+    painter->restore();
+}
