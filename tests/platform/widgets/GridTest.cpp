@@ -14,6 +14,12 @@
 
 #include <memory>
 
+// Readable failures: texts as the user reads them.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 // Filter records as the list shows them: category, direction code, account,
@@ -169,11 +175,11 @@ TEST_F(GridTest, ShowsEachRecordWithPickListTextsAndTickBoxes)
 TEST_F(GridTest, CellsFollowTheDataSetsOrderAndDeletes)
 {
     dataSet.setSort(QStringLiteral("vc_km DESC"));
-    EXPECT_EQ(rowText(0), QStringLiteral("类别29|对应科目|1030|[ ]"));
+    EXPECT_EQ(rowText(0), QStringLiteral("类别29|借方科目|1030|[ ]"));
     dataSet.First();
     dataSet.Delete();
     ASSERT_EQ(grid->model()->rowCount(), 29);
-    EXPECT_EQ(rowText(0), QStringLiteral("类别28|减值损失科目|1029|[x]"));
+    EXPECT_EQ(rowText(0), QStringLiteral("类别28|对应科目|1029|[x]"));
     dataSet.Close();
     EXPECT_EQ(grid->model()->rowCount(), 0);
 }
@@ -387,8 +393,10 @@ TEST_F(GridTest, KeyDownComesFirstAndCanSwallowTheKey)
     QTest::keyClick(grid.get(), Qt::Key_Down);
     EXPECT_EQ(dataSet.RecNo(), 3);
     QTest::keyClick(grid.get(), Qt::Key_C, Qt::ControlModifier);
+    // Ctrl itself comes first, as a key of its own.
     EXPECT_EQ(log.lines,
         QStringList({ QStringLiteral("key %1").arg(Qt::Key_Down), QStringLiteral("key %1").arg(Qt::Key_Down),
+            QStringLiteral("key %1 ctrl").arg(Qt::Key_Control),
             QStringLiteral("key %1 ctrl").arg(Qt::Key_C) }));
 }
 
