@@ -139,16 +139,26 @@ void HostMainWindow::addFunctionTab(QWidget* window, const QString& caption)
     updateWindowActions();
 }
 
-void HostMainWindow::closeTab(int index)
+bool HostMainWindow::closeTab(int index)
 {
-    if (QWidget* window = m_tabs->widget(index))
-        window->close();
+    QWidget* window = m_tabs->widget(index);
+    return !window || window->close();
 }
 
-void HostMainWindow::closeAllTabs()
+bool HostMainWindow::closeAllTabs()
 {
+    bool all = true;
     for (int i = m_tabs->count() - 1; i >= 0; --i)
-        closeTab(i);
+        all = closeTab(i) && all;
+    return all;
+}
+
+void HostMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (closeAllTabs())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void HostMainWindow::rebuildNavigator()

@@ -33,16 +33,21 @@ public:
     QWidget* openKmsxwh();
 
     // Asks the window in a tab to close; its tab goes when it is freed.
-    void closeTab(int index);
+    // False when the window refused.
+    bool closeTab(int index);
 
     QTabWidget* tabs() const { return m_tabs; }
     QAction* kmsxwhAction() const { return m_acKmsxwh; }
+
+protected:
+    // The host ends only when every function window agreed to close.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();
     void addFunctionTab(QWidget* window, const QString& caption);
     void rebuildNavigator();
-    void closeAllTabs();
+    bool closeAllTabs();
     void showAbout();
     void updateWindowActions();
 
