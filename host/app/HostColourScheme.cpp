@@ -1,5 +1,10 @@
 #include "host/app/HostColourScheme.h"
 
+#include "module/host/Qliniutils.h"
+#include "platform/core/Errors.h"
+
+#include <QtDebug>
+
 #include <cstring>
 
 const QString HostColourScheme::kSection = QStringLiteral("Colors");
@@ -7,6 +12,31 @@ const char* const HostColourScheme::kOddRowKey = "OddRowColor";
 const char* const HostColourScheme::kEvenRowKey = "EvenRowColor";
 const char* const HostColourScheme::kSelectedRowKey = "SelectedRowColor";
 const char* const HostColourScheme::kMarkedFontKey = "MarkedFontColor";
+
+HostColourScheme HostColourScheme::read(const QString& fileName)
+{
+    HostColourScheme scheme;
+    try {
+        const TqlIniFile ini(fileName);
+        const auto take = [&](const char* key, QColor& colour) {
+            const QString text = ini.ReadString(kSection, QLatin1String(key), QString());
+            if (text.isEmpty())
+                return;
+            if (const auto parsed = parseColour(text))
+                colour = *parsed;
+            else
+                qWarning().noquote() << QStringLiteral("%1: [%2] %3=%4 is not a colour; the default is used")
+                                            .arg(fileName, kSection, QLatin1String(key), text);
+        };
+        take(kOddRowKey, scheme.oddRow);
+        take(kEvenRowKey, scheme.evenRow);
+        take(kSelectedRowKey, scheme.selectedRow);
+        take(kMarkedFontKey, scheme.markedFont);
+    } catch (const QlError& error) {
+        qWarning().noquote() << error.message();
+    }
+    return scheme;
+}
 
 std::optional<QColor> HostColourScheme::parseColour(const QString& text)
 {

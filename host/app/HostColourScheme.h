@@ -32,6 +32,12 @@ struct HostColourScheme
     QColor selectedRow { 0xC6, 0xDD, 0xF7 };
     QColor markedFont { 0xC0, 0x00, 0x00 };
 
+    // The scheme in the ini file `fileName`; a missing file gives the
+    // defaults. A file that cannot be read, or a value that is not a colour,
+    // is reported as a warning and its colours keep their defaults: the host
+    // starts with a wrong colour rather than not at all.
+    static HostColourScheme read(const QString& fileName);
+
     // A colour as the ini file may hold it: "#RRGGBB" or a colour name, or a
     // Windows colour reference as a decimal number or "$BBGGRR" hex. Nothing
     // when the text is none of these.

@@ -1,5 +1,7 @@
 #include "host/app/HostMainWindow.h"
 
+#include "module/host/INavigatorWindow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -163,6 +165,8 @@ void HostMainWindow::closeEvent(QCloseEvent* event)
 
 void HostMainWindow::rebuildNavigator()
 {
+    if (auto* navigator = qobject_cast<INavigatorWindow*>(m_tabs->currentWidget()))
+        navigator->RebuildNavigator();
 }
 
 void HostMainWindow::updateWindowActions()
@@ -171,7 +175,7 @@ void HostMainWindow::updateWindowActions()
     m_central->setCurrentIndex(any ? 1 : 0);
     m_acCloseTab->setEnabled(any);
     m_acCloseAll->setEnabled(any);
-    m_acRebuild->setEnabled(any);
+    m_acRebuild->setEnabled(qobject_cast<INavigatorWindow*>(m_tabs->currentWidget()) != nullptr);
 }
 
 void HostMainWindow::showAbout()

@@ -1,6 +1,7 @@
 #include "host/app/KmsxwhModule.h"
 
 #include "platform/core/Library.h"
+#include "platform/widgets/Application.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,5 +46,14 @@ QWidget* KmsxwhModule::createWindow(QString& error) const
     auto* window = static_cast<QWidget*>(show(u"", 0, &state));
     if (!window)
         error = QStringLiteral("功能模块“科目筛选维护”没有创建窗口：\n%1").arg(file);
+    return window;
+}
+
+QWidget* KmsxwhModule::openWindow() const
+{
+    QString error;
+    QWidget* window = createWindow(error);
+    if (!window)
+        Application()->MessageBox(error, QStringLiteral("科目筛选维护"), MB_ICONHAND);
     return window;
 }

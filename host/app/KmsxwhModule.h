@@ -23,6 +23,9 @@ public:
     // caught here: it goes to the application-wide handler.
     QWidget* createWindow(QString& error) const;
 
+    // createWindow, telling the user in a stop box why there is no window.
+    QWidget* openWindow() const;
+
 private:
     QString m_fileName;
 };

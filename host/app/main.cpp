@@ -1,32 +1,71 @@
+// qlhost: the host application. Sets up the session (database, user,
+// business service, colour block), then opens the main window; with
+// --screenshot it opens the account filter maintenance, renders it to a PNG
+// file and ends.
+#include "host/app/HostApplication.h"
 #include "host/app/HostMainWindow.h"
 #include "host/app/HostOptions.h"
 #include "host/app/HostScreenshot.h"
+#include "host/app/HostColourScheme.h"
+#include "host/app/HostGlobalMemory.h"
+#include "host/app/KmsxwhModule.h"
+#include "platform/widgets/Application.h"
 
-#include "host/app/HostApplication.h"
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
     HostApplication app(argc, argv);
-    const HostOptions options = HostOptions::parse(app.arguments());
+    QCoreApplication::setApplicationName(QStringLiteral("qlhost"));
+
+    const HostOptions options = HostOptions::parse(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "qlhost: %s\n", qPrintable(options.error));
+        std::fprintf(stderr, "qlhost: %s\nqlhost --help lists the options.\n", qUtf8Printable(options.error));
         return 2;
     }
     if (options.help) {
-        std::fputs(qPrintable(HostOptions::helpText()), stdout);
+        std::fputs(qUtf8Printable(HostOptions::helpText()), stdout);
         return 0;
     }
+
+    const bool unattended = !options.screenshot.isEmpty();
+    Application()->SetTitle(QStringLiteral("财务核算系统"));
+    app.installPlatformHandler();
+    if (unattended)
+        HostApplication::setUnattended();
+
+    HostGlobalMemory globalMemory;
+    try {
+        const QFileInfo exe(QCoreApplication::applicationFilePath());
+        globalMemory.publish(Application()->Handle(),
+            HostColourScheme::read(exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".ini")));
+    } catch (...) {
+        HostApplication::showError(std::current_exception());
+        return 1;
+    }
+
+    const KmsxwhModule module;
     HostMainWindow window;
+    window.setKmsxwhMaker([&module] { return module.openWindow(); });
+    Application()->SetMainForm(&window);
     window.show();
-    if (!options.screenshot.isEmpty()) {
-        QString error;
-        if (!saveScreenshot(&window, options.screenshot, error)) {
-            std::fprintf(stderr, "qlhost: %s\n", qPrintable(error));
-            return 1;
-        }
-        return 0;
+
+    if (!unattended)
+        return app.exec();
+
+    QWidget* maintenance = window.openKmsxwh();
+    if (!maintenance)
+        return 1;
+    QString error;
+    if (!saveScreenshot(maintenance, options.screenshot, error)) {
+        std::fprintf(stderr, "qlhost: %s\n", qUtf8Printable(error));
+        return 1;
     }
-    return app.exec();
+    std::fprintf(stdout, "qlhost: screenshot written to %s\n",
+        qUtf8Printable(QDir::toNativeSeparators(options.screenshot)));
+    return 0;
 }

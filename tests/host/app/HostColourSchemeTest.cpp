@@ -1,5 +1,7 @@
 #include "host/app/HostColourScheme.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -36,6 +38,29 @@ TEST(HostColourScheme, ReadsColoursAsTheIniFileWritesThem)
             EXPECT_FALSE(colour);
         }
     }
+}
+
+TEST(HostColourScheme, ReadsTheColorsSectionAndKeepsDefaultsForTheRest)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("qlhost.ini");
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("; host settings\r\n[SysInfo]\r\nAccountDateStep=1\r\n"
+              "[colors]\r\noddrowcolor = #102030\r\nSelectedRowColor=$00FF00\r\n"
+              "MarkedFontColor=not a colour\r\n");
+    ini.close();
+
+    const HostColourScheme defaults;
+    const HostColourScheme read = HostColourScheme::read(file);
+    EXPECT_EQ(read.oddRow.name(), "#102030");
+    EXPECT_EQ(read.selectedRow.name(), "#00ff00");
+    EXPECT_EQ(read.evenRow, defaults.evenRow);
+    EXPECT_EQ(read.markedFont, defaults.markedFont);
+
+    const HostColourScheme missing = HostColourScheme::read(dir.filePath("none.ini"));
+    EXPECT_EQ(missing.oddRow, defaults.oddRow);
+    EXPECT_EQ(missing.markedFont, defaults.markedFont);
 }
 
 TEST(HostColourScheme, WritesColourReferencesAtTheirOffsetsAndNothingElse)

@@ -81,6 +81,16 @@ TEST_F(HostMainWindowTest, ClosingTheTabFreesTheWindowAndAllowsANewOne)
     EXPECT_EQ(made, 2);
 }
 
+TEST_F(HostMainWindowTest, RebuildsTheNavigatorOfTheWindowInFront)
+{
+    QAction* rebuild = window.findChild<QAction*>("acRebuildNavigator");
+    EXPECT_FALSE(rebuild->isEnabled());
+    QWidget* page = window.openKmsxwh();
+    ASSERT_TRUE(rebuild->isEnabled());
+    rebuild->trigger();
+    EXPECT_EQ(page->property("rebuilds").toInt(), 1);
+}
+
 // A function window that has work pending and refuses to close.
 class BusyWindow : public QWidget
 {
