@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/core/Errors.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A failed SQLite call: the message says what failed in the user's language,
+// `resultCode` is SQLite's primary result code (SQLITE_BUSY, ...).
+class SqliteError : public EDatabaseError
+{
+public:
+    SqliteError(int resultCode, const QString& message);
+    int resultCode() const { return m_resultCode; }
+
+private:
+    int m_resultCode;
+};
+
+class SqliteStatement;
+
+// One connection to a database file, set up for several processes sharing
+// it: write-ahead log, a busy timeout, foreign keys on. Not for use from two
+// threads at once.
+class SqliteDatabase
+{
+public:
+    // Opens (and creates, when missing) the file. Throws SqliteError when it
+    // cannot be opened or is no database.
+    explicit SqliteDatabase(const QString& path, int busyTimeoutMs = 5000);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Runs SQL text that the program itself wrote (schema, pragmas, fixed
+    // statements); values from outside always go through bound parameters.
+    void exec(const char* sql);
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    QString path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    [[noreturn]] void raise(int resultCode, const char* what) const;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// A prepared statement. Parameters are numbered from 1, columns from 0.
+// Reset on destruction and by reset(), so one statement may be reused.
+class SqliteStatement
+{
+public:
+    SqliteStatement(SqliteDatabase& db, const char* sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    SqliteStatement& bind(int index, qint64 value);
+    SqliteStatement& bind(int index, const QString& value);
+
+    // Next row: true while there is one. Throws SqliteError on failure.
+    bool step();
+    // Runs a statement that answers no rows.
+    void run();
+    void reset();
+
+    qint64 columnInt(int column) const;
+    double columnDouble(int column) const;
+    QString columnText(int column) const;
+    // The column's UTF-8 bytes, valid until the next step or reset.
+    std::string_view columnUtf8(int column) const;
+    bool columnIsNull(int column) const;
+
+private:
+    SqliteDatabase& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// BEGIN IMMEDIATE on construction (takes the write lock at once, so two
+// writers never deadlock upgrading a read lock); ROLLBACK on destruction
+// unless committed.
+class SqliteTransaction
+{
+public:
+    explicit SqliteTransaction(SqliteDatabase& db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+    void commit();
+
+private:
+    SqliteDatabase& m_db;
+    bool m_open = true;
+};
