@@ -16,7 +16,7 @@ constexpr int kRightDelete = 2;
 QString directionName(qint64 code)
 {
     static const char* const names[]
-        = {"对应科目", "借方科目", "贷方科目", "利息所得税科目", "减值准备科目", "减值损失科目"};
+        = { "对应科目", "借方科目", "贷方科目", "利息所得税科目", "减值准备科目", "减值损失科目" };
     return code >= 0 && code < 6 ? QString::fromUtf8(names[code]) : QString::number(code);
 }
 
@@ -60,7 +60,8 @@ const QList<FieldDef>& recordFields()
 
 } // namespace
 
-struct SqliteBusinessService::Key {
+struct SqliteBusinessService::Key
+{
     qint64 ywlb = 0;
     qint64 jdfx = 0;
     QString km;
@@ -68,7 +69,8 @@ struct SqliteBusinessService::Key {
 
 int SqliteBusinessService::listCategories(QString& result)
 {
-    static const QList<FieldDef> fields = {field("l_bh", DataType::Integer), field("vc_mc", DataType::VarWChar)};
+    static const QList<FieldDef> fields
+        = { field("l_bh", DataType::Integer), field("vc_mc", DataType::VarWChar) };
     SqliteStatement query(*m_db, "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh");
     result = recordSetXml(query, fields);
     return 0;
@@ -96,12 +98,13 @@ int SqliteBusinessService::listRecords(const ParamDocument& params, QString& res
         return BadValue;
     }
     // Category 0 stands for every category.
-    SqliteStatement query(*m_db, ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
-                                             "JOIN ywlb y ON y.l_bh = k.l_ywlb "
-                                             "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
-                                           : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
-                                             "JOIN ywlb y ON y.l_bh = k.l_ywlb WHERE k.l_ywlb = ?1 "
-                                             "ORDER BY k.l_jdfx, k.vc_km");
+    SqliteStatement query(*m_db,
+        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb "
+                    "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
+                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb WHERE k.l_ywlb = ?1 "
+                    "ORDER BY k.l_jdfx, k.vc_km");
     if (ywlb != 0)
         query.bind(1, ywlb);
     result = recordSetXml(query, recordFields());
@@ -117,8 +120,9 @@ int SqliteBusinessService::readRecord(const ParamDocument& params, QString& resu
         error = QStringLiteral("记录不存在，可能已被其他用户删除，请刷新后重试");
         return Gone;
     }
-    SqliteStatement query(*m_db, "SELECT l_ywlb, l_jdfx, vc_km FROM kmsx "
-                                 "WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
+    SqliteStatement query(*m_db,
+        "SELECT l_ywlb, l_jdfx, vc_km FROM kmsx "
+        "WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
     query.bind(1, key.ywlb).bind(2, key.jdfx).bind(3, key.km);
     result = recordSetXml(query, recordFields().first(3));
     return 0;
@@ -173,8 +177,9 @@ int SqliteBusinessService::editRecord(const ParamDocument& params, QString& erro
                     .arg(directionName(key.jdfx), key.km);
         return Duplicate;
     }
-    SqliteStatement(*m_db, "UPDATE kmsx SET l_jdfx = ?1, vc_km = ?2 "
-                           "WHERE l_ywlb = ?3 AND l_jdfx = ?4 AND vc_km = ?5")
+    SqliteStatement(*m_db,
+        "UPDATE kmsx SET l_jdfx = ?1, vc_km = ?2 "
+        "WHERE l_ywlb = ?3 AND l_jdfx = ?4 AND vc_km = ?5")
         .bind(1, key.jdfx)
         .bind(2, key.km)
         .bind(3, old.ywlb)
@@ -224,16 +229,17 @@ int SqliteBusinessService::checkRight(int bit, QString& error)
 
 // Reads the record key (ywlb and the named direction and account code) in
 // the form the document must have; the rules of a write are checkWritable's.
-int SqliteBusinessService::readKey(const ParamDocument& params, const char* directionName, const char* codeName,
-                                   Key& key, QString& error)
+int SqliteBusinessService::readKey(
+    const ParamDocument& params, const char* directionName, const char* codeName, Key& key, QString& error)
 {
-    for (const char* name : {"ywlb", directionName, codeName}) {
+    for (const char* name : { "ywlb", directionName, codeName }) {
         if (!params.has(QString::fromUtf8(name)))
             return missing(error, name);
     }
     const QString ywlb = params.value(QStringLiteral("ywlb"));
     if (!parseInteger(ywlb, key.ywlb)) {
-        error = ywlb.isEmpty() ? QStringLiteral("请选择业务类别") : QStringLiteral("业务类别编号「%1」无效").arg(ywlb);
+        error = ywlb.isEmpty() ? QStringLiteral("请选择业务类别")
+                               : QStringLiteral("业务类别编号「%1」无效").arg(ywlb);
         return BadValue;
     }
     const QString jdfx = params.value(QString::fromUtf8(directionName));

@@ -11,8 +11,8 @@ bool ParamDocument::parse(const QString& text, QString& error)
     // must not make the parser decode it again. Values are taken as written:
     // no end-of-line or white-space normalisation, so a value with line
     // breaks arrives as it was sent.
-    const pugi::xml_parse_result parsed
-        = doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_cdata | pugi::parse_escapes, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = doc.load_buffer(
+        utf8.constData(), size_t(utf8.size()), pugi::parse_cdata | pugi::parse_escapes, pugi::encoding_utf8);
     if (!parsed) {
         error = QStringLiteral("参数文档格式错误（第 %1 个字节处）：%2")
                     .arg(qint64(parsed.offset))

@@ -56,7 +56,7 @@ CREATE TABLE zd (
 );
 )sql";
 
-const char* const kSteps[] = {kVersion1, kVersion2};
+const char* const kSteps[] = { kVersion1, kVersion2 };
 static_assert(std::size(kSteps) == ServiceSchema::kCurrentVersion);
 
 } // namespace

@@ -15,8 +15,7 @@ const QString SqliteBusinessService::kKmsxwhWindow = QStringLiteral("FrmKMSXWH_C
 const QString SqliteBusinessService::kDefaultUser = QStringLiteral("admin");
 
 SqliteBusinessService::SqliteBusinessService(const QString& path, const QString& userCode)
-    : m_db(std::make_unique<SqliteDatabase>(path))
-    , m_user(userCode.isEmpty() ? kDefaultUser : userCode)
+    : m_db(std::make_unique<SqliteDatabase>(path)), m_user(userCode.isEmpty() ? kDefaultUser : userCode)
 {
     m_createdSchema = ServiceSchema::upgrade(*m_db) == 0;
 }
@@ -82,8 +81,8 @@ int SqliteBusinessService::dictionary(const QString& name, QStringList& codes, Q
     try {
         const bool users = name == QStringLiteral("用户列表");
         SqliteStatement query(*m_db,
-                              users ? "SELECT vc_yhdm, vc_yhmc FROM yh ORDER BY vc_yhdm"
-                                    : "SELECT vc_dm, vc_mc FROM zd WHERE vc_zdmc = ?1 ORDER BY l_xh, vc_dm");
+            users ? "SELECT vc_yhdm, vc_yhmc FROM yh ORDER BY vc_yhdm"
+                  : "SELECT vc_dm, vc_mc FROM zd WHERE vc_zdmc = ?1 ORDER BY l_xh, vc_dm");
         if (!users)
             query.bind(1, name);
         while (query.step()) {
@@ -113,7 +112,10 @@ double SqliteBusinessService::databaseDate()
 
 void SqliteBusinessService::addCategory(qint64 number, const QString& name)
 {
-    SqliteStatement(*m_db, "INSERT INTO ywlb (l_bh, vc_mc) VALUES (?1, ?2)").bind(1, number).bind(2, name).run();
+    SqliteStatement(*m_db, "INSERT INTO ywlb (l_bh, vc_mc) VALUES (?1, ?2)")
+        .bind(1, number)
+        .bind(2, name)
+        .run();
 }
 
 void SqliteBusinessService::addAccount(const QString& code, const QString& name, int level)
@@ -127,21 +129,25 @@ void SqliteBusinessService::addAccount(const QString& code, const QString& name,
 
 void SqliteBusinessService::addUser(const QString& code, const QString& name)
 {
-    SqliteStatement(*m_db, "INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES (?1, ?2)").bind(1, code).bind(2, name).run();
+    SqliteStatement(*m_db, "INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES (?1, ?2)")
+        .bind(1, code)
+        .bind(2, name)
+        .run();
 }
 
 void SqliteBusinessService::setFormGrant(const QString& userCode, const QString& windowName, int grant)
 {
-    SqliteStatement(*m_db, "INSERT INTO yhqx (vc_yhdm, vc_ckmc, l_qx) VALUES (?1, ?2, ?3) "
-                           "ON CONFLICT (vc_yhdm, vc_ckmc) DO UPDATE SET l_qx = excluded.l_qx")
+    SqliteStatement(*m_db,
+        "INSERT INTO yhqx (vc_yhdm, vc_ckmc, l_qx) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT (vc_yhdm, vc_ckmc) DO UPDATE SET l_qx = excluded.l_qx")
         .bind(1, userCode)
         .bind(2, windowName)
         .bind(3, grant)
         .run();
 }
 
-void SqliteBusinessService::addDictionaryItem(const QString& dictionary, const QString& code, const QString& caption,
-                                              int order)
+void SqliteBusinessService::addDictionaryItem(
+    const QString& dictionary, const QString& code, const QString& caption, int order)
 {
     SqliteStatement(*m_db, "INSERT INTO zd (vc_zdmc, vc_dm, vc_mc, l_xh) VALUES (?1, ?2, ?3, ?4)")
         .bind(1, dictionary)

@@ -28,10 +28,10 @@ public:
     // Failure codes of `call`, all negative.
     enum Code {
         BadDocument = -1, // malformed parameter document, missing or malformed value, unknown method
-        NoRight = -2,     // the current user may not do this
-        BadValue = -3,    // a value that breaks a rule: category, direction, account code
-        Duplicate = -4,   // a record with that key exists already
-        Gone = -5,        // the record to read, change or delete is not there
+        NoRight = -2, // the current user may not do this
+        BadValue = -3, // a value that breaks a rule: category, direction, account code
+        Duplicate = -4, // a record with that key exists already
+        Gone = -5, // the record to read, change or delete is not there
         DatabaseFailed = -6,
     };
 
@@ -81,7 +81,7 @@ private:
 
     int checkRight(int bit, QString& error);
     int readKey(const ParamDocument& params, const char* directionName, const char* codeName, Key& key,
-                QString& error);
+        QString& error);
     int checkCategory(qint64 ywlb, QString& error);
     int checkWritable(const Key& key, QString& error);
     bool categoryExists(qint64 number);

@@ -3,18 +3,18 @@
 #include <sqlite3.h>
 
 SqliteError::SqliteError(int resultCode, const QString& message)
-    : EDatabaseError(message)
-    , m_resultCode(resultCode)
+    : EDatabaseError(message), m_resultCode(resultCode)
 {
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path, int busyTimeoutMs)
-    : m_path(path)
+SqliteDatabase::SqliteDatabase(const QString& path, int busyTimeoutMs) : m_path(path)
 {
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc
+        = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        const QString reason
+            = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
         throw SqliteError(rc, QStringLiteral("无法打开数据库「%1」：%2").arg(path, reason));
@@ -30,7 +30,8 @@ SqliteDatabase::SqliteDatabase(const QString& path, int busyTimeoutMs)
     } catch (const SqliteError& error) {
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw SqliteError(error.resultCode(), QStringLiteral("无法打开数据库「%1」：%2").arg(path, error.message()));
+        throw SqliteError(
+            error.resultCode(), QStringLiteral("无法打开数据库「%1」：%2").arg(path, error.message()));
     }
 }
 
@@ -68,8 +69,7 @@ void SqliteDatabase::raise(int resultCode, const char* what) const
     throw SqliteError(resultCode, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), reason));
 }
 
-SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql)
-    : m_db(db)
+SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql) : m_db(db)
 {
     const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr);
     if (rc != SQLITE_OK)
@@ -112,8 +112,7 @@ bool SqliteStatement::step()
 
 void SqliteStatement::run()
 {
-    while (step()) {
-    }
+    while (step()) { }
     reset();
 }
 
@@ -150,8 +149,7 @@ bool SqliteStatement::columnIsNull(int column) const
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
-SqliteTransaction::SqliteTransaction(SqliteDatabase& db)
-    : m_db(db)
+SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : m_db(db)
 {
     m_db.exec("BEGIN IMMEDIATE");
 }

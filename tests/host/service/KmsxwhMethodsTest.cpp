@@ -1,0 +1,323 @@
+// The account filter methods of the business service over a fresh database.
+#include "ServiceTestSupport.h"
+
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace {
+
+using Service = SqliteBusinessService;
+
+const QStringList kFixtureRecords = {
+    QStringLiteral("1|1|1101|股票买入"),
+    QStringLiteral("1|2|1002|股票买入"),
+    QStringLiteral("2|0|100201|债券买入"),
+};
+
+QString saveDoc(const QString& ywlb, const QString& jdfx, const QString& km, const QString& oldJdfx = {},
+    const QString& oldKm = {})
+{
+    return paramDoc("param",
+        { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km }, { "old_jdfx", oldJdfx }, { "old_km", oldKm } });
+}
+
+QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km)
+{
+    return paramDoc("Params", { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km } });
+}
+
+} // namespace
+
+TEST_F(ServiceTest, CategoryListHasEveryCategoryWithAllFirst)
+{
+    const Answer answer = call(QStringLiteral("KMSXWH_ywlbList"));
+    ASSERT_EQ(answer.code, 0) << qPrintable(answer.error);
+    EXPECT_EQ(fieldsOf(answer.result), QStringList({ "l_bh", "vc_mc" }));
+    EXPECT_EQ(rowsOf(answer.result), QStringList({ "0|全部", "1|股票买入", "2|债券买入" }));
+}
+
+TEST_F(ServiceTest, ListShowsOneCategoryOrAllOfThem)
+{
+    const Answer one = call(
+        QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" }, { "ywlbmc", "股票买入" } }));
+    ASSERT_EQ(one.code, 0) << qPrintable(one.error);
+    EXPECT_EQ(fieldsOf(one.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc" }));
+    EXPECT_EQ(rowsOf(one.result), kFixtureRecords.mid(0, 2));
+
+    EXPECT_EQ(allRecords(), kFixtureRecords);
+
+    // No category chosen (the category list failed to load): an empty list.
+    const Answer none
+        = call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "" }, { "ywlbmc", "" } }));
+    ASSERT_EQ(none.code, 0) << qPrintable(none.error);
+    EXPECT_EQ(fieldsOf(none.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc" }));
+    EXPECT_TRUE(rowsOf(none.result).isEmpty());
+}
+
+TEST_F(ServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
+{
+    const Answer found = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "2", "1002"));
+    ASSERT_EQ(found.code, 0) << qPrintable(found.error);
+    EXPECT_EQ(fieldsOf(found.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km" }));
+    EXPECT_EQ(rowsOf(found.result), QStringList({ "1|2|1002" }));
+
+    const Answer gone = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "0", "1002"));
+    EXPECT_EQ(gone.code, Service::Gone);
+    EXPECT_TRUE(gone.result.isEmpty());
+    EXPECT_TRUE(gone.error.contains(QStringLiteral("不存在"))) << qPrintable(gone.error);
+}
+
+TEST_F(ServiceTest, AddAnswersAPositiveNumberAndTheListShowsTheRecord)
+{
+    const Answer first = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "5", "1001"));
+    const Answer second = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "3", "1001"));
+    ASSERT_GT(first.code, 0) << qPrintable(first.error);
+    ASSERT_GT(second.code, 0) << qPrintable(second.error);
+    EXPECT_NE(first.code, second.code);
+    EXPECT_TRUE(first.error.isEmpty());
+
+    // An account code of exactly 15 bytes in code page 936 is accepted.
+    const Answer longest = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "0", "交易性金融资产1"));
+    ASSERT_GT(longest.code, 0) << qPrintable(longest.error);
+
+    const Answer list = call(
+        QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "2" }, { "ywlbmc", "债券买入" } }));
+    EXPECT_EQ(rowsOf(list.result),
+        QStringList({ "2|0|100201|债券买入", "2|3|1001|债券买入", "2|5|1001|债券买入" }));
+}
+
+// Every refusal: a negative code, a clear text, and no record changed.
+TEST_F(ServiceTest, RefusedCallsChangeNothing)
+{
+    struct Row
+    {
+        const char* name;
+        const char* method;
+        QString params;
+        int code;
+        const char* errorPart;
+    };
+    const Row rows[] = {
+        { "category 0 for a write", "KMSXWH_Add_cg", saveDoc("0", "1", "1001"), Service::BadValue, "全部" },
+        { "category that does not exist", "KMSXWH_Add_cg", saveDoc("9", "1", "1001"), Service::BadValue,
+            "不存在" },
+        { "category that is no number", "KMSXWH_Add_cg", saveDoc("1x", "1", "1001"), Service::BadValue,
+            "1x" },
+        { "no category chosen", "KMSXWH_Add_cg", saveDoc("", "1", "1001"), Service::BadValue, "业务类别" },
+        { "direction above 5", "KMSXWH_Add_cg", saveDoc("1", "6", "1001"), Service::BadValue, "0 到 5" },
+        { "negative direction", "KMSXWH_Add_cg", saveDoc("1", "-1", "1001"), Service::BadValue, "0 到 5" },
+        { "direction with a fraction", "KMSXWH_Add_cg", saveDoc("1", "1.5", "1001"), Service::BadValue,
+            "1.5" },
+        { "empty account code", "KMSXWH_Add_cg", saveDoc("1", "1", ""), Service::BadValue, "不能为空" },
+        { "blank account code", "KMSXWH_Add_cg", saveDoc("1", "1", "   "), Service::BadValue, "不能为空" },
+        { "account code of 16 GBK bytes", "KMSXWH_Add_cg", saveDoc("1", "1", "交易性金融资产12"),
+            Service::BadValue, "15 个字节" },
+        { "account code not in the chart", "KMSXWH_Add_cg", saveDoc("1", "1", "9999"), Service::BadValue,
+            "会计科目表" },
+        { "duplicate key", "KMSXWH_Add_cg", saveDoc("1", "1", "1101"), Service::Duplicate, "已有" },
+        { "document without km", "KMSXWH_Add_cg", paramDoc("param", { { "ywlb", "1" }, { "jdfx", "1" } }),
+            Service::BadDocument, "km" },
+        { "malformed document", "KMSXWH_Add_cg", QStringLiteral("<param ywlb=\"1\" jdfx="),
+            Service::BadDocument, "格式错误" },
+        { "empty document", "KMSXWH_Del_cg", QString(), Service::BadDocument, "格式错误" },
+        { "unknown method", "KMSXWH_Drop", keyDoc("1", "1", "1101"), Service::BadDocument, "KMSXWH_Drop" },
+        { "edit of a record that is gone", "KMSXWH_Edit_cg", saveDoc("1", "1", "1001", "3", "1101"),
+            Service::Gone, "不存在" },
+        { "edit onto an existing key", "KMSXWH_Edit_cg", saveDoc("1", "2", "1002", "1", "1101"),
+            Service::Duplicate, "已有" },
+        { "edit to an account code not in the chart", "KMSXWH_Edit_cg",
+            saveDoc("1", "1", "8888", "1", "1101"), Service::BadValue, "会计科目表" },
+        { "edit without old_km", "KMSXWH_Edit_cg",
+            paramDoc("param", { { "ywlb", "1" }, { "jdfx", "1" }, { "km", "1001" }, { "old_jdfx", "1" } }),
+            Service::BadDocument, "old_km" },
+        { "delete of a record that is gone", "KMSXWH_Del_cg", keyDoc("1", "1", "1001"), Service::Gone,
+            "不存在" },
+        { "delete in category 0", "KMSXWH_Del_cg", keyDoc("0", "1", "1101"), Service::BadValue, "全部" },
+        { "list of a category that does not exist", "KMSXWH_List", paramDoc("param", { { "ywlb", "7" } }),
+            Service::BadValue, "不存在" },
+        { "list without ywlb", "KMSXWH_List", QStringLiteral("<param/>"), Service::BadDocument, "ywlb" },
+        { "item with a direction that is no number", "KMSXWH_Item", keyDoc("1", "x", "1101"),
+            Service::BadValue, "借贷方向" },
+    };
+    for (const Row& row : rows) {
+        const Answer answer = call(QString::fromUtf8(row.method), row.params);
+        EXPECT_EQ(answer.code, row.code) << row.name;
+        EXPECT_TRUE(answer.error.contains(QString::fromUtf8(row.errorPart)))
+            << row.name << ": " << qPrintable(answer.error);
+        EXPECT_TRUE(answer.result.isEmpty()) << row.name;
+        EXPECT_EQ(allRecords(), kFixtureRecords) << row.name;
+    }
+}
+
+TEST_F(ServiceTest, EditChangesDirectionAndAccountOfOneRecord)
+{
+    const Answer edited = call(QStringLiteral("KMSXWH_Edit_cg"), saveDoc("1", "4", "1001", "1", "1101"));
+    ASSERT_EQ(edited.code, 0) << qPrintable(edited.error);
+    EXPECT_EQ(allRecords(), QStringList({ "1|2|1002|股票买入", "1|4|1001|股票买入", "2|0|100201|债券买入" }));
+
+    // An edit that changes nothing succeeds and leaves the record as it is.
+    const Answer same = call(QStringLiteral("KMSXWH_Edit_cg"), saveDoc("1", "2", "1002", "2", "1002"));
+    EXPECT_EQ(same.code, 0) << qPrintable(same.error);
+    EXPECT_EQ(allRecords().size(), 3);
+}
+
+TEST_F(ServiceTest, DeleteRemovesOneRecordOnce)
+{
+    ASSERT_EQ(call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "1101")).code, 0);
+    EXPECT_EQ(allRecords(), kFixtureRecords.mid(1));
+    EXPECT_EQ(call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "1101")).code, Service::Gone);
+}
+
+TEST_F(ServiceTest, WritesNeedTheUsersRights)
+{
+    EXPECT_EQ(m_service->formGrant(Service::kKmsxwhWindow), 3);
+    EXPECT_EQ(m_service->formGrant(QStringLiteral("FrmOther")), 0);
+
+    // The users who may not write come first: their refusals leave the
+    // fixture as it was.
+    struct Row
+    {
+        const char* user;
+        int grant;
+        bool add, edit, del;
+    };
+    const Row rows[] = {
+        { "viewer", 0, false, false, false },
+        { "nobody", 0, false, false, false },
+        { "clerk", 1, true, true, false },
+    };
+    for (const Row& row : rows) {
+        std::unique_ptr<Service> service = open(QString::fromUtf8(row.user));
+        EXPECT_EQ(service->formGrant(Service::kKmsxwhWindow), row.grant) << row.user;
+        const Answer add = call(*service, QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "0", "1001"));
+        const Answer edit
+            = call(*service, QStringLiteral("KMSXWH_Edit_cg"), saveDoc("1", "1", "1001", "1", "1101"));
+        const Answer del = call(*service, QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "2", "1002"));
+        EXPECT_EQ(add.code > 0, row.add) << row.user << ": " << qPrintable(add.error);
+        EXPECT_EQ(edit.code == 0, row.edit) << row.user << ": " << qPrintable(edit.error);
+        EXPECT_EQ(del.code == 0, row.del) << row.user << ": " << qPrintable(del.error);
+        for (const Answer* answer : { &add, &edit, &del }) {
+            if (answer->code < 0) {
+                EXPECT_EQ(answer->code, Service::NoRight) << row.user;
+                EXPECT_FALSE(answer->error.isEmpty()) << row.user;
+            }
+        }
+        if (!row.add && !row.edit) {
+            EXPECT_EQ(allRecords(), kFixtureRecords) << row.user;
+        }
+        EXPECT_TRUE(allRecords().contains(QStringLiteral("1|2|1002|股票买入"))) << row.user;
+    }
+}
+
+TEST_F(ServiceTest, HostileTextIsStoredAndReadBackUnchanged)
+{
+    const QString name = QStringLiteral("O'Brien <b>&amp; \"x\"'); DROP TABLE kmsx;--\n第二行");
+    const QString code = QStringLiteral("1'<&>\"--;");
+    m_service->addCategory(3, name);
+    m_service->addAccount(code, name, 1);
+
+    const Answer added = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("3", "1", code));
+    ASSERT_GT(added.code, 0) << qPrintable(added.error);
+    const Answer list
+        = call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "3" }, { "ywlbmc", name } }));
+    ASSERT_EQ(list.code, 0) << qPrintable(list.error);
+    EXPECT_EQ(rowsOf(list.result), QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
+    const Answer item = call(QStringLiteral("KMSXWH_Item"), keyDoc("3", "1", code));
+    EXPECT_EQ(rowsOf(item.result), QStringList({ QStringLiteral("3|1|") + code }));
+    EXPECT_TRUE(rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("3|") + name));
+
+    // SQL in a value is only ever a value: not in the chart, refused, no harm.
+    const Answer injected = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", "1' OR '1'='1"));
+    EXPECT_EQ(injected.code, Service::BadValue);
+    const Answer deleted = call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "x' OR 1=1 --"));
+    EXPECT_EQ(deleted.code, Service::Gone);
+    EXPECT_EQ(allRecords().size(), 4);
+}
+
+TEST_F(ServiceTest, ValuesWrittenAsChildElementsAreRead)
+{
+    const Answer added = call(QStringLiteral("KMSXWH_Add_cg"),
+        QStringLiteral("<param><ywlb>2</ywlb><jdfx>1</jdfx><km>1001</km>"
+                       "<old_jdfx/><old_km/></param>"));
+    ASSERT_GT(added.code, 0) << qPrintable(added.error);
+    EXPECT_TRUE(allRecords().contains(QStringLiteral("2|1|1001|债券买入")));
+}
+
+TEST_F(ServiceTest, AWriteThatFailsInTheDatabaseChangesNothing)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                  "CREATE TRIGGER refuse_update BEFORE UPDATE ON kmsx "
+                  "BEGIN SELECT RAISE(ABORT, 'disk says no'); END",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+
+    const Answer edit = call(QStringLiteral("KMSXWH_Edit_cg"), saveDoc("1", "3", "1001", "1", "1101"));
+    EXPECT_EQ(edit.code, Service::DatabaseFailed);
+    EXPECT_TRUE(edit.error.contains(QStringLiteral("disk says no"))) << qPrintable(edit.error);
+    EXPECT_EQ(allRecords(), kFixtureRecords);
+    // The failed call left no transaction open: the next write goes through.
+    EXPECT_GT(call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "1", "1001")).code, 0);
+}
+
+TEST_F(ServiceTest, TwoInstancesOnOneFileSeeEachOthersChanges)
+{
+    std::unique_ptr<Service> other = open(QStringLiteral("admin"));
+    ASSERT_GT(call(*other, QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "2", "1001")).code, 0);
+    EXPECT_TRUE(allRecords().contains(QStringLiteral("2|2|1001|债券买入")));
+
+    ASSERT_EQ(call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "1101")).code, 0);
+    const Answer gone
+        = call(*other, QStringLiteral("KMSXWH_Edit_cg"), saveDoc("1", "3", "1101", "1", "1101"));
+    EXPECT_EQ(gone.code, Service::Gone);
+}
+
+TEST_F(ServiceTest, TwoInstancesWritingAtOnceLoseNothing)
+{
+    constexpr int kPerWriter = 100;
+    m_service->addAccount(QStringLiteral("2001"), QStringLiteral("短期借款"), 1);
+    m_service->addAccount(QStringLiteral("2002"), QStringLiteral("存入保证金"), 1);
+    for (int i = 0; i < kPerWriter; ++i) {
+        m_service->addAccount(
+            QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("甲"), 2);
+        m_service->addAccount(
+            QStringLiteral("2002%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("乙"), 2);
+    }
+    QStringList failures[2];
+    const auto writer = [this, &failures](int index) {
+        std::unique_ptr<Service> service = open(QStringLiteral("admin"));
+        for (int i = 0; i < kPerWriter; ++i) {
+            const QString km = QStringLiteral("200%1%2").arg(index + 1).arg(i, 2, 10, QLatin1Char('0'));
+            QString result;
+            QString error;
+            if (service->call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", km), result, error) <= 0)
+                failures[index].append(error);
+            if (i % 5 == 0
+                && service->call(
+                       QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" } }), result, error)
+                    < 0)
+                failures[index].append(error);
+        }
+    };
+    std::unique_ptr<QThread> threads[2] = { std::unique_ptr<QThread>(QThread::create(writer, 0)),
+        std::unique_ptr<QThread>(QThread::create(writer, 1)) };
+    for (auto& thread : threads)
+        thread->start();
+    for (auto& thread : threads)
+        thread->wait();
+    EXPECT_TRUE(failures[0].isEmpty()) << qPrintable(failures[0].join(QLatin1Char('\n')));
+    EXPECT_TRUE(failures[1].isEmpty()) << qPrintable(failures[1].join(QLatin1Char('\n')));
+    EXPECT_EQ(allRecords().size(), kFixtureRecords.size() + 2 * kPerWriter);
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &raw), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(raw);
+}

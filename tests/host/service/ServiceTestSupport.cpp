@@ -1,0 +1,104 @@
+#include "ServiceTestSupport.h"
+
+#include "platform/core/data/RecordsetXml.h"
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+QString paramDoc(const char* root, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    pugi::xml_document doc;
+    pugi::xml_node node = doc.append_child(root);
+    for (const auto& [name, value] : values)
+        node.append_attribute(name).set_value(value.toUtf8().constData());
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return QString::fromStdString(out.str());
+}
+
+QStringList rowsOf(const QString& xml)
+{
+    const RecordsetPtr records = RecordsetXml::read(QStringView(xml));
+    QStringList rows;
+    for (qsizetype row = 0; row < records->recordCount(); ++row) {
+        QStringList values;
+        for (int field = 0; field < records->fieldCount(); ++field)
+            values.append(records->valueAt(row, field).toString());
+        rows.append(values.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
+QStringList fieldsOf(const QString& xml)
+{
+    const RecordsetPtr records = RecordsetXml::read(QStringView(xml));
+    QStringList names;
+    for (const FieldDef& field : records->fields())
+        names.append(field.name);
+    return names;
+}
+
+void ServiceTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_service = open();
+    SqliteBusinessService& s = *m_service;
+    s.addCategory(1, QStringLiteral("股票买入"));
+    s.addCategory(2, QStringLiteral("债券买入"));
+    s.addAccount(QStringLiteral("1001"), QStringLiteral("库存现金"), 1);
+    s.addAccount(QStringLiteral("1002"), QStringLiteral("银行存款"), 1);
+    s.addAccount(QStringLiteral("100201"), QStringLiteral("工商银行存款"), 2);
+    s.addAccount(QStringLiteral("1101"), QStringLiteral("交易性金融资产"), 1);
+    // 15 bytes in code page 936 (7 two-byte characters and a digit), 22 in UTF-8.
+    s.addAccount(QStringLiteral("交易性金融资产1"), QStringLiteral("长代码"), 1);
+    s.addUser(QStringLiteral("admin"), QStringLiteral("系统管理员"));
+    s.addUser(QStringLiteral("clerk"), QStringLiteral("李华"));
+    s.addUser(QStringLiteral("viewer"), QStringLiteral("王芳"));
+    s.setFormGrant(QStringLiteral("admin"), SqliteBusinessService::kKmsxwhWindow, 3);
+    s.setFormGrant(QStringLiteral("clerk"), SqliteBusinessService::kKmsxwhWindow, 1);
+    s.setFormGrant(QStringLiteral("viewer"), SqliteBusinessService::kKmsxwhWindow, 0);
+    struct Record
+    {
+        const char* ywlb;
+        const char* jdfx;
+        const char* km;
+    };
+    for (const auto& [ywlb, jdfx, km] :
+        { Record { "1", "1", "1101" }, Record { "1", "2", "1002" }, Record { "2", "0", "100201" } }) {
+        const Answer added = call(QStringLiteral("KMSXWH_Add_cg"),
+            paramDoc("param",
+                { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km }, { "old_jdfx", "" }, { "old_km", "" } }));
+        ASSERT_GT(added.code, 0) << qPrintable(added.error);
+    }
+}
+
+std::unique_ptr<SqliteBusinessService> ServiceTest::open(const QString& user)
+{
+    return std::make_unique<SqliteBusinessService>(path(), user);
+}
+
+Answer ServiceTest::call(const QString& method, const QString& params)
+{
+    return call(*m_service, method, params);
+}
+
+Answer ServiceTest::call(SqliteBusinessService& service, const QString& method, const QString& params)
+{
+    Answer answer;
+    answer.code = service.call(method, params, answer.result, answer.error);
+    return answer;
+}
+
+QStringList ServiceTest::allRecords()
+{
+    return allRecords(*m_service);
+}
+
+QStringList ServiceTest::allRecords(SqliteBusinessService& service)
+{
+    const Answer list = call(
+        service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" }, { "ywlbmc", "全部" } }));
+    EXPECT_EQ(list.code, 0) << qPrintable(list.error);
+    return list.code < 0 ? QStringList() : rowsOf(list.result);
+}
