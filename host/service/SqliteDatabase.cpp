@@ -10,8 +10,8 @@ SqliteError::SqliteError(int resultCode, const QString& message)
 SqliteDatabase::SqliteDatabase(const QString& path, int busyTimeoutMs) : m_path(path)
 {
     const QByteArray file = path.toUtf8();
-    const int rc
-        = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(
+        file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason
             = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");

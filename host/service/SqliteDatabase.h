@@ -26,7 +26,7 @@ class SqliteStatement;
 
 // One connection to a database file, set up for several processes sharing
 // it: write-ahead log, a busy timeout, foreign keys on. Not for use from two
-// threads at once.
+// threads at once: it is opened without SQLite's own mutexes.
 class SqliteDatabase
 {
 public:

@@ -1,6 +1,7 @@
 // The account filter methods of the business service over a fresh database.
 #include "ServiceTestSupport.h"
 
+#include <QProcess>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -25,6 +26,22 @@ QString saveDoc(const QString& ywlb, const QString& jdfx, const QString& km, con
 QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km)
 {
     return paramDoc("Params", { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km } });
+}
+
+// What SQLite's own check of the file says: "ok" for a sound file.
+QString integrityCheck(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    QString answer;
+    if (sqlite3_open(path.toUtf8().constData(), &raw) == SQLITE_OK) {
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK
+            && sqlite3_step(check) == SQLITE_ROW)
+            answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+        sqlite3_finalize(check);
+    }
+    sqlite3_close(raw);
+    return answer;
 }
 
 } // namespace
@@ -312,12 +329,29 @@ TEST_F(ServiceTest, TwoInstancesWritingAtOnceLoseNothing)
     EXPECT_TRUE(failures[1].isEmpty()) << qPrintable(failures[1].join(QLatin1Char('\n')));
     EXPECT_EQ(allRecords().size(), kFixtureRecords.size() + 2 * kPerWriter);
 
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &raw), SQLITE_OK);
-    sqlite3_stmt* check = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
-    sqlite3_finalize(check);
-    sqlite3_close(raw);
+    EXPECT_EQ(integrityCheck(path()), QStringLiteral("ok"));
+}
+
+TEST_F(ServiceTest, TwoProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int kPerWriter = 100;
+    for (const char* prefix : { "2001", "2002" }) {
+        m_service->addAccount(QString::fromUtf8(prefix), QStringLiteral("负债"), 1);
+        for (int i = 0; i < kPerWriter; ++i)
+            m_service->addAccount(
+                QString::fromUtf8(prefix) + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
+                QStringLiteral("明细"), 2);
+    }
+    QProcess writers[2];
+    const char* prefixes[2] = { "2001", "2002" };
+    for (int i = 0; i < 2; ++i)
+        writers[i].start(QStringLiteral(SERVICE_WRITER),
+            { path(), QString::fromUtf8(prefixes[i]), QString::number(kPerWriter) });
+    for (QProcess& writer : writers) {
+        ASSERT_TRUE(writer.waitForFinished(60000));
+        EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().constData();
+    }
+    EXPECT_EQ(allRecords().size(), kFixtureRecords.size() + 2 * kPerWriter);
+    EXPECT_EQ(integrityCheck(path()), QStringLiteral("ok"));
 }
