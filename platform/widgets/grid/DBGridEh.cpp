@@ -623,7 +623,7 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event)
 {
     int key = event->key();
     if (OnKeyDown.assigned()) {
-        OnKeyDown(this, key, shiftState(event->modifiers()));
+        OnKeyDown(this, key, event->modifiers());
         if (key == 0) {
             event->accept();
             return;

@@ -17,14 +17,11 @@ class GridModel;
 class GridTitleHeader;
 class QPainter;
 
-// The grid's events. Sender is the grid.
-using TGridNotifyEvent = Event<void(QObject* Sender)>;
+// The grid's events (with TNotifyEvent and TKeyEvent). Sender is the grid.
 using TGridTitleBtnClickEvent = Event<void(QObject* Sender, int ACol, TColumnEh* Column)>;
 using TGridTitleClickEvent = Event<void(TColumnEh* Column)>;
 // X and Y are grid coordinates (the grid widget's own pixels).
 using TGridMouseEvent = Event<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-// Key is a Qt key code; setting it to 0 keeps the grid from acting on it.
-using TGridKeyEvent = Event<void(QObject* Sender, int& Key, TShiftState Shift)>;
 using TGetCellEhParamsEvent = Event<void(QObject* Sender, TColumnEh* Column, QFont& AFont, QColor& FontColor,
     QColor& Background, const TGridDrawState& State)>;
 // Runs after the grid's own drawing of a data cell; draws on Canvas().
@@ -128,8 +125,9 @@ public:
     TGridTitleBtnClickEvent OnTitleBtnClick;
     TGridTitleClickEvent OnTitleClick;
     TGridMouseEvent OnMouseDown;
-    TGridNotifyEvent OnDblClick;
-    TGridKeyEvent OnKeyDown;
+    TNotifyEvent OnDblClick;
+    // Runs before the grid acts on a key; a Key set to 0 keeps it from acting.
+    TKeyEvent OnKeyDown;
     TGetCellEhParamsEvent OnGetCellParams;
     TDrawColumnEhCellEvent OnDrawColumnCell;
 

@@ -332,9 +332,9 @@ struct EventLog
     }
     void dblClick(QObject*) { lines << QStringLiteral("dblclick"); }
     int swallowKey = 0;
-    void keyDown(QObject*, int& key, TShiftState shift)
+    void keyDown(QObject*, int& key, Qt::KeyboardModifiers shift)
     {
-        lines << QStringLiteral("key %1%2").arg(key).arg((shift & ssCtrl) ? " ctrl" : "");
+        lines << QStringLiteral("key %1%2").arg(key).arg((shift & Qt::ControlModifier) ? " ctrl" : "");
         if (key == swallowKey)
             key = 0;
     }
@@ -360,7 +360,7 @@ TEST_F(GridTest, MouseDownSeesTheClickedRecordAlreadyCurrent)
     log.dataSet = &dataSet;
     log.grid = grid.get();
     grid->OnMouseDown = TGridMouseEvent::of<&EventLog::mouseDown>(&log);
-    grid->OnDblClick = TGridNotifyEvent::of<&EventLog::dblClick>(&log);
+    grid->OnDblClick = TNotifyEvent::of<&EventLog::dblClick>(&log);
     show();
     clickAt(grid.get(), cellCentre(3, 1), Qt::LeftButton, Qt::ControlModifier);
     clickAt(grid.get(), cellCentre(4, 0), Qt::RightButton, Qt::ShiftModifier);
@@ -383,7 +383,7 @@ TEST_F(GridTest, MouseDownSeesTheClickedRecordAlreadyCurrent)
 TEST_F(GridTest, KeyDownComesFirstAndCanSwallowTheKey)
 {
     EventLog log;
-    grid->OnKeyDown = TGridKeyEvent::of<&EventLog::keyDown>(&log);
+    grid->OnKeyDown = TKeyEvent::of<&EventLog::keyDown>(&log);
     show();
     grid->setFocus();
     dataSet.setRecNo(2);
