@@ -3,6 +3,7 @@
 // screen, and painting one page further down.
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -107,6 +108,8 @@ struct StandardFixture
         view.setColumnWidth(0, 200);
         view.setColumnWidth(1, 160);
         view.setColumnWidth(2, 120);
+        // Rows as high as the grid's, so that both paint as many cells.
+        view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 4);
         view.resize(ScreenSize);
     }
 };
