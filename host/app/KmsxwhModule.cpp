@@ -2,6 +2,7 @@
 
 #include "platform/core/Library.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/Form.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,9 @@ namespace {
 
 // Show_KMSXWH (caller's wide string, unused integer, optional out integer):
 // the new window, owned by the application object until the host takes it.
-using ShowKmsxwhFunc = void* stdcall(const char16_t*, qint32, qint32*);
+// The window's class has its form as first base, so its address is the
+// form's.
+using ShowKmsxwhFunc = TForm* stdcall(const char16_t*, qint32, qint32*);
 
 } // namespace
 
@@ -43,7 +46,7 @@ QWidget* KmsxwhModule::createWindow(QString& error) const
         return nullptr;
     }
     qint32 state = -1;
-    auto* window = static_cast<QWidget*>(show(u"", 0, &state));
+    QWidget* window = show(u"", 0, &state);
     if (!window)
         error = QStringLiteral("功能模块“科目筛选维护”没有创建窗口：\n%1").arg(file);
     return window;

@@ -3,11 +3,11 @@
 // --screenshot it opens the account filter maintenance, renders it to a PNG
 // file and ends.
 #include "host/app/HostApplication.h"
+#include "host/app/HostColourScheme.h"
+#include "host/app/HostGlobalMemory.h"
 #include "host/app/HostMainWindow.h"
 #include "host/app/HostOptions.h"
 #include "host/app/HostScreenshot.h"
-#include "host/app/HostColourScheme.h"
-#include "host/app/HostGlobalMemory.h"
 #include "host/app/KmsxwhModule.h"
 #include "platform/widgets/Application.h"
 
@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     try {
         const QFileInfo exe(QCoreApplication::applicationFilePath());
         globalMemory.publish(Application()->Handle(),
-            HostColourScheme::read(exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".ini")));
+            HostColourScheme::read(
+                exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".ini")));
     } catch (...) {
         HostApplication::showError(std::current_exception());
         return 1;
