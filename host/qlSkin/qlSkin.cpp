@@ -1,0 +1,87 @@
+#include "host/qlSkin/qlSkin.h"
+
+#include "platform/core/SharedMemory.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Types.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+namespace {
+
+// The host's colour scheme in the shared-memory block: Windows colour
+// references (red in the low byte) at these byte offsets.
+constexpr qsizetype kBlockSize = 352;
+constexpr qsizetype kOddRowOffset = 256;
+constexpr qsizetype kEvenRowOffset = 260;
+constexpr qsizetype kSelectedRowOffset = 268;
+
+struct Scheme
+{
+    QColor oddRow;
+    QColor evenRow;
+    QColor selectedRow;
+};
+
+QColor colourAt(const unsigned char* block, qsizetype offset)
+{
+    std::uint32_t ref = 0;
+    std::memcpy(&ref, block + offset, sizeof ref);
+    return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
+}
+
+// The scheme the host published, or nothing when there is no block or the
+// host has not filled it (all colours still 0).
+std::optional<Scheme> hostScheme()
+{
+    SharedMemory block;
+    try {
+        block.open(QStringLiteral("GlobalMemoryVariantOf%1").arg(Application()->Handle()));
+        block.map();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (block.size() < kBlockSize)
+        return std::nullopt;
+    const unsigned char* data = block.data();
+    const Scheme scheme { colourAt(data, kOddRowOffset), colourAt(data, kEvenRowOffset),
+        colourAt(data, kSelectedRowOffset) };
+    if (scheme.oddRow.rgb() == qRgb(0, 0, 0) && scheme.evenRow.rgb() == qRgb(0, 0, 0)
+        && scheme.selectedRow.rgb() == qRgb(0, 0, 0))
+        return std::nullopt;
+    return scheme;
+}
+
+QColor readableTextOn(const QColor& background)
+{
+    return background.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+} // namespace
+
+// Nothing may leave an export as an exception: the caller is C.
+void stdcall SkinDialogForm(QWidget* form, int kind)
+{
+    if (!form)
+        return;
+    try {
+        form->setFont(MakeFont(QStringLiteral("宋体"), -12));
+        if (const std::optional<Scheme> scheme = hostScheme()) {
+            QPalette palette = form->palette();
+            palette.setColor(QPalette::Base, scheme->oddRow);
+            palette.setColor(QPalette::AlternateBase, scheme->evenRow);
+            palette.setColor(QPalette::Highlight, scheme->selectedRow);
+            palette.setColor(QPalette::HighlightedText, readableTextOn(scheme->selectedRow));
+            form->setPalette(palette);
+        }
+        form->setProperty("qlSkinKind", kind);
+    } catch (const std::exception&) {
+        // A dialog without the host's look is still a working dialog.
+    }
+}
