@@ -65,6 +65,7 @@ void HostMainWindow::buildMenus()
     auto* acExit
         = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出(&X)"), this);
     acExit->setObjectName(QStringLiteral("acExit"));
+    acExit->setIconText(QStringLiteral("退出"));
     acExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(acExit, &QAction::triggered, this, &QWidget::close);
 

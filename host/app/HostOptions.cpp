@@ -14,7 +14,7 @@ struct HostParser
     QCommandLineOption user { QStringLiteral("user"), QStringLiteral("以该用户登录"),
         QStringLiteral("NAME") };
     QCommandLineOption screenshot { QStringLiteral("screenshot"),
-        QStringLiteral("打开科目筛选维护窗口，将主窗口保存为 PNG 图片后退出"), QStringLiteral("FILE") };
+        QStringLiteral("打开科目筛选维护，将窗口画面保存为 PNG 图片后退出"), QStringLiteral("FILE") };
     QCommandLineOption help { QStringList { QStringLiteral("h"), QStringLiteral("help") },
         QStringLiteral("显示本帮助") };
 

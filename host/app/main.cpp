@@ -1,18 +1,16 @@
 // qlhost: the host application. Sets up the session (database, user,
 // business service, colour block), then opens the main window; with
-// --screenshot it opens the account filter maintenance, renders it to a PNG
-// file and ends.
+// --screenshot it opens the account filter maintenance, renders the window
+// to a PNG file and ends.
 #include "host/app/HostApplication.h"
-#include "host/app/HostColourScheme.h"
-#include "host/app/HostGlobalMemory.h"
 #include "host/app/HostMainWindow.h"
 #include "host/app/HostOptions.h"
 #include "host/app/HostScreenshot.h"
+#include "host/app/HostSession.h"
 #include "host/app/KmsxwhModule.h"
 #include "platform/widgets/Application.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
@@ -38,12 +36,9 @@ int main(int argc, char** argv)
     if (unattended)
         HostApplication::setUnattended();
 
-    HostGlobalMemory globalMemory;
+    std::unique_ptr<HostSession> session;
     try {
-        const QFileInfo exe(QCoreApplication::applicationFilePath());
-        globalMemory.publish(Application()->Handle(),
-            HostColourScheme::read(
-                exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".ini")));
+        session = std::make_unique<HostSession>(options);
     } catch (...) {
         HostApplication::showError(std::current_exception());
         return 1;
@@ -51,6 +46,7 @@ int main(int argc, char** argv)
 
     const KmsxwhModule module;
     HostMainWindow window;
+    window.setSession(session->userName(), QDir::toNativeSeparators(session->database()));
     window.setKmsxwhMaker([&module] { return module.openWindow(); });
     Application()->SetMainForm(&window);
     window.show();
@@ -58,11 +54,11 @@ int main(int argc, char** argv)
     if (!unattended)
         return app.exec();
 
-    QWidget* maintenance = window.openKmsxwh();
-    if (!maintenance)
+    // The host's window as the user sees it, the maintenance in its tab.
+    if (!window.openKmsxwh())
         return 1;
     QString error;
-    if (!saveScreenshot(maintenance, options.screenshot, error)) {
+    if (!saveScreenshot(&window, options.screenshot, error)) {
         std::fprintf(stderr, "qlhost: %s\n", qUtf8Printable(error));
         return 1;
     }

@@ -1,0 +1,112 @@
+// The real qlhost executable, run as a child process on the offscreen
+// platform with its data and configuration folders in a temporary folder.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HostRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class HostProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+
+    HostRun run(const QStringList& arguments, const QString& program = QStringLiteral(QLHOST_EXE))
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        HostRun result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "qlhost did not end";
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(HostProcess, HelpListsTheOptions)
+{
+    const HostRun r = run({ "--help" });
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : { "--db", "--user", "--screenshot" })
+        EXPECT_TRUE(r.out.contains(option)) << r.out.toStdString();
+}
+
+TEST_F(HostProcess, BadOptionIsRefusedWithoutStarting)
+{
+    const HostRun r = run({ "--db" });
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("--help")) << r.err.toStdString();
+}
+
+TEST_F(HostProcess, ScreenshotOfTheMaintenanceWindowOnANewDemoDatabase)
+{
+    const QString png = home.filePath("shots/kmsxwh.png");
+    const QString db = home.filePath("demo.db");
+    const HostRun r = run({ "--db", db, "--screenshot", png });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(db));
+
+    QImage image(png);
+    ASSERT_FALSE(image.isNull()) << "not a PNG: " << png.toStdString();
+    EXPECT_GE(image.width(), 800);
+    EXPECT_GE(image.height(), 400);
+    // A rendered window, not a blank picture.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+
+    // The second start finds the demo database and does not fill it again.
+    const HostRun again = run({ "--db", db, "--user", "lihua", "--screenshot", png });
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+}
+
+TEST_F(HostProcess, UnknownUserIsRefusedClearly)
+{
+    const HostRun r = run(
+        { "--db", home.filePath("demo.db"), "--user", "nobody", "--screenshot", home.filePath("x.png") });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("nobody")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath("x.png")));
+}
+
+TEST_F(HostProcess, MissingModuleGivesAClearMessage)
+{
+    // The host alone in a folder: the module it looks for beside itself is not there.
+    const QString lonely = home.filePath("lonely/qlhost");
+    ASSERT_TRUE(QDir().mkpath(home.filePath("lonely")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QLHOST_EXE), lonely));
+    const QString png = home.filePath("x.png");
+    const HostRun r = run({ "--db", home.filePath("demo.db"), "--screenshot", png }, lonely);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("找不到功能模块")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("libqlKMSXWH.so")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+}
+
+} // namespace
