@@ -55,8 +55,15 @@ int main(int argc, char** argv)
         return app.exec();
 
     // The host's window as the user sees it, the maintenance in its tab.
-    if (!window.openKmsxwh())
+    // Outside the event loop an error of the module's comes here, not to the
+    // application's handler.
+    try {
+        if (!window.openKmsxwh())
+            return 1;
+    } catch (...) {
+        HostApplication::showError(std::current_exception());
         return 1;
+    }
     QString error;
     if (!saveScreenshot(&window, options.screenshot, error)) {
         std::fprintf(stderr, "qlhost: %s\n", qUtf8Printable(error));

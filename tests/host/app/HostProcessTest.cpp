@@ -95,18 +95,37 @@ TEST_F(HostProcess, UnknownUserIsRefusedClearly)
     EXPECT_FALSE(QFile::exists(home.filePath("x.png")));
 }
 
+// The host copied alone into a folder of its own, with `module` beside it
+// as the function module when given.
+QString hostInFolder(const QTemporaryDir& home, const QString& folder, const QString& module = {})
+{
+    const QString dir = home.filePath(folder);
+    if (!QDir().mkpath(dir) || !QFile::copy(QStringLiteral(QLHOST_EXE), dir + "/qlhost"))
+        return {};
+    if (!module.isEmpty() && !QFile::copy(module, dir + "/libqlKMSXWH.so"))
+        return {};
+    return dir + "/qlhost";
+}
+
 TEST_F(HostProcess, MissingModuleGivesAClearMessage)
 {
-    // The host alone in a folder: the module it looks for beside itself is not there.
-    const QString lonely = home.filePath("lonely/qlhost");
-    ASSERT_TRUE(QDir().mkpath(home.filePath("lonely")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QLHOST_EXE), lonely));
+    const QString lonely = hostInFolder(home, "lonely");
+    ASSERT_FALSE(lonely.isEmpty());
     const QString png = home.filePath("x.png");
     const HostRun r = run({ "--db", home.filePath("demo.db"), "--screenshot", png }, lonely);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("找不到功能模块")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("libqlKMSXWH.so")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(png));
+}
+
+TEST_F(HostProcess, ModuleThatFailedToStartIsReportedNotFatal)
+{
+    const QString host = hostInFolder(home, "failing", QStringLiteral(HOSTAPP_FAILING_MODULE));
+    ASSERT_FALSE(host.isEmpty());
+    const HostRun r = run({ "--db", home.filePath("demo.db"), "--screenshot", home.filePath("x.png") }, host);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Permission denied")) << r.err.toStdString();
 }
 
 } // namespace
