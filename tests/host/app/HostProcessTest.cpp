@@ -86,13 +86,36 @@ TEST_F(HostProcess, ScreenshotOfTheMaintenanceWindowOnANewDemoDatabase)
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
 }
 
-TEST_F(HostProcess, UnknownUserIsRefusedClearly)
+TEST_F(HostProcess, RefusesToStartWithAClearMessageAndLosesNothing)
 {
-    const HostRun r = run(
-        { "--db", home.filePath("demo.db"), "--user", "nobody", "--screenshot", home.filePath("x.png") });
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("nobody")) << r.err.toStdString();
-    EXPECT_FALSE(QFile::exists(home.filePath("x.png")));
+    const QString notADatabase = home.filePath("notes.db");
+    const QByteArray notes = "这不是数据库，而是用户的笔记。\n";
+    QFile file(notADatabase);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(notes);
+    file.close();
+
+    struct Case
+    {
+        const char* name;
+        QStringList arguments;
+        QString says;
+    };
+    const Case cases[] = {
+        { "unknown user", { "--db", home.filePath("demo.db"), "--user", "nobody" }, "nobody" },
+        { "file that is no database", { "--db", notADatabase }, notADatabase },
+        { "database folder that cannot be made", { "--db", "/proc/no/such/x.db" }, "/proc/no/such" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString png = home.filePath("x.png");
+        const HostRun r = run(c.arguments + QStringList { "--screenshot", png });
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(png));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), notes);
 }
 
 // The host copied alone into a folder of its own, with `module` beside it
