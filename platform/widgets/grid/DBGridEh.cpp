@@ -506,12 +506,20 @@ void TDBGridEh::resizeEvent(QResizeEvent* event)
     updateFrozenGeometry();
 }
 
-// Keeps a scrolling cell clear of the frozen columns laid over the left end.
+// A frozen cell is always in view sideways, so only the rows scroll for it;
+// a scrolling cell is kept clear of the frozen columns laid over the left end.
 void TDBGridEh::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    QTableView::scrollTo(index, hint);
-    if (!m_frozenView || !index.isValid() || index.column() < m_frozenCols)
+    if (!m_frozenView || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
         return;
+    }
+    const int sideways = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (index.column() < m_frozenCols) {
+        horizontalScrollBar()->setValue(sideways);
+        return;
+    }
     const int covered = frozenWidth() - visualRect(index).left();
     if (covered > 0)
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);

@@ -170,6 +170,8 @@ TEST_F(GridTest, ShowsEachRecordWithPickListTextsAndTickBoxes)
     // Code 6 is not in the key list: nothing to show rather than the bare code.
     EXPECT_EQ(rowText(6), QStringLiteral("类别6||1007|[x]"));
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("借贷方向"));
+    // Code that reaches the grid's data source by property name finds it.
+    EXPECT_EQ(grid->property("DataSource").value<TDataSource*>(), &source);
 }
 
 TEST_F(GridTest, CellsFollowTheDataSetsOrderAndDeletes)
@@ -205,6 +207,23 @@ TEST_F(GridTest, ColumnsFollowVisibilityOrderAndWidthLimits)
     delete untitled;
     EXPECT_EQ(grid->Columns()->Count(), 4);
     EXPECT_EQ(grid->model()->columnCount(), 4);
+}
+
+TEST_F(GridTest, AutoFitColumnsShareTheWidthTheOthersLeave)
+{
+    show();
+    mc->SetAutoFitColWidth(true);
+    km->SetAutoFitColWidth(true);
+    grid->SetAutoFitColWidths(true);
+    const QHeaderView* header = grid->horizontalHeader();
+    int total = 0;
+    for (int i = 0; i < header->count(); ++i)
+        total += header->sectionSize(i);
+    EXPECT_NEAR(total, grid->viewport()->width(), 2);
+    EXPECT_EQ(header->sectionSize(1), jdfx->Width());
+    EXPECT_GT(header->sectionSize(0), header->sectionSize(2)) << "shares follow the designed widths";
+    grid->SetAutoFitColWidths(false);
+    EXPECT_EQ(header->sectionSize(0), mc->Width());
 }
 
 TEST_F(GridTest, MouseCoordCountsTitleRowAndIndicatorColumn)
@@ -270,9 +289,20 @@ TEST_F(GridTest, FrozenColumnsStayWhileTheOthersScroll)
     // The frozen cell is still what the mouse finds and clicks there.
     EXPECT_EQ(grid->MouseCoord(frozenCell.x(), frozenCell.y()), (TGridCoord { 1, 2 }));
     grid->SetSelectedIndex(2);
+    const int scrolled = grid->horizontalScrollBar()->value();
     clickAt(grid.get(), frozenCell);
     EXPECT_EQ(grid->SelectedColumn(), mc);
     EXPECT_EQ(dataSet.RecNo(), 2);
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), scrolled) << "going to a frozen cell scrolled sideways";
+
+    // A reload starts the views over; the frozen part still shows its column only.
+    dataSet.setSort(QStringLiteral("vc_km DESC"));
+    settle();
+    auto* frozen = grid->findChild<QTableView*>(QStringLiteral("FrozenColumns"));
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(frozen->isColumnHidden(0));
+    EXPECT_TRUE(frozen->isColumnHidden(1));
+    EXPECT_EQ(frozen->width(), mc->Width());
 
     grid->SetFrozenCols(0);
     settle();
