@@ -4,6 +4,7 @@
 #include "host/app/HostOptions.h"
 #include "host/qlxaLib/BusinessGateway.h"
 #include "module/host/Dllinterface.h"
+#include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/Application.h"
 
@@ -44,6 +45,10 @@ TEST_F(HostSessionTest, NewDatabaseGetsDemoDataAndTheServiceIsInstalled)
         EXPECT_TRUE(result.toString().contains("z:row"));
     }
     EXPECT_EQ(BusinessGateway::service(), nullptr);
+
+    // The host packages' ini file is the user's, in the user's folder.
+    EXPECT_EQ(IniFilename, HostSession::userIniPath());
+    EXPECT_TRUE(IniFilename.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME"))) << IniFilename.toStdString();
 
     // The user is matched without regard to case; the data is not made twice.
     HostSession again(optionsFor("LIHUA"));
