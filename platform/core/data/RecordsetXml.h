@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <string_view>
 
 // The XML form of a record set: the ADO persisted XML rowset format.
@@ -95,10 +96,24 @@ private:
     void appendEscaped(std::string_view utf8, const FieldDef& field);
     void appendEscaped(QStringView text, const FieldDef& field);
     [[noreturn]] void fail(const QString& message);
+    // Appends to m_out, whose bytes from m_size on are room to grow into:
+    // one copy per piece, without QByteArray's general append per call.
+    void put(const char* data, qsizetype size)
+    {
+        if (m_out.size() - m_size < size)
+            grow(size);
+        std::memcpy(m_out.data() + m_size, data, size_t(size));
+        m_size += size;
+    }
+    void grow(qsizetype size);
+    void put(std::string_view text) { put(text.data(), qsizetype(text.size())); }
+    void put(const QByteArray& bytes) { put(bytes.constData(), bytes.size()); }
+    template<size_t N> void put(const char (&literal)[N]) { put(literal, qsizetype(N - 1)); }
 
     QList<FieldDef> m_fields;
-    QList<QByteArray> m_attributeNames;
+    QList<QByteArray> m_attributeNames; // " name='" of each field
     QByteArray m_out;
+    qsizetype m_size = 0; // bytes of m_out written
     qsizetype m_rows = 0;
     int m_column = -1; // next value's field; -1 outside a row
     bool m_finished = false;

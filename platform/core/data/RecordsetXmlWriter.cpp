@@ -6,7 +6,11 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -119,36 +123,38 @@ void appendAttribute(QByteArray& out, const char* name, const QByteArray& value)
 // Escapes text for an attribute in apostrophes. Tab, line feed and carriage
 // return go as character references: a reader's attribute normalisation
 // would turn them into blanks otherwise.
-void escapeAscii(QByteArray& out, char c)
+// The reference of a character that needs one; empty for the others.
+std::string_view escapeOf(char c)
 {
     switch (c) {
     case '&':
-        out.append("&amp;");
-        break;
+        return "&amp;";
     case '<':
-        out.append("&lt;");
-        break;
+        return "&lt;";
     case '>':
-        out.append("&gt;");
-        break;
+        return "&gt;";
     case '\'':
-        out.append("&apos;");
-        break;
+        return "&apos;";
     case '"':
-        out.append("&quot;");
-        break;
+        return "&quot;";
     case '\t':
-        out.append("&#x9;");
-        break;
+        return "&#x9;";
     case '\n':
-        out.append("&#xA;");
-        break;
+        return "&#xA;";
     case '\r':
-        out.append("&#xD;");
-        break;
+        return "&#xD;";
     default:
-        out.append(c);
+        return {};
     }
+}
+
+void escapeAscii(QByteArray& out, char c)
+{
+    const std::string_view escaped = escapeOf(c);
+    if (escaped.empty())
+        out.append(c);
+    else
+        out.append(escaped.data(), qsizetype(escaped.size()));
 }
 
 bool needsEscape(unsigned char c)
@@ -196,7 +202,7 @@ RecordsetXmlWriter::RecordsetXmlWriter(QList<FieldDef> fields) : m_fields(std::m
             } while (used.contains(attribute) || attributeNames.contains(attribute.toLower()));
         }
         attributeNames.insert(attribute.toLower());
-        m_attributeNames.push_back(attribute.toUtf8());
+        m_attributeNames.push_back(' ' + attribute.toUtf8() + "='");
 
         m_out.append("\t\t<s:AttributeType");
         appendAttribute(m_out, "name", schemaAttributeText(attribute));
@@ -233,6 +239,7 @@ RecordsetXmlWriter::RecordsetXmlWriter(QList<FieldDef> fields) : m_fields(std::m
         m_out.append("/>\n\t\t</s:AttributeType>\n");
     }
     m_out.append("\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n");
+    m_size = m_out.size();
 }
 
 RecordsetXmlWriter::~RecordsetXmlWriter() = default;
@@ -242,10 +249,16 @@ void RecordsetXmlWriter::reserve(qsizetype bytes)
     m_out.reserve(bytes);
 }
 
+void RecordsetXmlWriter::grow(qsizetype size)
+{
+    m_out.resize(std::max(m_size + size, 2 * m_out.size())); // new bytes are not initialised
+}
+
 void RecordsetXmlWriter::fail(const QString& message)
 {
     m_finished = true;
     m_out.clear();
+    m_size = 0;
     throw EDatabaseError(QStringLiteral("Record set XML writer: ") + message);
 }
 
@@ -255,7 +268,7 @@ void RecordsetXmlWriter::beginRow()
         fail(QStringLiteral("the document is already finished"));
     if (m_column >= 0)
         fail(QStringLiteral("row %1 is not ended").arg(m_rows + 1));
-    m_out.append("\t<z:row");
+    put("\t<z:row");
     m_column = 0;
 }
 
@@ -273,7 +286,7 @@ const FieldDef& RecordsetXmlWriter::nextField()
 
 void RecordsetXmlWriter::beginValue(const FieldDef&)
 {
-    m_out.append(' ').append(m_attributeNames[m_column - 1]).append("='");
+    put(m_attributeNames[m_column - 1]);
 }
 
 void RecordsetXmlWriter::endRow()
@@ -287,7 +300,7 @@ void RecordsetXmlWriter::endRow()
                  .arg(m_rows + 1)
                  .arg(m_column)
                  .arg(m_fields.size()));
-    m_out.append("/>\n");
+    put("/>\n");
     m_column = -1;
     ++m_rows;
 }
@@ -302,6 +315,24 @@ void RecordsetXmlWriter::addNull()
 
 void RecordsetXmlWriter::addInt(qint64 value)
 {
+    // The common case of a result with many rows, without a Variant: a
+    // 32-bit or 64-bit integer field and a value that fits it. Everything
+    // else takes the checked way through addValue.
+    if (m_column >= 0 && m_column < m_fields.size() && !m_finished) {
+        const FieldDef& f = m_fields[m_column];
+        const bool fits = f.type == DataType::BigInt
+            || (f.type == DataType::Integer && value >= std::numeric_limits<qint32>::min()
+                && value <= std::numeric_limits<qint32>::max());
+        if (fits) {
+            ++m_column;
+            beginValue(f);
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+            put(digits, end - digits);
+            put("'");
+            return;
+        }
+    }
     addValue(Variant(value));
 }
 
@@ -335,8 +366,8 @@ void RecordsetXmlWriter::appendEscaped(std::string_view utf8, const FieldDef& fi
                              .arg(field.name)
                              .arg(uint(c), 4, 16, QLatin1Char('0'))
                              .arg(m_rows + 1));
-                m_out.append(utf8.data() + run, qsizetype(i - run));
-                escapeAscii(m_out, char(c));
+                put(utf8.data() + run, qsizetype(i - run));
+                put(escapeOf(char(c)));
                 run = i + 1;
             }
             ++i;
@@ -355,7 +386,7 @@ void RecordsetXmlWriter::appendEscaped(std::string_view utf8, const FieldDef& fi
                      .arg(m_rows + 1));
         i += size_t(length);
     }
-    m_out.append(utf8.data() + run, qsizetype(n - run));
+    put(utf8.data() + run, qsizetype(n - run));
 }
 
 void RecordsetXmlWriter::appendEscaped(QStringView text, const FieldDef& field)
@@ -383,7 +414,7 @@ void RecordsetXmlWriter::addText(QStringView value)
     if (DataTypes::isText(f.type)) {
         beginValue(f);
         appendEscaped(value, f);
-        m_out.append('\'');
+        put("'");
         return;
     }
     --m_column;
@@ -396,7 +427,7 @@ void RecordsetXmlWriter::addUtf8(std::string_view value)
     if (DataTypes::isText(f.type)) {
         beginValue(f);
         appendEscaped(value, f);
-        m_out.append('\'');
+        put("'");
         return;
     }
     --m_column;
@@ -420,7 +451,7 @@ void RecordsetXmlWriter::addValue(const Variant& value)
     if (DataTypes::isText(f.type)) {
         beginValue(f);
         appendEscaped(v.toString(), f);
-        m_out.append('\'');
+        put("'");
         return;
     }
     QByteArray text;
@@ -446,7 +477,8 @@ void RecordsetXmlWriter::addValue(const Variant& value)
         text = v.toString().toLatin1(); // currency and BCD: plain decimal text
     }
     beginValue(f);
-    m_out.append(text).append('\'');
+    put(text);
+    put("'");
 }
 
 void RecordsetXmlWriter::addRow(std::span<const Variant> values)
@@ -463,7 +495,8 @@ QByteArray RecordsetXmlWriter::finish()
         fail(QStringLiteral("the document is already finished"));
     if (m_column >= 0)
         fail(QStringLiteral("row %1 is not ended").arg(m_rows + 1));
-    m_out.append("</rs:data>\n</xml>\n");
+    put("</rs:data>\n</xml>\n");
+    m_out.resize(m_size);
     m_finished = true;
     return std::move(m_out);
 }
