@@ -58,8 +58,6 @@ bool isText(DataType type)
     }
 }
 
-namespace {
-
 bool integerRange(DataType type, qint64* low, qint64* high)
 {
     switch (type) {
@@ -88,6 +86,8 @@ bool integerRange(DataType type, qint64* low, qint64* high)
         return false;
     }
 }
+
+namespace {
 
 std::optional<qint64> toInteger(const Variant& value)
 {

@@ -65,6 +65,8 @@ bool isBcd(DataType type); // Numeric, Decimal
 bool isNumber(DataType type); // integer, float, currency or BCD
 bool isDate(DataType type);
 bool isText(DataType type);
+// The range of an integer type; false for other types.
+bool integerRange(DataType type, qint64* low, qint64* high);
 // The value made to fit a field of this type: text is read whole ("12a" is
 // no integer), integers are range-checked, a decimal keeps its digits (no
 // rounding to the scale). Null and Empty give Null. ok tells whether it

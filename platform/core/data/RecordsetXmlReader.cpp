@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,8 @@ private:
     size_t offsetOf(const char* p) const { return size_t(p - m_buffer.constData()); }
 
     void checkCharacters() const;
+    void checkReference(size_t offset) const;
+    [[noreturn]] void findBadCharacter() const;
     void checkDepth(const pugi::xml_node& root) const;
     QByteArray namespaceOf(const pugi::xml_node& element, std::string_view prefix) const;
     bool isElement(const pugi::xml_node& node, const char* ns, const char* local) const;
@@ -44,7 +47,8 @@ private:
     void readSchema(const pugi::xml_node& schema);
     FieldDef readField(const pugi::xml_node& attributeType, int* number);
     void readRows(const pugi::xml_node& parent, std::vector<Variant>& values, qsizetype* rows);
-    void readRow(const pugi::xml_node& row, std::vector<Variant>& values);
+    // Appends the row's values; true when the row declares namespaces.
+    bool readRow(const pugi::xml_node& row, std::vector<Variant>& values);
     Variant convert(int field, const char* value, size_t length);
 
     QByteArrayView m_text;
@@ -60,11 +64,13 @@ private:
     QByteArray m_rowQualifiedName;
     pugi::xml_node m_rowScope;
 
+    std::vector<qint64> m_low; // per integer field: its range
+    std::vector<qint64> m_high;
     std::vector<quint32> m_seen; // per field: the row that last set it
     quint32 m_rowStamp = 0;
     // Per field: the last text read and its string, so that repeated texts
     // (category names) share one string.
-    std::vector<QByteArray> m_lastRaw;
+    std::vector<std::string> m_lastRaw;
     std::vector<QString> m_lastText;
 };
 
@@ -94,52 +100,96 @@ void Reader::failAt(size_t offset, const QString& what) const
 // XML allows, and every reference must be one of the five predefined
 // entities or a character reference to an allowed character; the parser
 // would pass other forms through or cut a value at a reference to U+0000.
+// The common case (valid text) runs on fast whole-buffer scans; the exact
+// place of a fault is found by the slow scan.
 void Reader::checkCharacters() const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
+    const size_t n = size_t(m_text.size());
+    if (!m_text.isValidUtf8())
+        findBadCharacter();
+    // Control characters other than tab, line feed and carriage return.
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w = 0;
+        std::memcpy(&w, p + i, 8);
+        quint64 low = (w - ones * 0x20) & ~w & highs; // bytes below 0x20, and maybe a few above
+        while (low != 0) {
+            const size_t at = i + size_t(std::countr_zero(low) / 8);
+            const unsigned char c = p[at];
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                findBadCharacter();
+            low &= low - 1;
+        }
+    }
+    for (; i < n; ++i) {
+        if (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r')
+            findBadCharacter();
+    }
+    // U+FFFE and U+FFFF are well-formed UTF-8 but no XML characters.
+    for (const void* at = std::memchr(p, 0xEF, n); at;) {
+        const size_t k = size_t(static_cast<const unsigned char*>(at) - p);
+        if (k + 2 < n && p[k + 1] == 0xBF && (p[k + 2] == 0xBE || p[k + 2] == 0xBF))
+            findBadCharacter();
+        at = k + 1 < n ? std::memchr(p + k + 1, 0xEF, n - k - 1) : nullptr;
+    }
+    for (const void* at = std::memchr(p, '&', n); at;) {
+        const size_t k = size_t(static_cast<const unsigned char*>(at) - p);
+        checkReference(k);
+        at = k + 1 < n ? std::memchr(p + k + 1, '&', n - k - 1) : nullptr;
+    }
+}
+
+void Reader::checkReference(size_t i) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
+    const size_t n = size_t(m_text.size());
+    size_t end = i + 1;
+    while (end < n && end - i < 12 && p[end] != ';')
+        ++end;
+    if (end >= n || p[end] != ';')
+        failAt(i, QStringLiteral("'&' that starts no reference"));
+    const std::string_view ref(reinterpret_cast<const char*>(p + i + 1), end - i - 1);
+    if (ref.size() > 1 && ref[0] == '#') {
+        char32_t cp = 0;
+        const bool hex = ref[1] == 'x';
+        const std::string_view digits = ref.substr(hex ? 2 : 1);
+        bool ok = !digits.empty() && digits.size() <= 8;
+        for (char d : digits) {
+            int v = -1;
+            if (d >= '0' && d <= '9')
+                v = d - '0';
+            else if (hex && d >= 'a' && d <= 'f')
+                v = d - 'a' + 10;
+            else if (hex && d >= 'A' && d <= 'F')
+                v = d - 'A' + 10;
+            if (v < 0) {
+                ok = false;
+                break;
+            }
+            cp = cp * (hex ? 16 : 10) + char32_t(v);
+        }
+        if (!ok || !XmlText::isXmlChar(cp))
+            failAt(i,
+                QStringLiteral("character reference '&%1;' to no allowed character")
+                    .arg(QString::fromLatin1(ref.data(), qsizetype(ref.size()))));
+    } else if (ref != "amp" && ref != "lt" && ref != "gt" && ref != "quot" && ref != "apos") {
+        failAt(i,
+            QStringLiteral("unknown entity '&%1;'")
+                .arg(QString::fromLatin1(ref.data(), qsizetype(ref.size()))));
+    }
+}
+
+void Reader::findBadCharacter() const
 {
     const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
     const size_t n = size_t(m_text.size());
     for (size_t i = 0; i < n;) {
         const unsigned char c = p[i];
-        if (c >= 0x20 && c < 0x80 && c != '&') {
+        if (c >= 0x20 && c < 0x80) {
             ++i;
-            continue;
-        }
-        if (c == '&') {
-            size_t end = i + 1;
-            while (end < n && end - i < 12 && p[end] != ';')
-                ++end;
-            const std::string_view ref(reinterpret_cast<const char*>(p + i + 1), end - i - 1);
-            if (end >= n || p[end] != ';')
-                failAt(i, QStringLiteral("'&' that starts no reference"));
-            if (ref.size() > 1 && ref[0] == '#') {
-                char32_t cp = 0;
-                const bool hex = ref[1] == 'x';
-                const std::string_view digits = ref.substr(hex ? 2 : 1);
-                bool ok = !digits.empty() && digits.size() <= 8;
-                for (char d : digits) {
-                    int v = -1;
-                    if (d >= '0' && d <= '9')
-                        v = d - '0';
-                    else if (hex && d >= 'a' && d <= 'f')
-                        v = d - 'a' + 10;
-                    else if (hex && d >= 'A' && d <= 'F')
-                        v = d - 'A' + 10;
-                    if (v < 0) {
-                        ok = false;
-                        break;
-                    }
-                    cp = cp * (hex ? 16 : 10) + char32_t(v);
-                }
-                if (!ok || !XmlText::isXmlChar(cp))
-                    failAt(i,
-                        QStringLiteral("character reference '&%1;' to no allowed character")
-                            .arg(QString::fromLatin1(ref.data(), qsizetype(ref.size()))));
-            } else if (ref != "amp" && ref != "lt" && ref != "gt" && ref != "quot" && ref != "apos") {
-                failAt(i,
-                    QStringLiteral("unknown entity '&%1;'")
-                        .arg(QString::fromLatin1(ref.data(), qsizetype(ref.size()))));
-            }
-            i = end + 1;
             continue;
         }
         if (c < 0x20) {
@@ -158,6 +208,7 @@ void Reader::checkCharacters() const
                     .arg(uint(cp), 4, 16, QLatin1Char('0')));
         i += size_t(length);
     }
+    failAt(0, QStringLiteral("invalid text")); // not reached: the fast scans found a fault
 }
 
 void Reader::checkDepth(const pugi::xml_node& root) const
@@ -225,6 +276,16 @@ const char* Reader::attribute(const pugi::xml_node& element, const char* ns, con
             return a.value();
     }
     return nullptr;
+}
+
+// name (null-terminated) equals expected; inline, as it runs for every value.
+inline bool sameName(const char* name, const QByteArray& expected)
+{
+    const char* e = expected.constData();
+    qsizetype i = 0;
+    while (e[i] != 0 && name[i] == e[i])
+        ++i;
+    return e[i] == 0 && name[i] == 0;
 }
 
 bool isTrue(const char* value)
@@ -414,6 +475,13 @@ void Reader::readSchema(const pugi::xml_node& schema)
     }
     m_attributeNames = std::move(names);
     m_seen.assign(size_t(m_fields.size()), 0);
+    for (const FieldDef& f : m_fields) {
+        qint64 low = 0;
+        qint64 high = 0;
+        DataTypes::integerRange(f.type, &low, &high);
+        m_low.push_back(low);
+        m_high.push_back(high);
+    }
     m_lastRaw.resize(size_t(m_fields.size()));
     m_lastText.resize(size_t(m_fields.size()));
 }
@@ -465,39 +533,41 @@ Variant Reader::convert(int field, const char* value, size_t length)
     }
     if (DataTypes::isInteger(f.type)) {
         const std::optional<qint64> i = TextNumbers::parseInteger(text);
-        bool ok = false;
-        if (i)
-            DataTypes::coerce(Variant(*i), f.type, 0, &ok);
-        if (!ok)
+        if (!i || *i < m_low[size_t(field)] || *i > m_high[size_t(field)])
             bad("an integer in the field's range");
         return Variant(*i);
     }
     // Text: a run of rows with the same text shares one string.
-    QByteArray& last = m_lastRaw[size_t(field)];
-    if (size_t(last.size()) == length && std::memcmp(last.constData(), value, length) == 0
+    std::string& last = m_lastRaw[size_t(field)];
+    if (last.size() == length && std::memcmp(last.data(), value, length) == 0
         && !m_lastText[size_t(field)].isNull())
         return Variant(m_lastText[size_t(field)]);
-    last = QByteArray(value, qsizetype(length));
+    last.assign(value, length);
     m_lastText[size_t(field)] = QString::fromUtf8(value, qsizetype(length));
     return Variant(m_lastText[size_t(field)]);
 }
 
-void Reader::readRow(const pugi::xml_node& row, std::vector<Variant>& values)
+bool Reader::readRow(const pugi::xml_node& row, std::vector<Variant>& values)
 {
     const size_t base = values.size();
     const int count = int(m_fields.size());
-    values.resize(base + size_t(count));
     ++m_rowStamp;
-    int expected = 0;
+    bool declares = false;
+    // Values are appended while the attributes come in field order (as
+    // writers put them); an attribute out of order switches to placing
+    // values in their slots.
+    bool direct = true;
+    int next = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
         int field = -1;
-        // Attributes usually come in field order: try the next field first.
-        if (expected < count && std::strcmp(name, m_attributeNames[size_t(expected)].constData()) == 0) {
-            field = expected;
+        if (next < count && sameName(name, m_attributeNames[size_t(next)])) {
+            field = next;
         } else {
-            if (std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':'))
+            if (std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':')) {
+                declares = true;
                 continue;
+            }
             field = m_fieldByAttribute.value(QByteArray::fromRawData(name, qsizetype(std::strlen(name))), -1);
             if (field < 0)
                 failAt(offsetOf(name),
@@ -508,16 +578,32 @@ void Reader::readRow(const pugi::xml_node& row, std::vector<Variant>& values)
             failAt(offsetOf(name),
                 QStringLiteral("field '%1' is given twice in one row").arg(m_fields[field].name));
         m_seen[size_t(field)] = m_rowStamp;
-        expected = field + 1;
         const char* value = a.value();
-        values[base + size_t(field)] = convert(field, value, std::strlen(value));
+        if (direct && field >= next) {
+            for (int skipped = next; skipped < field; ++skipped)
+                values.push_back(Variant::null());
+            values.push_back(convert(field, value, std::strlen(value)));
+        } else {
+            if (direct) {
+                values.resize(base + size_t(count));
+                direct = false;
+            }
+            values[base + size_t(field)] = convert(field, value, std::strlen(value));
+        }
+        next = field + 1;
     }
-    for (int f = 0; f < count; ++f) {
-        if (m_seen[size_t(f)] != m_rowStamp)
-            values[base + size_t(f)] = Variant::null(); // a missing attribute is Null
+    if (direct) {
+        for (int f = next; f < count; ++f)
+            values.push_back(Variant::null()); // a missing attribute is Null
+    } else {
+        for (int f = 0; f < count; ++f) {
+            if (m_seen[size_t(f)] != m_rowStamp)
+                values[base + size_t(f)] = Variant::null();
+        }
     }
     if (pugi::xml_node child = row.first_child())
         failAt(child, QStringLiteral("a row holds no elements or text"));
+    return declares;
 }
 
 void Reader::readRows(const pugi::xml_node& parent, std::vector<Variant>& values, qsizetype* rows)
@@ -528,22 +614,22 @@ void Reader::readRows(const pugi::xml_node& parent, std::vector<Variant>& values
                 continue;
             failAt(child, QStringLiteral("text where rows are expected"));
         }
-        bool isRow = false;
-        if (m_rowQualifiedName.size() > 0 && std::strcmp(child.name(), m_rowQualifiedName.constData()) == 0
-            && !child.attribute("xmlns") && child.parent() == m_rowScope) {
-            isRow = true; // same name and scope as a row already checked
-        } else if (isElement(child, XmlText::rowNs, m_rowName.constData())) {
-            isRow = true;
-            bool declares = false;
-            for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
-                declares = declares || std::strncmp(a.name(), "xmlns", 5) == 0;
-            if (!declares) {
+        // A row with the name and scope of a row already checked is a row
+        // too, unless it declares namespaces of its own: then it is checked
+        // in full.
+        if (parent == m_rowScope && sameName(child.name(), m_rowQualifiedName)) {
+            const size_t before = values.size();
+            if (!readRow(child, values) || isElement(child, XmlText::rowNs, m_rowName.constData())) {
+                ++*rows;
+                continue;
+            }
+            values.resize(before);
+        }
+        if (isElement(child, XmlText::rowNs, m_rowName.constData())) {
+            if (!readRow(child, values)) {
                 m_rowQualifiedName = child.name();
                 m_rowScope = parent;
             }
-        }
-        if (isRow) {
-            readRow(child, values);
             ++*rows;
         } else if (isElement(child, XmlText::rowsetNs, "insert")
             || isElement(child, XmlText::rowsetNs, "update")) {
@@ -609,11 +695,15 @@ RecordsetPtr Reader::run()
     qsizetype rows = 0;
     if (data) {
         std::vector<Variant>& values = store->values;
-        // One row element per child, give or take whitespace.
-        size_t estimate = 0;
-        for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling())
-            ++estimate;
-        values.reserve(estimate * size_t(m_fields.size()));
+        // As many rows as the span of the rows holds rows as long as the first.
+        const pugi::xml_node first = data.first_child();
+        const pugi::xml_node second = first.next_sibling();
+        const pugi::xml_node last = data.last_child();
+        if (second && first.offset_debug() >= 0 && second.offset_debug() > first.offset_debug()) {
+            const ptrdiff_t span = last.offset_debug() - first.offset_debug();
+            const ptrdiff_t rowLength = second.offset_debug() - first.offset_debug();
+            values.reserve((size_t(span / rowLength) + 2) * size_t(m_fields.size()) * 11 / 10);
+        }
         readRows(data, values, &rows);
     }
     store->alive.assign(size_t(rows), 1);

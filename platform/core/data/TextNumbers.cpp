@@ -102,6 +102,19 @@ std::optional<qint64> parseTime(std::string_view text, size_t at, bool secondsRe
 
 std::optional<qint64> parseInteger(std::string_view text)
 {
+    // Short plain digits, the usual case, without the general reader.
+    if (!text.empty() && text.size() <= 18) {
+        size_t i = text[0] == '-' ? 1 : 0;
+        qint64 v = 0;
+        bool plain = i < text.size();
+        for (; i < text.size() && plain; ++i) {
+            const char c = text[i];
+            plain = c >= '0' && c <= '9';
+            v = v * 10 + (c - '0');
+        }
+        if (plain)
+            return text[0] == '-' ? -v : v;
+    }
     const char* begin = text.data();
     const char* end = begin + text.size();
     if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-')

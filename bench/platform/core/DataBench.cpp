@@ -1,0 +1,234 @@
+// The data layer at 100,000 filter records, each case beside its peer:
+//   BM_XmlToRecordset       vs BM_PugixmlParseOnly
+//   BM_RecordsetSort        vs BM_StdStableSortStrings
+//   BM_RecordsetFilterLike  vs BM_SqliteMemoryLike
+//   BM_DataSetLocate3       vs BM_UnorderedMapLookup
+//   BM_DeleteScanHalf       vs BM_CopySurvivors
+#include "platform/core/data/RecordsetXml.h"
+#include "platform/core/data/TADODataSet.h"
+#include "support/FilterRecords.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <random>
+#include <unordered_map>
+
+namespace {
+
+constexpr int recordCount = 100000;
+
+const std::vector<FilterRecord>& records()
+{
+    static const std::vector<FilterRecord> r = makeFilterRecords(recordCount);
+    return r;
+}
+
+const QByteArray& xml()
+{
+    static const QByteArray text = filterRecordsXml(records());
+    return text;
+}
+
+const QString likeFilter = QStringLiteral("(vc_km like '%12%') or (vc_mc like '%12%')");
+
+void BM_XmlToRecordset(benchmark::State& state)
+{
+    const QByteArray& text = xml();
+    for (auto _ : state) {
+        RecordsetPtr rs = RecordsetXml::read(QByteArrayView(text));
+        benchmark::DoNotOptimize(rs->recordCount());
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_XmlToRecordset)->Unit(benchmark::kMillisecond);
+
+void BM_PugixmlParseOnly(benchmark::State& state)
+{
+    const QByteArray& text = xml();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        const pugi::xml_parse_result result = doc.load_buffer(
+            text.constData(), size_t(text.size()), pugi::parse_default, pugi::encoding_utf8);
+        benchmark::DoNotOptimize(result.status);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_PugixmlParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_RecordsetSort(benchmark::State& state)
+{
+    RecordsetPtr rs = filterRecordset(records());
+    for (auto _ : state) {
+        rs->setSort(QStringLiteral("vc_km"));
+        benchmark::DoNotOptimize(rs->valueAt(0, 2));
+    }
+}
+BENCHMARK(BM_RecordsetSort)->Unit(benchmark::kMillisecond);
+
+void BM_StdStableSortStrings(benchmark::State& state)
+{
+    std::vector<QString> codes;
+    for (const FilterRecord& r : records())
+        codes.push_back(r.km);
+    for (auto _ : state) {
+        std::vector<QString> sorted = codes;
+        std::stable_sort(sorted.begin(), sorted.end());
+        benchmark::DoNotOptimize(sorted.front());
+    }
+}
+BENCHMARK(BM_StdStableSortStrings)->Unit(benchmark::kMillisecond);
+
+void BM_RecordsetFilterLike(benchmark::State& state)
+{
+    RecordsetPtr rs = filterRecordset(records());
+    for (auto _ : state) {
+        rs->setFilter(likeFilter);
+        benchmark::DoNotOptimize(rs->recordCount());
+    }
+    state.counters["matches"] = double(rs->recordCount());
+}
+BENCHMARK(BM_RecordsetFilterLike)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteMemoryLike(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_exec(db, "CREATE TABLE t(l_ywlb INTEGER, l_jdfx INTEGER, vc_km TEXT, vc_mc TEXT)", nullptr,
+        nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1, ?2, ?3, ?4)", -1, &insert, nullptr);
+    for (const FilterRecord& r : records()) {
+        const QByteArray km = r.km.toUtf8();
+        const QByteArray mc = r.mc.toUtf8();
+        sqlite3_bind_int(insert, 1, r.ywlb);
+        sqlite3_bind_int(insert, 2, r.jdfx);
+        sqlite3_bind_text(insert, 3, km.constData(), int(km.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, mc.constData(), int(mc.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(
+        db, "SELECT rowid FROM t WHERE (vc_km LIKE ?1) OR (vc_mc LIKE ?1)", -1, &query, nullptr);
+    sqlite3_bind_text(query, 1, "%12%", -1, SQLITE_STATIC);
+    int matches = 0;
+    for (auto _ : state) {
+        matches = 0;
+        while (sqlite3_step(query) == SQLITE_ROW)
+            ++matches;
+        sqlite3_reset(query);
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = matches;
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_SqliteMemoryLike)->Unit(benchmark::kMillisecond);
+
+// The keys of all records in a shuffled order, upper-cased where a code
+// has letters, so that the case-insensitive path is taken.
+std::vector<const FilterRecord*> shuffledRecords()
+{
+    std::vector<const FilterRecord*> order;
+    for (const FilterRecord& r : records())
+        order.push_back(&r);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    return order;
+}
+
+void BM_DataSetLocate3(benchmark::State& state)
+{
+    TADODataSet ds;
+    ds.setRecordset(filterRecordset(records()));
+    std::vector<Variant> keys;
+    for (const FilterRecord* r : shuffledRecords())
+        keys.push_back(Variant(VariantArray { r->ywlb, r->jdfx, r->km }));
+    const QString fields = QStringLiteral("l_ywlb;l_jdfx;vc_km");
+    ds.Locate(fields, keys.front(), loCaseInsensitive); // builds the index once, as the first locate does
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const Variant& key : keys)
+            found += ds.Locate(fields, key, loCaseInsensitive) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found;
+}
+BENCHMARK(BM_DataSetLocate3)->Unit(benchmark::kMillisecond);
+
+void BM_UnorderedMapLookup(benchmark::State& state)
+{
+    const auto keyText = [](const FilterRecord& r) {
+        return QString::number(r.ywlb) + u'|' + QString::number(r.jdfx) + u'|' + r.km.toCaseFolded();
+    };
+    std::unordered_map<QString, int> map;
+    int row = 0;
+    for (const FilterRecord& r : records())
+        map.emplace(keyText(r), row++);
+    std::vector<QString> keys;
+    for (const FilterRecord* r : shuffledRecords())
+        keys.push_back(keyText(*r));
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const QString& key : keys)
+            found += map.find(key) != map.end() ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found;
+}
+BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteScanHalf(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ds = std::make_unique<TADODataSet>();
+        ds->setRecordset(filterRecordset(records()));
+        TField* km = ds->FieldByName(QStringLiteral("vc_km"));
+        state.ResumeTiming();
+        // As a find does: from the last record to the first, test the record
+        // and delete it when it fails; here every other record fails. A
+        // record met again after a delete is tested again and kept.
+        ds->DisableControls();
+        ds->Last();
+        while (!ds->Bof()) {
+            benchmark::DoNotOptimize(km->AsString());
+            if (ds->GetBookmark().row % 2 == 0)
+                ds->Prior();
+            else
+                ds->Delete();
+        }
+        ds->EnableControls();
+        benchmark::DoNotOptimize(ds->RecordCount());
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteScanHalf)->Unit(benchmark::kMillisecond);
+
+void BM_CopySurvivors(benchmark::State& state)
+{
+    RecordsetPtr rs = filterRecordset(records());
+    const qsizetype rows = rs->recordCount();
+    const int fields = rs->fieldCount();
+    for (auto _ : state) {
+        std::vector<Variant> survivors;
+        survivors.reserve(size_t(rows / 2 + 1) * size_t(fields));
+        for (qsizetype r = rows - 1; r >= 0; r -= 2) {
+            for (int f = 0; f < fields; ++f)
+                survivors.push_back(rs->valueAt(r, f));
+        }
+        benchmark::DoNotOptimize(survivors.data());
+    }
+}
+BENCHMARK(BM_CopySurvivors)->Unit(benchmark::kMillisecond);
+
+} // namespace
