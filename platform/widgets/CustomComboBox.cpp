@@ -1,0 +1,348 @@
+#include "platform/widgets/CustomComboBox.h"
+
+#include "platform/widgets/Edit.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+int TComboBoxStrings::Count() const
+{
+    return m_box->count();
+}
+
+QString TComboBoxStrings::Strings(int index) const
+{
+    return m_box->itemText(index);
+}
+
+void TComboBoxStrings::SetStrings(int index, const QString& value)
+{
+    m_box->setItemText(index, value);
+}
+
+int TComboBoxStrings::Add(const QString& value)
+{
+    Insert(m_box->count(), value);
+    return m_box->count() - 1;
+}
+
+void TComboBoxStrings::Insert(int index, const QString& value)
+{
+    // Adding items selects none and leaves the typed text alone (Qt would
+    // select the first item added to an empty box); inserting before the
+    // selected item keeps that item selected.
+    const bool none = m_box->currentIndex() < 0;
+    const QString text = m_box->currentText();
+    m_box->insertItem(index, value);
+    if (none && m_box->currentIndex() >= 0) {
+        m_box->setCurrentIndex(-1);
+        if (m_box->isEditable())
+            m_box->setEditText(text);
+    }
+}
+
+void TComboBoxStrings::Delete(int index)
+{
+    m_box->removeItem(index);
+}
+
+void TComboBoxStrings::Clear()
+{
+    m_box->QComboBox::clear();
+}
+
+int TComboBoxStrings::IndexOf(const QString& value) const
+{
+    for (int i = 0; i < m_box->count(); ++i) {
+        if (m_box->itemText(i).compare(value, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QStringList TComboBoxStrings::ToStringList() const
+{
+    QStringList result;
+    for (int i = 0; i < m_box->count(); ++i)
+        result << m_box->itemText(i);
+    return result;
+}
+
+void TComboBoxStrings::Assign(const QStringList& values)
+{
+    BeginUpdate();
+    Clear();
+    for (const QString& value : values)
+        Add(value);
+    EndUpdate();
+}
+
+void TComboBoxStrings::BeginUpdate()
+{
+    if (m_updates++ == 0)
+        m_box->setUpdatesEnabled(false);
+}
+
+void TComboBoxStrings::EndUpdate()
+{
+    if (m_updates > 0 && --m_updates == 0)
+        m_box->setUpdatesEnabled(true);
+}
+
+TCustomComboBox::TCustomComboBox(QWidget* owner) : QComboBox(owner), TWinControl(this), m_items(this)
+{
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(8);
+    connect(this, &QComboBox::activated, this, &TCustomComboBox::UserPicked);
+    view()->installEventFilter(this);
+    view()->viewport()->installEventFilter(this);
+    SetStyle(csDropDown);
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle value)
+{
+    m_style = value;
+    const bool editable = HasEditPart();
+    if (editable == isEditable() && (!editable || m_edit))
+        return;
+    setEditable(editable);
+    if (editable)
+        SetUpEditPart();
+}
+
+void TCustomComboBox::SetUpEditPart()
+{
+    QLineEdit* edit = lineEdit();
+    m_edit = edit;
+    setCompleter(nullptr);
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::textEdited, this, [this] { Change(); });
+}
+
+void TCustomComboBox::SetItemIndex(int value)
+{
+    setCurrentIndex(value < count() ? value : -1);
+}
+
+void TCustomComboBox::SetText(const QString& value)
+{
+    if (HasEditPart())
+        setEditText(value);
+    else
+        setCurrentIndex(m_items.IndexOf(value));
+}
+
+void TCustomComboBox::SetDroppedDown(bool value)
+{
+    if (value)
+        showPopup();
+    else
+        hidePopup();
+}
+
+void TCustomComboBox::Clear()
+{
+    m_items.Clear();
+    if (HasEditPart())
+        setEditText(QString());
+}
+
+int TCustomComboBox::SelStart() const
+{
+    if (!lineEdit())
+        return 0;
+    return lineEdit()->hasSelectedText() ? lineEdit()->selectionStart() : lineEdit()->cursorPosition();
+}
+
+int TCustomComboBox::SelLength() const
+{
+    return lineEdit() ? int(lineEdit()->selectedText().size()) : 0;
+}
+
+void TCustomComboBox::SetSelStart(int value)
+{
+    if (lineEdit())
+        lineEdit()->setCursorPosition(value);
+}
+
+void TCustomComboBox::SetSelLength(int value)
+{
+    if (lineEdit())
+        lineEdit()->setSelection(SelStart(), value);
+}
+
+void TCustomComboBox::LimitTypedText(const QString& before)
+{
+    // The limit holds for what the user types or pastes only (text set by
+    // code or by picking an item is not cut), so it is applied after a key.
+    if (!m_edit || m_maxLength <= 0 || m_edit->text() == before)
+        return;
+    QString text = m_edit->text();
+    int pos = m_edit->cursorPosition();
+    if (!LimitEditToGbkBytes(before, text, pos, m_maxLength)) {
+        text = before;
+        pos = int(before.size());
+    }
+    if (text != m_edit->text()) {
+        m_edit->setText(text);
+        m_edit->setCursorPosition(pos);
+    }
+}
+
+void TCustomComboBox::UserPicked(int)
+{
+    Click();
+    Change();
+}
+
+void TCustomComboBox::Change()
+{
+    if (OnChange.assigned())
+        OnChange(this);
+}
+
+void TCustomComboBox::Click()
+{
+    if (OnClick.assigned())
+        OnClick(this);
+}
+
+void TCustomComboBox::DropDown()
+{
+    if (OnDropDown.assigned())
+        OnDropDown(this);
+}
+
+void TCustomComboBox::CloseUp()
+{
+    if (OnCloseUp.assigned())
+        OnCloseUp(this);
+}
+
+void TCustomComboBox::KeyDown(int& key, Qt::KeyboardModifiers shift)
+{
+    if (OnKeyDown.assigned())
+        OnKeyDown(this, key, shift);
+}
+
+void TCustomComboBox::KeyPress(QChar& key)
+{
+    if (OnKeyPress.assigned())
+        OnKeyPress(this, key);
+}
+
+bool TCustomComboBox::PartEvent(TComboPart, QEvent*)
+{
+    return false;
+}
+
+void TCustomComboBox::showPopup()
+{
+    // The list's drop-down notification comes before it opens, so the
+    // handler may still refill it.
+    DropDown();
+    QComboBox::showPopup();
+    m_droppedDown = true;
+    if (m_droppedWidth > 0) {
+        QWidget* popup = view()->window();
+        const int w = DroppedWidth();
+        if (popup != window() && popup->width() != w)
+            popup->resize(w, popup->height());
+    }
+}
+
+void TCustomComboBox::hidePopup()
+{
+    const bool wasDown = m_droppedDown;
+    QComboBox::hidePopup();
+    m_droppedDown = false;
+    if (wasDown)
+        CloseUp();
+}
+
+bool TCustomComboBox::event(QEvent* event)
+{
+    if (PartEvent(cpControl, event))
+        return true;
+    return QComboBox::event(event);
+}
+
+bool TCustomComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_edit && watched == m_edit.data()) {
+        if (PartEvent(cpEdit, event))
+            return true;
+    } else if (watched == view() || watched == view()->viewport()) {
+        if (PartEvent(cpList, event))
+            return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+namespace {
+
+// The character a key gives, as the platform's character message has it:
+// the typed text, or for Ctrl with a letter its control character (Ctrl+C 3).
+QChar CharacterOf(const QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((event->modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QChar(char16_t(key - Qt::Key_A + 1));
+    if (!event->text().isEmpty())
+        return event->text().at(0);
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QChar(13);
+    case Qt::Key_Escape:
+        return QChar(27);
+    case Qt::Key_Tab:
+        return QChar(9);
+    case Qt::Key_Backspace:
+        return QChar(8);
+    default:
+        return QChar();
+    }
+}
+
+} // namespace
+
+void TCustomComboBox::keyPressEvent(QKeyEvent* event)
+{
+    int key = event->key();
+    KeyDown(key, event->modifiers());
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    const bool paste = event->matches(QKeySequence::Paste);
+    const bool cut = event->matches(QKeySequence::Cut);
+    const QChar original = CharacterOf(event);
+    if (!original.isNull()) {
+        QChar ch = original;
+        KeyPress(ch);
+        if (ch.isNull()) {
+            event->accept();
+            return;
+        }
+        if (ch != original && ch.unicode() >= 32) {
+            QKeyEvent replaced(event->type(), 0, event->modifiers() & ~Qt::ControlModifier, QString(ch));
+            const QString before = m_edit ? m_edit->text() : QString();
+            QComboBox::keyPressEvent(&replaced);
+            LimitTypedText(before);
+            return;
+        }
+    }
+    const QString before = m_edit ? m_edit->text() : QString();
+    QComboBox::keyPressEvent(event);
+    LimitTypedText(before);
+    if (paste && m_edit)
+        EditPasted();
+    else if (cut && m_edit)
+        EditCut();
+}
+
+TComboBox::TComboBox(QWidget* owner) : TCustomComboBox(owner)
+{
+}

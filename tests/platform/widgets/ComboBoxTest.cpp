@@ -1,0 +1,126 @@
+// The combo-box base: styles, items, events and access to its edit and list parts.
+#include "platform/widgets/CustomComboBox.h"
+#include "platform/widgets/Form.h"
+
+#include "Typing.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A descendant as the framework's combo boxes are: it records what reaches
+// its handlers and may swallow characters.
+class RecordingCombo : public TCustomComboBox
+{
+public:
+    using TCustomComboBox::TCustomComboBox;
+    QStringList log;
+    QChar swallow;
+
+protected:
+    void Change() override
+    {
+        log << "change:" + Text();
+        TCustomComboBox::Change();
+    }
+    void Click() override { log << "click:" + QString::number(ItemIndex()); }
+    void DropDown() override { log << "dropdown"; }
+    void CloseUp() override { log << "closeup"; }
+    void KeyPress(QChar& key) override
+    {
+        log << QStringLiteral("char:%1").arg(key.unicode());
+        if (key == swallow)
+            key = QChar();
+    }
+    void EditPasted() override { log << "pasted:" + Text(); }
+    void EditCut() override { log << "cut:" + Text(); }
+};
+
+class ComboFixture : public ::testing::Test
+{
+public:
+    ComboFixture()
+    {
+        combo = new RecordingCombo(&form);
+        for (const char* s : { "对应科目", "借方科目", "贷方科目" })
+            combo->Items().Add(QString::fromUtf8(s));
+        form.Show();
+        QApplication::setActiveWindow(&form);
+        combo->setFocus();
+    }
+    TForm form;
+    RecordingCombo* combo;
+};
+
+} // namespace
+
+TEST_F(ComboFixture, ItemsIndexAndTextWithoutEvents)
+{
+    combo->SetStyle(csDropDownList);
+    EXPECT_EQ(combo->EditPart(), nullptr);
+    combo->SetItemIndex(1);
+    EXPECT_EQ(combo->Text(), "借方科目");
+    combo->SetText("贷方科目");
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(combo->Items().IndexOf("贷方科目"), 2);
+    combo->SetItemIndex(7);
+    EXPECT_EQ(combo->ItemIndex(), -1);
+    EXPECT_TRUE(combo->log.isEmpty());
+    combo->Clear();
+    EXPECT_EQ(combo->Items().Count(), 0);
+}
+
+TEST_F(ComboFixture, UserPickRaisesClickThenChange)
+{
+    combo->SetStyle(csDropDownList);
+    combo->SetItemIndex(0);
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->log, (QStringList { "click:1", "change:借方科目" }));
+}
+
+TEST_F(ComboFixture, TypingRaisesCharactersAndChangeAndMayBeSwallowed)
+{
+    ASSERT_NE(combo->EditPart(), nullptr);
+    combo->swallow = QLatin1Char('\'');
+    QTest::keyClicks(combo, "1'2");
+    EXPECT_EQ(combo->Text(), "12");
+    EXPECT_EQ(combo->log, (QStringList { "char:49", "change:1", "char:39", "char:50", "change:12" }));
+}
+
+TEST_F(ComboFixture, PasteAndCutReachTheirHandlersAfterTheEditPartTookThem)
+{
+    QApplication::clipboard()->setText("科目");
+    QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(combo->log.contains("char:22"));
+    EXPECT_EQ(combo->log.last(), "pasted:科目");
+    combo->EditPart()->selectAll();
+    QTest::keyClick(combo, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(combo->log.last(), "cut:");
+}
+
+TEST_F(ComboFixture, EditPartLimitCountsGbkBytes)
+{
+    combo->SetMaxLength(4);
+    TypeText(combo, "科目代码");
+    EXPECT_EQ(combo->Text(), "科目");
+}
+
+TEST_F(ComboFixture, DropDownRunsBeforeTheListOpensAndTheListIsAtLeastDroppedWidth)
+{
+    combo->SetStyle(csDropDownList);
+    combo->SetBounds(0, 0, 120, 22);
+    combo->SetDropDownCount(16);
+    combo->SetDroppedWidth(160);
+    combo->SetDroppedDown(true);
+    EXPECT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(combo->ListPart()->window()->width(), 160);
+    EXPECT_EQ(combo->maxVisibleItems(), 16);
+    combo->SetDroppedDown(false);
+    EXPECT_EQ(combo->log, (QStringList { "dropdown", "closeup" }));
+    combo->SetDroppedWidth(100);
+    EXPECT_EQ(combo->DroppedWidth(), 120);
+}
