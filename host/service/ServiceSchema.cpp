@@ -59,9 +59,25 @@ CREATE TABLE zd (
 const char* const kSteps[] = { kVersion1, kVersion2 };
 static_assert(std::size(kSteps) == ServiceSchema::kCurrentVersion);
 
+EDatabaseError newerVersion(SqliteDatabase& db, int version)
+{
+    return EDatabaseError(
+        QStringLiteral("数据库「%1」的版本为 %2，比本程序支持的版本 %3 新，请使用新版程序打开")
+            .arg(db.path())
+            .arg(version)
+            .arg(ServiceSchema::kCurrentVersion));
+}
+
 } // namespace
 
 namespace ServiceSchema {
+
+void checkSupported(SqliteDatabase& db)
+{
+    const int current = version(db);
+    if (current > kCurrentVersion)
+        throw newerVersion(db, current);
+}
 
 int version(SqliteDatabase& db)
 {
@@ -80,11 +96,7 @@ int upgrade(SqliteDatabase& db, int target)
         if (found < 0)
             found = current;
         if (current > kCurrentVersion)
-            throw EDatabaseError(QStringLiteral("数据库「%1」的版本为 %2，比本程序支持的版本 %3 新，"
-                                                "请使用新版程序打开")
-                                     .arg(db.path())
-                                     .arg(current)
-                                     .arg(kCurrentVersion));
+            throw newerVersion(db, current);
         if (current >= target)
             return found;
         db.exec(kSteps[current]);

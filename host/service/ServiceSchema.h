@@ -12,6 +12,9 @@ constexpr int kCurrentVersion = 2;
 
 int version(SqliteDatabase& db);
 
+// Raises EDatabaseError when the database is newer than this program knows.
+void checkSupported(SqliteDatabase& db);
+
 // Brings the database up to `target` (the current version unless a test
 // wants an older one). A database newer than this program knows is refused
 // with an EDatabaseError that says so. Answers the version found before.

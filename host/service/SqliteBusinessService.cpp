@@ -17,6 +17,10 @@ const QString SqliteBusinessService::kDefaultUser = QStringLiteral("admin");
 SqliteBusinessService::SqliteBusinessService(const QString& path, const QString& userCode)
     : m_db(std::make_unique<SqliteDatabase>(path)), m_user(userCode.isEmpty() ? kDefaultUser : userCode)
 {
+    // A database of a newer program is refused before anything of it
+    // changes, the journal mode included.
+    ServiceSchema::checkSupported(*m_db);
+    m_db->enableSharing();
     m_createdSchema = ServiceSchema::upgrade(*m_db) == 0;
 }
 

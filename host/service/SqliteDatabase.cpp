@@ -22,11 +22,10 @@ SqliteDatabase::SqliteDatabase(const QString& path, int busyTimeoutMs) : m_path(
     sqlite3_extended_result_codes(m_db, 0);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     try {
-        // The first statement reads the file header: a file that is no
-        // database fails here rather than at some later call.
         exec("PRAGMA foreign_keys = ON");
-        exec("PRAGMA journal_mode = WAL");
-        exec("PRAGMA synchronous = NORMAL");
+        // Reading the schema reads the file header: a file that is no
+        // database fails here rather than at some later call.
+        exec("SELECT count(*) FROM sqlite_schema");
     } catch (const SqliteError& error) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -49,6 +48,12 @@ void SqliteDatabase::exec(const char* sql)
         sqlite3_free(message);
         throw SqliteError(rc, text);
     }
+}
+
+void SqliteDatabase::enableSharing()
+{
+    exec("PRAGMA journal_mode = WAL");
+    exec("PRAGMA synchronous = NORMAL");
 }
 
 qint64 SqliteDatabase::lastInsertRowId() const

@@ -24,9 +24,9 @@ private:
 
 class SqliteStatement;
 
-// One connection to a database file, set up for several processes sharing
-// it: write-ahead log, a busy timeout, foreign keys on. Not for use from two
-// threads at once: it is opened without SQLite's own mutexes.
+// One connection to a database file, with a busy timeout and foreign keys
+// on. Not for use from two threads at once: it is opened without SQLite's
+// own mutexes.
 class SqliteDatabase
 {
 public:
@@ -40,6 +40,10 @@ public:
     // Runs SQL text that the program itself wrote (schema, pragmas, fixed
     // statements); values from outside always go through bound parameters.
     void exec(const char* sql);
+    // Sets the file up for several processes sharing it: write-ahead log
+    // (readers and a writer do not block each other), synchronous NORMAL.
+    // The journal mode is stored in the file.
+    void enableSharing();
     qint64 lastInsertRowId() const;
     int changes() const;
     QString path() const { return m_path; }

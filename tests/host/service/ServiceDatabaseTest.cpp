@@ -123,6 +123,9 @@ TEST(ServiceDatabase, NewerOrForeignFileIsRefusedUntouched)
         << qPrintable(message);
     SqliteDatabase db(newer);
     EXPECT_EQ(ServiceSchema::version(db), 99);
+    SqliteStatement journal(db, "PRAGMA journal_mode");
+    ASSERT_TRUE(journal.step());
+    EXPECT_EQ(journal.columnText(0), QStringLiteral("delete"));
 
     const QString foreign = tempPath(dir, "notes.txt");
     QFile file(foreign);
