@@ -3,6 +3,7 @@
 #include "platform/core/Event.h"
 
 #include <QColor>
+#include <QFlags>
 #include <QFont>
 #include <QString>
 
@@ -16,6 +17,25 @@ using TNotifyEvent = Event<void(QObject* Sender)>;
 using TKeyPressEvent = Event<void(QObject* Sender, QChar& Key)>;
 // A key-down event: Key is a Qt key code; setting it to 0 swallows the key.
 using TKeyEvent = Event<void(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
+
+// The keyboard modifiers, the mouse buttons held and the double-click flag of
+// a mouse event.
+enum TShiftStateFlag {
+    ssShift = 0x1,
+    ssAlt = 0x2,
+    ssCtrl = 0x4,
+    ssLeft = 0x8,
+    ssRight = 0x10,
+    ssMiddle = 0x20,
+    ssDouble = 0x40,
+};
+Q_DECLARE_FLAGS(TShiftState, TShiftStateFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// A mouse-button event: X and Y are the control's own pixels.
+using TMouseEvent = Event<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
