@@ -20,8 +20,6 @@ class QPainter;
 // The grid's events (with TNotifyEvent and TKeyEvent). Sender is the grid.
 using TGridTitleBtnClickEvent = Event<void(QObject* Sender, int ACol, TColumnEh* Column)>;
 using TGridTitleClickEvent = Event<void(TColumnEh* Column)>;
-// X and Y are grid coordinates (the grid widget's own pixels).
-using TGridMouseEvent = Event<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TGetCellEhParamsEvent = Event<void(QObject* Sender, TColumnEh* Column, QFont& AFont, QColor& FontColor,
     QColor& Background, const TGridDrawState& State)>;
 // Runs after the grid's own drawing of a data cell; draws on Canvas().
@@ -124,7 +122,8 @@ public:
 
     TGridTitleBtnClickEvent OnTitleBtnClick;
     TGridTitleClickEvent OnTitleClick;
-    TGridMouseEvent OnMouseDown;
+    // X and Y are grid coordinates (the grid widget's own pixels).
+    TMouseEvent OnMouseDown;
     TNotifyEvent OnDblClick;
     // Runs before the grid acts on a key; a Key set to 0 keeps it from acting.
     TKeyEvent OnKeyDown;

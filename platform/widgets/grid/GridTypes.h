@@ -50,22 +50,6 @@ enum TGridOptionEh {
 Q_DECLARE_FLAGS(TGridOptionsEh, TGridOptionEh)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TGridOptionsEh)
 
-// Keyboard modifiers, mouse buttons and the double-click flag of a mouse or
-// key event, as the grid's mouse-down and key-down handlers receive them.
-enum TShiftStateFlag {
-    ssShift = 0x1,
-    ssAlt = 0x2,
-    ssCtrl = 0x4,
-    ssLeft = 0x8,
-    ssRight = 0x10,
-    ssMiddle = 0x20,
-    ssDouble = 0x40,
-};
-Q_DECLARE_FLAGS(TShiftState, TShiftStateFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-
 // A cell in grid coordinates: X counts the shown columns from the left, with
 // the indicator column as 0 when the grid shows it; Y counts the rows from
 // the top, with the title row as 0 when the grid shows titles. -1 stands for

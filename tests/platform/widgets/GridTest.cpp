@@ -389,7 +389,7 @@ TEST_F(GridTest, MouseDownSeesTheClickedRecordAlreadyCurrent)
     EventLog log;
     log.dataSet = &dataSet;
     log.grid = grid.get();
-    grid->OnMouseDown = TGridMouseEvent::of<&EventLog::mouseDown>(&log);
+    grid->OnMouseDown = TMouseEvent::of<&EventLog::mouseDown>(&log);
     grid->OnDblClick = TNotifyEvent::of<&EventLog::dblClick>(&log);
     show();
     clickAt(grid.get(), cellCentre(3, 1), Qt::LeftButton, Qt::ControlModifier);
