@@ -1,8 +1,7 @@
 #include "module/host/Qlcombo.h"
 #include "module/host/Qlctrls.h"
 
-TqlCustomComboBox::TqlCustomComboBox(QWidget* owner)
-    : TCustomComboBox(owner)
+TqlCustomComboBox::TqlCustomComboBox(QWidget* owner) : TCustomComboBox(owner)
 {
 }
 
@@ -49,8 +48,7 @@ void TqlCustomComboBox::Clear()
     m_values.clear();
 }
 
-TqlComboBoxValue::TqlComboBoxValue(QWidget* owner)
-    : TqlCustomComboBox(owner)
+TqlComboBoxValue::TqlComboBoxValue(QWidget* owner) : TqlCustomComboBox(owner)
 {
     SetStyle(csDropDownList);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -14,8 +15,7 @@ namespace {
 class ComboFixture : public ::testing::Test
 {
 protected:
-    template<typename Box>
-    Box* make()
+    template<typename Box> Box* make()
     {
         form.SetBounds(0, 0, 400, 200);
         auto* box = new Box(&form);
@@ -30,14 +30,31 @@ protected:
     }
     void Changed(QObject*) { ++changes; }
 
-    // Opens the drop-down and clicks the row with that caption.
-    static void pick(TCustomComboBox* box, int row)
+    // Opens the drop-down with the mouse and clicks the row.
+    static void clickRow(TCustomComboBox* box, int row)
     {
-        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
         QAbstractItemView* list = box->ListPart();
         ASSERT_TRUE(list->isVisible());
+        // The open list ignores a release that comes as quickly as the end
+        // of the opening click would.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
         const QRect cell = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_FALSE(list->isVisible());
+    }
+    // Opens the drop-down with F4, moves down `steps` rows and takes the row
+    // with Enter.
+    static void keyRow(TCustomComboBox* box, int steps)
+    {
+        box->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        QAbstractItemView* list = box->ListPart();
+        ASSERT_TRUE(list->isVisible());
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
     }
 
     TForm form;
@@ -51,7 +68,7 @@ TEST_F(ComboFixture, ValueComboBoxAnswersTheChosenItemsValue)
     EXPECT_EQ(box->ItemIndex(), -1) << "adding items chooses none";
     EXPECT_EQ(box->Value(), QString());
 
-    pick(box, 2);
+    clickRow(box, 2);
     EXPECT_EQ(box->Text(), QStringLiteral("贷方科目"));
     EXPECT_EQ(box->Value(), QStringLiteral("2"));
     EXPECT_EQ(changes, 1);
@@ -87,7 +104,7 @@ TEST_F(ComboFixture, ClearEmptiesItemsAndValues)
     // Values stay parallel after items were added without values.
     box->Items().Add(QStringLiteral("无值"));
     box->AddItemValue(QStringLiteral("有值"), QStringLiteral("7"));
-    EXPECT_EQ(box->Values(), (QStringList{QString(), QStringLiteral("7")}));
+    EXPECT_EQ(box->Values(), (QStringList { QString(), QStringLiteral("7") }));
     box->SetValue(QStringLiteral("7"));
     EXPECT_EQ(box->Text(), QStringLiteral("有值"));
 }
@@ -96,8 +113,10 @@ TEST_F(ComboFixture, TypedTextThatIsNoCaptionHoldsNoValue)
 {
     auto* box = make<TqlCustomComboBox>();
     ASSERT_TRUE(box->HasEditPart());
-    pick(box, 1);
+    keyRow(box, 1);
+    EXPECT_EQ(box->Text(), QStringLiteral("借方科目"));
     EXPECT_EQ(box->Value(), QStringLiteral("1"));
+    EXPECT_EQ(changes, 1);
 
     QLineEdit* edit = box->EditPart();
     edit->setFocus();
