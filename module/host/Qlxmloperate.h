@@ -67,6 +67,9 @@ class TXMLOperator
 {
 public:
     explicit TXMLOperator(const QString& xmlText);
+    // An operator owns its document; a copy would share it.
+    TXMLOperator(const TXMLOperator&) = delete;
+    TXMLOperator& operator=(const TXMLOperator&) = delete;
 
     // Writes each names[i] = values[i] as an attribute of the element at
     // `path` ("" is the root element; otherwise child element names below the
