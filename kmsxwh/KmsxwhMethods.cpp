@@ -1,0 +1,168 @@
+#include "kmsxwh/KmsxwhMethods.h"
+
+#include "module/host/Dllinterface.h"
+#include "module/host/Psadodb.h"
+#include "module/host/Qlctrls.h"
+#include "module/host/Qlwinutils.h"
+#include "module/host/Qlxmloperate.h"
+#include "platform/core/Gbk.h"
+#include "platform/core/Variant.h"
+#include "platform/core/data/Recordset.h"
+
+namespace KmsxwhMethods {
+
+namespace {
+
+constexpr int kExclamation = 48;
+constexpr int kStop = 16;
+
+const QStringList keyNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km") };
+const QStringList saveNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km"),
+    QStringLiteral("old_jdfx"), QStringLiteral("old_km") };
+
+const QStringList recordFields { QStringLiteral("l_ywlb"), QStringLiteral("l_jdfx"),
+    QStringLiteral("vc_km") };
+
+// The methods in the order of enum Method.
+const MethodSpec specs[] = {
+    { "KMSXWH_ywlbList", Overload::ByteStrings, nullptr, {},
+        { QStringLiteral("l_bh"), QStringLiteral("vc_mc") }, "获取业务类别", kExclamation, true },
+    { "KMSXWH_List", Overload::WideStrings, "<param/>", { QStringLiteral("ywlb"), QStringLiteral("ywlbmc") },
+        recordFields + QStringList { QStringLiteral("vc_mc") }, "获取数据错误", kStop, true },
+    { "KMSXWH_Item", Overload::WideStrings, "<Params/>", keyNames, recordFields, "获取单条记录", kExclamation,
+        false },
+    { "KMSXWH_Add_cg", Overload::WideStrings, "<param/>", saveNames, {}, "添加数据", kExclamation, false },
+    { "KMSXWH_Edit_cg", Overload::WideStrings, "<param/>", saveNames, {}, "修改数据", kExclamation, false },
+    { "KMSXWH_Del_cg", Overload::WideStrings, "<Params/>", keyNames, {}, "删除数据", kExclamation, false },
+};
+
+void reportFailure(const MethodSpec& method, const QString& error)
+{
+    if (error.isEmpty() && !method.reportEmptyError)
+        return;
+    qlMsgBox(error, QString::fromUtf8(method.failureTitle), method.failureStyle);
+}
+
+} // namespace
+
+const MethodSpec& spec(Method method)
+{
+    return specs[static_cast<int>(method)];
+}
+
+QString buildParams(Method method, const QStringList& values, const QString& start)
+{
+    const MethodSpec& m = spec(method);
+    if (!m.document)
+        return QString();
+    TXMLOperator xml(start.isEmpty() ? QString::fromUtf8(m.document) : start);
+    xml.SetElement(QString(), m.names, values, QString(), 0);
+    return xml.DOMDocument().xml();
+}
+
+QStringList keyTexts(const Variant& nodeId)
+{
+    QStringList texts;
+    for (qsizetype i = 0; i < 3; ++i)
+        texts << (i < nodeId.count() ? nodeId.at(i).toString() : QString());
+    return texts;
+}
+
+int call(Method method, const QString& params, Variant& result, QString& error)
+{
+    const MethodSpec& m = spec(method);
+    result = Variant();
+    error.clear();
+    const int outcome = m.overload == Overload::ByteStrings
+        ? BussinessMethod(QByteArray(m.name), Gbk::fromUnicode(params), result, error)
+        : BussinessMethod(QString::fromUtf8(m.name), params, result, error);
+    if (outcome < 0) {
+        result = Variant();
+        reportFailure(m, error);
+    }
+    return outcome;
+}
+
+RecordsetPtr records(const Variant& result)
+{
+    RecordsetPtr recordset;
+    const QByteArray text = Gbk::fromUnicode(result.toString());
+    XmlToRecordSet(text.constData(), recordset);
+    return recordset;
+}
+
+const QStringList& directionNames()
+{
+    static const QStringList names { QStringLiteral("对应科目"), QStringLiteral("借方科目"),
+        QStringLiteral("贷方科目"), QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"),
+        QStringLiteral("减值损失科目") };
+    return names;
+}
+
+void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
+{
+    box->Clear();
+    Variant result;
+    QString error;
+    if (call(Method::YwlbList, QString(), result, error) >= 0) {
+        const RecordsetPtr categories = records(result);
+        if (categories && categories->recordCount() > 0) {
+            const QString& number = spec(Method::YwlbList).resultFields.at(0);
+            const QString& name = spec(Method::YwlbList).resultFields.at(1);
+            for (categories->moveFirst(); !categories->eof(); categories->moveNext()) {
+                const QString value = categories->value(number).toString();
+                if (listing == CategoryListing::WithoutZero && value == QStringLiteral("0"))
+                    continue;
+                box->AddItemValue(categories->value(name).toString(), value);
+            }
+        }
+    }
+    box->SetItemIndex(0);
+}
+
+bool LoadList(const QString& params, RecordsetPtr& recordset)
+{
+    Variant result;
+    QString error;
+    if (call(Method::List, params, result, error) < 0)
+        return false;
+    recordset = records(result);
+    return true;
+}
+
+bool LoadItem(const QStringList& key, RecordsetPtr& recordset)
+{
+    Variant result;
+    QString error;
+    if (call(Method::Item, buildParams(Method::Item, key), result, error) < 0)
+        return false;
+    recordset = records(result);
+    return true;
+}
+
+int Save(Method method, const QString& params)
+{
+    Variant result;
+    QString error;
+    return call(method, params, result, error);
+}
+
+bool DeleteRows(const Variant& selects)
+{
+    const MethodSpec& m = spec(Method::Del);
+    bool deleted = false;
+    const qint64 rows = selects.count() > 0 ? selects.at(0).toInt() : 0;
+    // One document for all rows: each row overwrites the three names.
+    TXMLOperator xml(QString::fromUtf8(m.document));
+    for (qint64 i = 1; i <= rows && i < selects.count(); ++i) {
+        xml.SetElement(QString(), m.names, keyTexts(selects.at(i)), QString(), 0);
+        Variant result;
+        QString error;
+        if (call(Method::Del, xml.DOMDocument().xml(), result, error) < 0)
+            break;
+        deleted = true;
+    }
+    return deleted;
+}
+
+} // namespace KmsxwhMethods

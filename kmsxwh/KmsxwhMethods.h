@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Recordset;
+class TqlComboBoxValue;
+class Variant;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+// The six business methods of the account filter function: the one place
+// where their names, parameter documents, the overload each one uses, the
+// fields of their results and the way each failure is reported are fixed.
+// The window, the record list and the record dialog call through here and
+// never name a method or a parameter themselves.
+//
+// Every call goes to the host's gateway. A failure (a negative answer) is
+// reported with the shared message box as the method's row below says, and
+// nothing of the result is used after it.
+namespace KmsxwhMethods {
+
+enum class Method { YwlbList, List, Item, Add, Edit, Del };
+
+// Which overload of the gateway a method goes through.
+enum class Overload { ByteStrings, WideStrings };
+
+// What is fixed about one method.
+struct MethodSpec
+{
+    const char* name;
+    Overload overload;
+    // The starting document of the parameters; null when the method takes no
+    // parameters at all.
+    const char* document;
+    // The names set on the document's root, in this order.
+    QStringList names;
+    // The fields of the record set the result holds; none for the methods
+    // whose result is only their answer (the add method's answer is the new
+    // record's number).
+    QStringList resultFields;
+    // The failure report: the message box's title and style, and whether it
+    // is shown even when the error text is empty.
+    const char* failureTitle;
+    int failureStyle;
+    bool reportEmptyError;
+};
+
+const MethodSpec& spec(Method method);
+
+// The parameter document of a method: its starting document, or `start`
+// when that is not empty, with the method's names set on the root to
+// `values` (as many as names), in order; answered as XML text.
+QString buildParams(Method method, const QStringList& values, const QString& start = QString());
+
+// A key of the record list (a variant array of category, direction and
+// account code) as the three texts the documents carry.
+QStringList keyTexts(const Variant& nodeId);
+
+// One call of a method with a ready parameter text. `result` and `error` are
+// cleared first. On a negative answer the failure is reported (see spec())
+// and `result` is cleared again, so that nothing of it can be used.
+int call(Method method, const QString& params, Variant& result, QString& error);
+
+// A successful call's result as a record set: the result text in code page
+// 936 through the host's XmlToRecordSet; nullptr when none comes back.
+RecordsetPtr records(const Variant& result);
+
+// The direction codes 0 to 5 and their names, index = code.
+const QStringList& directionNames();
+
+// --- The callers' operations -------------------------------------------
+// Each reports its failure as spec() says and then leaves the caller's
+// state alone.
+
+// Which categories a category box lists: the window lists all of them, the
+// record dialog leaves out category "0".
+enum class CategoryListing { All, WithoutZero };
+
+// Fills a category box from "KMSXWH_ywlbList": clears it, appends each
+// category (`vc_mc` as caption, `l_bh` as value) and selects the first item.
+// A failure leaves the box empty. The caller holds back the box's change
+// handler while it loads, when it has one.
+void LoadCategories(TqlComboBoxValue* box, CategoryListing listing);
+
+// "KMSXWH_List" with the parameter text the list's owner built (see
+// buildParams(Method::List, {ywlb, ywlbmc}, start)). False on failure, with
+// `recordset` untouched; on success `recordset` is the result's record set
+// (nullptr when none came back).
+bool LoadList(const QString& params, RecordsetPtr& recordset);
+
+// "KMSXWH_Item" for one record's key (ywlb, jdfx, km); as LoadList.
+bool LoadItem(const QStringList& key, RecordsetPtr& recordset);
+
+// "KMSXWH_Add_cg" or "KMSXWH_Edit_cg" with a document of
+// buildParams(method, {ywlb, jdfx, km, old_jdfx, old_km}, start): the
+// method's answer, negative on failure (reported). The add method's answer
+// is the new record's number.
+int Save(Method method, const QString& params);
+
+// Deletes the rows of a selection as the list's owner answers it (element 0
+// the number of rows, elements 1 on their keys), one "KMSXWH_Del_cg" call
+// per row on one reused document, stopping at the first failure (reported).
+// True when at least one row was deleted.
+bool DeleteRows(const Variant& selects);
+
+} // namespace KmsxwhMethods
