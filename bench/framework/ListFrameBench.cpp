@@ -1,0 +1,86 @@
+// Reloading a list frame of 100,000 filter records through OnRefresh from the
+// list method's result XML, with a title sort on and the cursor located on a
+// three-field key, beside turning the same XML into a record set alone: what
+// the frame adds to the loading itself.
+
+#include "framework/Base_ListFrame.h"
+#include "module/host/Psadodb.h"
+#include "platform/core/Gbk.h"
+#include "platform/core/data/TADODataSet.h"
+#include "platform/core/data/TDataSource.h"
+#include "platform/widgets/grid/DBGridEh.h"
+#include "support/FilterRecords.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int RecordCount = 100000;
+
+struct ResultData
+{
+    std::vector<FilterRecord> records = makeFilterRecords(RecordCount);
+    // The result as the gateway hands it over: code page 936, null-terminated.
+    QByteArray gbkXml = Gbk::fromUnicode(QString::fromUtf8(filterRecordsXml(records)));
+};
+
+const ResultData& Result()
+{
+    static const ResultData data;
+    return data;
+}
+
+// The record list's refresh handler: result XML to record set to data set.
+class Loader
+{
+public:
+    TADODataSet dataSet;
+    void Refresh(TADODataSet*& ADataSet)
+    {
+        RecordsetPtr recordset;
+        XmlToRecordSet(Result().gbkXml.constData(), recordset);
+        dataSet.setRecordset(recordset);
+        ADataSet = &dataSet;
+    }
+};
+
+void BM_ResultToRecordset100k(benchmark::State& state)
+{
+    const ResultData& result = Result();
+    for (auto _ : state) {
+        RecordsetPtr recordset;
+        XmlToRecordSet(result.gbkXml.constData(), recordset);
+        benchmark::DoNotOptimize(recordset);
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+void BM_FrameReload100k(benchmark::State& state)
+{
+    const ResultData& result = Result();
+    Loader loader;
+    TBaseListFrame frame;
+    frame.SetLookField(QStringLiteral("l_ywlb;l_jdfx;vc_km"));
+    frame.SetOnRefresh(TRefreshEvent::of<&Loader::Refresh>(&loader));
+    for (const char* field : { "vc_mc", "l_jdfx", "vc_km" })
+        frame.FindColumn(QString::fromLatin1(field), true);
+    frame.SetSortEnabled(true);
+    frame.RefreshList();
+    // A title click on the account code, then on it again: sorted descending.
+    TBaseListFrame::SortByField(frame.DBGridEh1, QStringLiteral("vc_km"));
+    TBaseListFrame::SortByField(frame.DBGridEh1, QStringLiteral("vc_km"));
+
+    const FilterRecord& wanted = result.records[RecordCount / 3];
+    const Variant key(VariantArray { wanted.ywlb, wanted.jdfx, wanted.km });
+    for (auto _ : state) {
+        frame.RefreshAndLocate(key);
+        if (frame.GetCurrentNodeID() != key || loader.dataSet.Sort() != QLatin1String("vc_km DESC"))
+            state.SkipWithError("the reload lost the sort or the record");
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+} // namespace
+
+BENCHMARK(BM_ResultToRecordset100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameReload100k)->Unit(benchmark::kMillisecond);
