@@ -12,8 +12,9 @@
 namespace {
 
 // The date edit shows no text at its minimum date: that is how a picker with
-// no chosen date is blanked.
-const QDate kBlankDate(1752, 9, 14);
+// no chosen date is blanked. Every later date shows as it is; it is also the
+// month calendar's first day, so both controls take the same dates.
+const QDate kBlankDate(100, 1, 1);
 
 QDateTime today()
 {
@@ -31,7 +32,8 @@ TqlfCommonCalendar::TqlfCommonCalendar(QWidget* parent)
 
 void TqlfCommonCalendar::SetDateTime(const QDateTime& value)
 {
-    Choose(value, true, false);
+    // An invalid date-time is no date.
+    Choose(value, value.isValid(), false);
 }
 
 Variant TqlfCommonCalendar::DateValue() const
@@ -47,9 +49,10 @@ void TqlfCommonCalendar::SetDateValue(const Variant& value)
     }
     bool ok = false;
     const double days = value.toOleDate(&ok);
-    if (!ok)
+    const QDateTime dateTime = ok ? Variant::dateTimeFromOleDate(days) : QDateTime();
+    if (!dateTime.isValid() || dateTime.date() <= kBlankDate)
         throw QlError(QStringLiteral("“%1”不是有效的日期").arg(value.toString()));
-    Choose(Variant::dateTimeFromOleDate(days), true, false);
+    Choose(dateTime, true, false);
 }
 
 void TqlfCommonCalendar::SetReadOnly(bool value)
@@ -62,9 +65,9 @@ void TqlfCommonCalendar::SetReadOnly(bool value)
 
 void TqlfCommonCalendar::Choose(const QDateTime& dateTime, bool hasDate, bool byUser)
 {
-    const bool changed = dateTime != m_dateTime || hasDate != m_hasDate;
-    if (dateTime.isValid())
-        m_dateTime = dateTime;
+    const QDateTime shown = dateTime.isValid() ? dateTime : m_dateTime;
+    const bool changed = shown != m_dateTime || hasDate != m_hasDate;
+    m_dateTime = shown;
     m_hasDate = hasDate;
     Display();
     if (byUser && changed && OnChange.assigned())

@@ -111,10 +111,16 @@ TEST_F(DatePicker, ValuesItAccepts)
     EXPECT_EQ(calendar->DateValue(), Variant::fromDateTime(kMarch5.addDays(3)));
 
     EXPECT_THROW(calendar->SetDateValue(Variant(QStringLiteral("明天"))), QlError);
+    EXPECT_THROW(calendar->SetDateValue(Variant(1e12)), QlError) << "far beyond any calendar";
     EXPECT_EQ(calendar->DateValue(), Variant::fromDateTime(kMarch5.addDays(3)))
         << "a refused value changes nothing";
 
     // Through the property system, as code that reads controls by name does.
+    calendar->SetDateValue(Variant::fromDateTime(QDateTime(QDate(1600, 1, 2), QTime(0, 0))));
+    EXPECT_EQ(calendar->DisplayText(), QStringLiteral("1600-01-02")) << "an early date still shows";
+    calendar->SetDateTime(QDateTime());
+    EXPECT_TRUE(calendar->DateValue().isNull()) << "an invalid date-time is no date";
+
     EXPECT_TRUE(calendar->setProperty("DateValue", QVariant::fromValue(Variant::null())));
     EXPECT_TRUE(calendar->property("DateValue").template value<Variant>().isNull());
     EXPECT_TRUE(calendar->property("ReadOnly").isValid());
