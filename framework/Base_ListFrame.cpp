@@ -12,27 +12,12 @@
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
+#include "platform/widgets/Screen.h"
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
-#include <QClipboard>
 #include <QCursor>
 #include <QFrame>
-#include <QGuiApplication>
-
-namespace {
-
-// Shows the hourglass while it lives and then the cursor that was there.
-class HourglassCursor
-{
-public:
-    HourglassCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourglassCursor() { QGuiApplication::restoreOverrideCursor(); }
-    HourglassCursor(const HourglassCursor&) = delete;
-    HourglassCursor& operator=(const HourglassCursor&) = delete;
-};
-
-} // namespace
 
 TBaseListFrame::TBaseListFrame(QWidget* owner) : TFrame(owner)
 {
@@ -243,7 +228,7 @@ void TBaseListFrame::RefreshAndLocate(Variant NodeID)
                 disabled->EnableControls();
         }
     } restore { disabled };
-    HourglassCursor hourglass;
+    HourGlassCursor hourglass;
 
     int rememberedRow = -1;
     if (NodeID.isNullOrEmpty())
@@ -514,7 +499,7 @@ void TBaseListFrame::DBGridEh1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers 
     if (!field || !dataSet || dataSet->IsEmpty())
         return;
     if (TColumnEh* column = FindColumn(field->FieldName(), false))
-        QGuiApplication::clipboard()->setText(column->DisplayText(dataSet->RecNo() - 1));
+        Clipboard()->SetAsText(column->DisplayText(dataSet->RecNo() - 1));
 }
 
 void TBaseListFrame::SetZOrder(bool topMost)

@@ -11,6 +11,7 @@
 #include "platform/widgets/Action.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Form.h"
+#include "platform/widgets/Screen.h"
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
@@ -46,6 +47,7 @@ public:
     bool failRefresh = false;
     bool reloadAfterEdit = true;
     bool addSetsKey = true;
+    TCursor cursorInRefresh = crDefault;
 
     FakeOwner()
     {
@@ -59,6 +61,7 @@ public:
     void Refresh(TADODataSet*& ADataSet)
     {
         log << QStringLiteral("refresh");
+        cursorInRefresh = Screen()->Cursor();
         if (failRefresh)
             throw EDatabaseError(QStringLiteral("获取数据错误"));
         auto records = Recordset::create({

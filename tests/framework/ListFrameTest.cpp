@@ -11,9 +11,7 @@
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
 
-#include <QClipboard>
 #include <QCursor>
-#include <QGuiApplication>
 
 namespace {
 
@@ -152,7 +150,8 @@ TEST_F(ListFrameTest, FailedRefreshRestoresCursorAndControls)
     owner.failRefresh = true;
     EXPECT_THROW(frame->RefreshList(), EDatabaseError);
     EXPECT_FALSE(dataSet()->ControlsDisabled()) << "the grid would stay frozen";
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
+    EXPECT_EQ(owner.cursorInRefresh, crHourGlass);
+    EXPECT_EQ(Screen()->Cursor(), crDefault) << "the hourglass stayed";
     EXPECT_EQ(Current(), "1006|类别5");
 
     // The grid follows the data set again.
@@ -262,10 +261,10 @@ TEST_F(ListFrameTest, CtrlCCopiesWhatTheCellShows)
     ShowAndLoad();
     ClickRow(1, 1); // 借贷方向 of 1002: code 1
     Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "借方科目");
+    EXPECT_EQ(Clipboard()->AsText(), "借方科目");
     ClickRow(2, 2);
     Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1003");
+    EXPECT_EQ(Clipboard()->AsText(), "1003");
 
     // A column without a field (a tick-box column) copies nothing.
     frame->ApplyColumnSpec(frame->FindColumn(QStringLiteral("_Select"), true),
@@ -273,7 +272,7 @@ TEST_F(ListFrameTest, CtrlCCopiesWhatTheCellShows)
     Settle();
     ClickRow(4, 0);
     Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1003");
+    EXPECT_EQ(Clipboard()->AsText(), "1003");
 }
 
 TEST_F(ListFrameTest, FindEnabledRemovesAndRestoresTheFindAction)
