@@ -4,6 +4,8 @@
 #include "platform/widgets/grid/GridHeaders.h"
 #include "platform/widgets/grid/GridModel.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -599,6 +601,16 @@ bool TDBGridEh::viewportEvent(QEvent* event)
 
 bool TDBGridEh::eventFilter(QObject* watched, QEvent* event)
 {
+    // A right click on the frozen part opens the grid's menu as one on the
+    // scrolling part does, at the same place.
+    if (event->type() == QEvent::ContextMenu && m_frozenView && watched == m_frozenView->viewport()) {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        QContextMenuEvent forwarded(menu->reason(),
+            viewport()->mapFrom(this, m_frozenView->viewport()->mapTo(this, menu->pos())), menu->globalPos(),
+            menu->modifiers());
+        QCoreApplication::sendEvent(viewport(), &forwarded);
+        return true;
+    }
     const bool press = event->type() == QEvent::MouseButtonPress;
     const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
     if ((press || doubleClick) && watched->isWidgetType()) {

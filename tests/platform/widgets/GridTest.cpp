@@ -1,11 +1,14 @@
 // The data grid over a data set, driven as a user drives it: what its cells
 // and titles show, where a point lands, what clicks and keys do to the
 // current record, and how often it repaints.
+#include "platform/widgets/PopupMenu.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -303,6 +306,20 @@ TEST_F(GridTest, FrozenColumnsStayWhileTheOthersScroll)
     EXPECT_FALSE(frozen->isColumnHidden(0));
     EXPECT_TRUE(frozen->isColumnHidden(1));
     EXPECT_EQ(frozen->width(), mc->Width());
+
+    // The grid's menu opens where the right click was, on either part.
+    TPopupMenu menu;
+    grid->SetPopupMenu(&menu);
+    for (const QPoint& at : { frozenCell, cellCentre(1, 3) }) {
+        QWidget* part = partAt(grid.get(), at);
+        QContextMenuEvent rightClick(
+            QContextMenuEvent::Mouse, part->mapFrom(grid.get(), at), grid->mapToGlobal(at));
+        QApplication::sendEvent(part, &rightClick);
+        ASSERT_NE(menu.MenuWidget(), nullptr);
+        EXPECT_EQ(menu.MenuWidget()->pos(), grid->mapToGlobal(at));
+        menu.MenuWidget()->close();
+        settle();
+    }
 
     grid->SetFrozenCols(0);
     settle();
