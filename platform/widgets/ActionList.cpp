@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 QList<TActionList*>& Registry()
@@ -112,11 +114,14 @@ QList<TActionList*> TActionList::ListsOf(QWidget* window)
 {
     if (!window)
         return {};
-    auto* order = ActionListOrder::of(window);
     auto belongs = [window](const TActionList* list) {
         QWidget* owner = list->OwnerWidget();
         return owner && owner->window() == window;
     };
+    // Windows without lists (menus, message boxes) get no bookkeeping.
+    if (std::none_of(Registry().begin(), Registry().end(), belongs))
+        return {};
+    auto* order = ActionListOrder::of(window);
     order->lists.removeIf([&](const QPointer<TActionList>& list) { return !list || !belongs(list); });
     for (TActionList* list : Registry()) {
         if (belongs(list) && !order->lists.contains(list))

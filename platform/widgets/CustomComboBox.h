@@ -70,6 +70,7 @@ class TCustomComboBox : public QComboBox, public TWinControl
     Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
     Q_PROPERTY(bool DroppedDown READ DroppedDown WRITE SetDroppedDown)
     Q_PROPERTY(int DroppedWidth READ DroppedWidth WRITE SetDroppedWidth)
+    Q_PROPERTY(bool AutoDropDown READ AutoDropDown WRITE SetAutoDropDown)
 public:
     explicit TCustomComboBox(QWidget* owner = nullptr);
 
@@ -96,6 +97,11 @@ public:
     // The least width of the open list; it is never narrower than the control.
     int DroppedWidth() const { return std::max(m_droppedWidth, width()); }
     void SetDroppedWidth(int value) { m_droppedWidth = value; }
+
+    // The option under which typing opens the list; the platform only keeps
+    // it, descendants that handle typing act on it.
+    bool AutoDropDown() const { return m_autoDropDown; }
+    void SetAutoDropDown(bool value) { m_autoDropDown = value; }
 
     // Empties the items (a descendant may clear its own lists too).
     virtual void Clear();
@@ -145,6 +151,7 @@ private:
     int m_maxLength = 0;
     int m_droppedWidth = 0;
     bool m_droppedDown = false;
+    bool m_autoDropDown = false;
     QPointer<QLineEdit> m_edit;
 };
 

@@ -144,6 +144,15 @@ int TForm::ShowModal()
     return m_modalResult;
 }
 
+QWidget* TForm::ActiveControl() const
+{
+    for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget()) {
+        if (Role<TControl>(w))
+            return w;
+    }
+    return nullptr;
+}
+
 void TForm::SelectNext(bool forward)
 {
     focusNextPrevChild(forward);

@@ -64,8 +64,12 @@ public:
     // Closes the window: hides it; a modal run ends with the cancel result.
     void Close();
 
-    // The control that has (or last had) the focus inside the form.
-    QWidget* ActiveControl() const { return focusWidget(); }
+    // The control that has (or last had) the focus inside the form: the
+    // control itself, also when the focus is in one of its inner widgets.
+    QWidget* ActiveControl() const;
+
+    // An integer naming the form's window; asking for it makes the window.
+    int Handle() { return int(winId()); }
     // Moves the focus to the next (or previous) control in tab order.
     void SelectNext(bool forward = true);
 
