@@ -169,19 +169,6 @@ public:
     explicit TGraphicControl(QWidget* self);
 };
 
-// Captures the mouse for a control while it lives.
-class MouseCaptureGuard
-{
-public:
-    explicit MouseCaptureGuard(TControl* control) : m_control(control) { m_control->SetMouseCapture(true); }
-    ~MouseCaptureGuard() { m_control->SetMouseCapture(false); }
-    MouseCaptureGuard(const MouseCaptureGuard&) = delete;
-    MouseCaptureGuard& operator=(const MouseCaptureGuard&) = delete;
-
-private:
-    TControl* m_control;
-};
-
 // The widget's own Visible flag: not hidden by itself (a window: on screen).
 bool OwnVisible(const QWidget* w);
 
