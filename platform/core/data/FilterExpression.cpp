@@ -446,18 +446,22 @@ bool evaluate(const std::vector<Node>& nodes, int index, const RecordStore& stor
         }
         return false;
     case Node::Kind::Like: {
-        const Variant& v = store.at(row, node.field);
-        return !v.isNullOrEmpty() && likeMatches(node, v.toString());
+        const Column& column = store.columns[size_t(node.field)];
+        if (column.isNull(row))
+            return false;
+        if (column.kind() == Column::Kind::Text)
+            return likeMatches(node, column.textAt(row));
+        return likeMatches(node, column.value(row).toString());
     }
     case Node::Kind::Compare: {
-        const Variant& v = store.at(row, node.field);
+        const Column& column = store.columns[size_t(node.field)];
         if (node.constantNull)
-            return v.isNullOrEmpty() == (node.op == Op::Eq);
-        if (v.isNullOrEmpty())
+            return column.isNull(row) == (node.op == Op::Eq);
+        if (column.isNull(row))
             return false;
         if (node.textField)
-            return holds(node.op, QStringView(v.toString()).compare(node.text, node.textCase));
-        return holds(node.op, Variant::compare(v, node.constant));
+            return holds(node.op, QStringView(column.textAt(row)).compare(node.text, node.textCase));
+        return holds(node.op, Variant::compare(column.value(row), node.constant));
     }
     }
     return false;

@@ -8,12 +8,155 @@
 #include <bit>
 #include <cstring>
 
+Column::Column(const FieldDef& field)
+{
+    if (DataTypes::isInteger(field.type))
+        m_kind = Kind::Int;
+    else if (field.type == DataType::Boolean)
+        m_kind = Kind::Bool;
+    else if (DataTypes::isBcd(field.type) || field.type == DataType::Currency)
+        m_kind = Kind::Decimal;
+    else if (DataTypes::isFloat(field.type))
+        m_kind = Kind::Real;
+    else if (DataTypes::isDate(field.type))
+        m_kind = Kind::Date;
+    else if (DataTypes::isText(field.type))
+        m_kind = Kind::Text;
+    else
+        m_kind = Kind::Other;
+    m_scale = field.type == DataType::Currency ? 4 : field.numericScale;
+}
+
+void Column::reserve(qsizetype rows)
+{
+    m_nulls.reserve(size_t(rows));
+    switch (m_kind) {
+    case Kind::Int:
+    case Kind::Bool:
+    case Kind::Decimal:
+        m_ints.reserve(size_t(rows));
+        break;
+    case Kind::Real:
+    case Kind::Date:
+        m_reals.reserve(size_t(rows));
+        break;
+    case Kind::Text:
+        m_texts.reserve(size_t(rows));
+        break;
+    case Kind::Other:
+        m_others.reserve(size_t(rows));
+        break;
+    }
+}
+
+void Column::appendNull()
+{
+    m_nulls.push_back(1);
+    switch (m_kind) {
+    case Kind::Int:
+    case Kind::Bool:
+    case Kind::Decimal:
+        m_ints.push_back(0);
+        break;
+    case Kind::Real:
+    case Kind::Date:
+        m_reals.push_back(0);
+        break;
+    case Kind::Text:
+        m_texts.emplace_back();
+        break;
+    case Kind::Other:
+        m_others.push_back(Variant::null());
+        break;
+    }
+}
+
+void Column::appendInt(qint64 value)
+{
+    m_nulls.push_back(0);
+    m_ints.push_back(value);
+}
+
+void Column::appendReal(double value)
+{
+    m_nulls.push_back(0);
+    m_reals.push_back(value);
+}
+
+void Column::appendText(QString&& value)
+{
+    m_nulls.push_back(0);
+    m_texts.push_back(std::move(value));
+}
+
+void Column::append(const Variant& value)
+{
+    if (value.isNullOrEmpty()) {
+        appendNull();
+        return;
+    }
+    switch (m_kind) {
+    case Kind::Int:
+        appendInt(value.toInt());
+        break;
+    case Kind::Bool:
+        appendInt(value.toBool() ? 1 : 0);
+        break;
+    case Kind::Decimal:
+        appendInt(value.toDecimal().rescaled(m_scale).units());
+        break;
+    case Kind::Real:
+        appendReal(value.toDouble());
+        break;
+    case Kind::Date:
+        appendReal(value.toOleDate());
+        break;
+    case Kind::Text:
+        appendText(value.toString());
+        break;
+    case Kind::Other:
+        m_nulls.push_back(0);
+        m_others.push_back(value);
+        break;
+    }
+}
+
+Variant Column::value(qsizetype row) const
+{
+    if (m_nulls[size_t(row)])
+        return Variant::null();
+    switch (m_kind) {
+    case Kind::Int:
+        return Variant(m_ints[size_t(row)]);
+    case Kind::Bool:
+        return Variant(m_ints[size_t(row)] != 0);
+    case Kind::Decimal:
+        return Variant(Decimal(m_ints[size_t(row)], m_scale));
+    case Kind::Real:
+        return Variant(m_reals[size_t(row)]);
+    case Kind::Date:
+        return Variant::fromOleDate(m_reals[size_t(row)]);
+    case Kind::Text:
+        return Variant(m_texts[size_t(row)]);
+    case Kind::Other:
+        break;
+    }
+    return m_others[size_t(row)];
+}
+
 RecordStore::RecordStore(QList<FieldDef> fieldList) : fields(std::move(fieldList)), stride(int(fields.size()))
 {
     for (FieldDef& f : fields) {
         if (f.type == DataType::Currency)
             f.numericScale = 4; // currency is fixed at four decimals
+        columns.emplace_back(f);
     }
+}
+
+void RecordStore::addRows(qsizetype count)
+{
+    alive.resize(alive.size() + size_t(count), 1);
+    liveCount += count;
 }
 
 RecordStore::~RecordStore() = default;
@@ -283,18 +426,6 @@ struct SortColumn
     }
 };
 
-qint64 wholeKey(const Variant& v)
-{
-    switch (v.type()) {
-    case Variant::Type::Bool:
-        return v.toBool() ? 1 : 0;
-    case Variant::Type::Decimal:
-        return v.toDecimal().units(); // one scale per field: units order as values
-    default:
-        return v.toInt();
-    }
-}
-
 void sortOrder(
     const RecordStore& store, std::vector<int>& order, const std::vector<RecordView::SortKey>& keys)
 {
@@ -312,17 +443,22 @@ void sortOrder(
             col.whole.resize(n);
         else
             col.real.resize(n);
+        const Column& column = store.columns[size_t(field)];
         for (size_t i = 0; i < n; ++i) {
-            const Variant& v = store.at(order[i], field);
-            col.isNull[i] = v.isNullOrEmpty();
+            const int row = order[i];
+            col.isNull[i] = column.isNull(row);
             if (col.isNull[i])
                 continue;
+            // Numbers as numbers (a decimal field's units share one scale),
+            // dates as dates, text without regard to case.
             if (col.kind == KeyKind::Text)
-                col.text[i] = v.toString().toCaseFolded();
+                col.text[i] = column.textAt(row).toCaseFolded();
             else if (col.kind == KeyKind::Int)
-                col.whole[i] = wholeKey(v);
+                col.whole[i] = column.intAt(row);
+            else if (column.kind() == Column::Kind::Other)
+                col.real[i] = column.value(row).toDouble();
             else
-                col.real[i] = v.isDate() ? v.toOleDate() : v.toDouble();
+                col.real[i] = column.realAt(row);
         }
     }
     std::vector<int> perm(n);

@@ -9,24 +9,57 @@
 
 class FilterExpression;
 
-// The rows that a record set and its clones share: values row by row,
-// field by field, and which rows are deleted. Rows are never moved; a
-// bookmark is a row's index here.
+// One field's values, row by row, held by kind: a few bytes a value instead
+// of a whole Variant, and typed reads for filters and sorts.
+class Column
+{
+public:
+    enum class Kind { Int, Bool, Decimal, Real, Date, Text, Other };
+
+    explicit Column(const FieldDef& field);
+
+    Kind kind() const { return m_kind; }
+    void reserve(qsizetype rows);
+    void appendNull();
+    // A value already of the field's type (DataTypes::coerce).
+    void append(const Variant& value);
+    void appendInt(qint64 value); // Int and Bool; Decimal as units of the field's scale
+    void appendReal(double value); // Real and Date (an OLE date)
+    void appendText(QString&& value);
+
+    bool isNull(qsizetype row) const { return m_nulls[size_t(row)] != 0; }
+    Variant value(qsizetype row) const;
+    qint64 intAt(qsizetype row) const { return m_ints[size_t(row)]; }
+    double realAt(qsizetype row) const { return m_reals[size_t(row)]; }
+    const QString& textAt(qsizetype row) const { return m_texts[size_t(row)]; }
+
+private:
+    Kind m_kind;
+    int m_scale = 0;
+    std::vector<quint8> m_nulls;
+    std::vector<qint64> m_ints;
+    std::vector<double> m_reals;
+    std::vector<QString> m_texts;
+    std::vector<Variant> m_others;
+};
+
+// The rows that a record set and its clones share: values field by field,
+// and which rows are deleted. Rows are never moved; a bookmark is a row's
+// index here.
 class RecordStore
 {
 public:
     explicit RecordStore(QList<FieldDef> fields);
     ~RecordStore();
 
-    const Variant& at(qsizetype row, int field) const
-    {
-        return values[size_t(row) * size_t(stride) + size_t(field)];
-    }
+    Variant at(qsizetype row, int field) const { return columns[size_t(field)].value(row); }
     qsizetype rowCount() const { return qsizetype(alive.size()); }
+    // Marks rows appended to every column as present.
+    void addRows(qsizetype count);
 
     QList<FieldDef> fields;
     int stride = 0;
-    std::vector<Variant> values;
+    std::vector<Column> columns;
     std::vector<quint8> alive;
     qsizetype liveCount = 0;
     // Counts deletes and appends, so that views and indexes made earlier

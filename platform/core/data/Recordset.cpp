@@ -5,16 +5,6 @@
 #include "platform/core/data/RecordStore.h"
 #include "platform/core/data/SortExpression.h"
 
-namespace {
-
-const Variant& nullValue()
-{
-    static const Variant null = Variant::null();
-    return null;
-}
-
-} // namespace
-
 Recordset::Recordset(QList<FieldDef> fields)
     : m_store(std::make_shared<RecordStore>(std::move(fields))), m_view(std::make_unique<RecordView>())
 {
@@ -41,7 +31,8 @@ RecordsetPtr Recordset::adopt(std::shared_ptr<RecordStore> store)
 
 void Recordset::reserve(qsizetype rows)
 {
-    m_store->values.reserve(size_t(rows) * size_t(m_store->stride));
+    for (Column& column : m_store->columns)
+        column.reserve(rows);
     m_store->alive.reserve(size_t(rows));
 }
 
@@ -64,18 +55,17 @@ void Recordset::addRow(std::span<const Variant> values)
                                      .arg(values[size_t(i)].toString(), fields[i].name));
         }
     }
-    addRowUnchecked(std::move(row));
+    addRowUnchecked(std::span<const Variant>(row));
 }
 
-void Recordset::addRowUnchecked(std::vector<Variant>&& values)
+void Recordset::addRowUnchecked(std::span<const Variant> values)
 {
     refreshIfStale();
     RecordStore& store = *m_store;
-    for (Variant& v : values)
-        store.values.push_back(std::move(v));
+    for (size_t f = 0; f < store.columns.size(); ++f)
+        store.columns[f].append(f < values.size() ? values[f] : Variant::null());
     const int row = int(store.alive.size());
-    store.alive.push_back(1);
-    ++store.liveCount;
+    store.addRows(1);
     ++store.appendGeneration;
     // The new row shows at the end when it passes the filter; a sorted view
     // is sorted again.
@@ -152,13 +142,13 @@ qsizetype Recordset::recordCount() const
     return m_view->liveCount();
 }
 
-const Variant& Recordset::valueAt(qsizetype index, int field) const
+Variant Recordset::valueAt(qsizetype index, int field) const
 {
     refreshIfStale();
     RecordView& view = *m_view;
     view.compact();
     if (index < 0 || index >= qsizetype(view.order.size()) || field < 0 || field >= m_store->stride)
-        return nullValue();
+        return Variant::null();
     return m_store->at(view.order[size_t(index)], field);
 }
 
@@ -192,16 +182,16 @@ bool Recordset::eof() const
     return m_view->pos >= qsizetype(m_view->order.size()) || m_view->liveCount() == 0;
 }
 
-const Variant& Recordset::value(int field) const
+Variant Recordset::value(int field) const
 {
     refreshIfStale();
     const RecordView& view = *m_view;
     if (view.pos < 0 || view.pos >= qsizetype(view.order.size()) || field < 0 || field >= m_store->stride)
-        return nullValue();
+        return Variant::null();
     return m_store->at(view.order[size_t(view.pos)], field);
 }
 
-const Variant& Recordset::value(const QString& fieldName) const
+Variant Recordset::value(const QString& fieldName) const
 {
     const int index = fieldIndex(fieldName);
     if (index < 0)
@@ -310,7 +300,7 @@ qsizetype Recordset::find(
             continue;
         bool same = true;
         for (size_t k = 0; k < fields.size() && same; ++k) {
-            const Variant& stored = store.at(row, fields[k]);
+            const Variant stored = store.at(row, fields[k]);
             same = cs == Qt::CaseSensitive ? stored == values[k] : stored.sameIgnoringCase(values[k]);
         }
         if (!same)

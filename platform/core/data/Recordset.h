@@ -116,7 +116,11 @@ public:
         addRow(std::span<const Variant>(values.begin(), values.size()));
     }
     // Appends a row without checking: values are already of the field types.
-    void addRowUnchecked(std::vector<Variant>&& values);
+    void addRowUnchecked(std::span<const Variant> values);
+    void addRowUnchecked(std::initializer_list<Variant> values)
+    {
+        addRowUnchecked(std::span<const Variant>(values.begin(), values.size()));
+    }
     void reserve(qsizetype rows);
 
     // Fields.
@@ -127,7 +131,7 @@ public:
 
     // Rows in the current filter and sort order.
     qsizetype recordCount() const;
-    const Variant& valueAt(qsizetype index, int field) const; // 0-based index
+    Variant valueAt(qsizetype index, int field) const; // 0-based index; Null when out of range
     Bookmark bookmarkAt(qsizetype index) const;
     // 0-based index of a bookmarked row in the current order, -1 when the
     // row is deleted or filtered out.
@@ -136,8 +140,8 @@ public:
     // The current record.
     bool bof() const;
     bool eof() const;
-    const Variant& value(int field) const; // of the current record
-    const Variant& value(const QString& fieldName) const; // EDatabaseError if no such field
+    Variant value(int field) const; // of the current record; Null at BOF/EOF
+    Variant value(const QString& fieldName) const; // EDatabaseError if no such field
     void moveFirst();
     void moveLast();
     void moveNext();

@@ -46,10 +46,10 @@ private:
 
     void readSchema(const pugi::xml_node& schema);
     FieldDef readField(const pugi::xml_node& attributeType, int* number);
-    void readRows(const pugi::xml_node& parent, std::vector<Variant>& values, qsizetype* rows);
+    void readRows(const pugi::xml_node& parent, qsizetype* rows);
     // Appends the row's values; true when the row declares namespaces.
-    bool readRow(const pugi::xml_node& row, std::vector<Variant>& values);
-    Variant convert(int field, const char* value, size_t length);
+    bool readRow(const pugi::xml_node& row);
+    void store(int field, const char* value, size_t length);
 
     QByteArrayView m_text;
     QByteArray m_buffer;
@@ -64,6 +64,7 @@ private:
     QByteArray m_rowQualifiedName;
     pugi::xml_node m_rowScope;
 
+    std::shared_ptr<RecordStore> m_store;
     std::vector<qint64> m_low; // per integer field: its range
     std::vector<qint64> m_high;
     std::vector<quint32> m_seen; // per field: the row that last set it
@@ -486,81 +487,81 @@ void Reader::readSchema(const pugi::xml_node& schema)
     m_lastText.resize(size_t(m_fields.size()));
 }
 
-Variant Reader::convert(int field, const char* value, size_t length)
+void Reader::store(int field, const char* value, size_t length)
 {
     const FieldDef& f = m_fields[field];
+    Column& column = m_store->columns[size_t(field)];
     const std::string_view text(value, length);
     const auto bad = [&](const char* what) {
         failAt(offsetOf(value),
             QStringLiteral("the value '%1' of field '%2' is not %3")
                 .arg(QString::fromUtf8(value, qsizetype(length)), f.name, QLatin1String(what)));
     };
-    switch (f.type) {
-    case DataType::Boolean: {
+    switch (column.kind()) {
+    case Column::Kind::Int: {
+        const std::optional<qint64> i = TextNumbers::parseInteger(text);
+        if (!i || *i < m_low[size_t(field)] || *i > m_high[size_t(field)])
+            bad("an integer in the field's range");
+        column.appendInt(*i);
+        return;
+    }
+    case Column::Kind::Bool: {
         const std::optional<bool> b = TextNumbers::parseBool(text);
         if (!b)
             bad("a boolean");
-        return Variant(*b);
+        column.appendInt(*b ? 1 : 0);
+        return;
     }
-    case DataType::Single:
-    case DataType::Double: {
+    case Column::Kind::Real: {
         const std::optional<double> d = TextNumbers::parseDouble(text);
         if (!d)
             bad("a number");
-        return Variant(*d);
+        column.appendReal(*d);
+        return;
     }
-    case DataType::Currency:
-    case DataType::Numeric:
-    case DataType::Decimal: {
+    case Column::Kind::Decimal: {
         const std::optional<Decimal> d = Decimal::fromString(QString::fromLatin1(value, qsizetype(length)));
         const std::optional<Decimal> fitted
             = d ? TextNumbers::rescaleExact(*d, f.numericScale) : std::nullopt;
         if (!fitted)
             bad(qPrintable(QStringLiteral("a number with at most %1 decimals").arg(f.numericScale)));
-        return Variant(*fitted);
+        column.appendInt(fitted->units());
+        return;
     }
-    case DataType::Date:
-    case DataType::DBDate:
-    case DataType::DBTime:
-    case DataType::DBTimeStamp: {
+    case Column::Kind::Date: {
         const std::optional<double> days = TextNumbers::parseDate(text);
         if (!days)
             bad("a date");
-        return Variant::fromOleDate(*days);
+        column.appendReal(*days);
+        return;
     }
-    default:
+    case Column::Kind::Text:
+    case Column::Kind::Other:
         break;
-    }
-    if (DataTypes::isInteger(f.type)) {
-        const std::optional<qint64> i = TextNumbers::parseInteger(text);
-        if (!i || *i < m_low[size_t(field)] || *i > m_high[size_t(field)])
-            bad("an integer in the field's range");
-        return Variant(*i);
     }
     // Text: a run of rows with the same text shares one string.
     std::string& last = m_lastRaw[size_t(field)];
-    if (last.size() == length && std::memcmp(last.data(), value, length) == 0
-        && !m_lastText[size_t(field)].isNull())
-        return Variant(m_lastText[size_t(field)]);
-    last.assign(value, length);
-    m_lastText[size_t(field)] = QString::fromUtf8(value, qsizetype(length));
-    return Variant(m_lastText[size_t(field)]);
+    QString& lastText = m_lastText[size_t(field)];
+    if (last.size() != length || std::memcmp(last.data(), value, length) != 0 || lastText.isNull()) {
+        last.assign(value, length);
+        lastText = QString::fromUtf8(value, qsizetype(length));
+    }
+    if (column.kind() == Column::Kind::Text)
+        column.appendText(QString(lastText));
+    else
+        column.append(Variant(lastText));
 }
 
-bool Reader::readRow(const pugi::xml_node& row, std::vector<Variant>& values)
+bool Reader::readRow(const pugi::xml_node& row)
 {
-    const size_t base = values.size();
     const int count = int(m_fields.size());
     ++m_rowStamp;
     bool declares = false;
-    // Values are appended while the attributes come in field order (as
-    // writers put them); an attribute out of order switches to placing
-    // values in their slots.
-    bool direct = true;
     int next = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
         int field = -1;
+        // Attributes usually come in field order: try the next field first.
         if (next < count && sameName(name, m_attributeNames[size_t(next)])) {
             field = next;
         } else {
@@ -579,34 +580,19 @@ bool Reader::readRow(const pugi::xml_node& row, std::vector<Variant>& values)
                 QStringLiteral("field '%1' is given twice in one row").arg(m_fields[field].name));
         m_seen[size_t(field)] = m_rowStamp;
         const char* value = a.value();
-        if (direct && field >= next) {
-            for (int skipped = next; skipped < field; ++skipped)
-                values.push_back(Variant::null());
-            values.push_back(convert(field, value, std::strlen(value)));
-        } else {
-            if (direct) {
-                values.resize(base + size_t(count));
-                direct = false;
-            }
-            values[base + size_t(field)] = convert(field, value, std::strlen(value));
-        }
+        store(field, value, std::strlen(value));
         next = field + 1;
     }
-    if (direct) {
-        for (int f = next; f < count; ++f)
-            values.push_back(Variant::null()); // a missing attribute is Null
-    } else {
-        for (int f = 0; f < count; ++f) {
-            if (m_seen[size_t(f)] != m_rowStamp)
-                values[base + size_t(f)] = Variant::null();
-        }
+    for (int f = 0; f < count; ++f) {
+        if (m_seen[size_t(f)] != m_rowStamp)
+            m_store->columns[size_t(f)].appendNull(); // a missing attribute is Null
     }
     if (pugi::xml_node child = row.first_child())
         failAt(child, QStringLiteral("a row holds no elements or text"));
     return declares;
 }
 
-void Reader::readRows(const pugi::xml_node& parent, std::vector<Variant>& values, qsizetype* rows)
+void Reader::readRows(const pugi::xml_node& parent, qsizetype* rows)
 {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) {
@@ -615,18 +601,19 @@ void Reader::readRows(const pugi::xml_node& parent, std::vector<Variant>& values
             failAt(child, QStringLiteral("text where rows are expected"));
         }
         // A row with the name and scope of a row already checked is a row
-        // too, unless it declares namespaces of its own: then it is checked
-        // in full.
+        // too; one that declares namespaces of its own is checked in full
+        // afterwards (an element of that name that is no row is an error
+        // here anyway).
         if (parent == m_rowScope && sameName(child.name(), m_rowQualifiedName)) {
-            const size_t before = values.size();
-            if (!readRow(child, values) || isElement(child, XmlText::rowNs, m_rowName.constData())) {
-                ++*rows;
-                continue;
-            }
-            values.resize(before);
+            if (readRow(child) && !isElement(child, XmlText::rowNs, m_rowName.constData()))
+                failAt(child,
+                    QStringLiteral("unexpected element <%1> among the rows")
+                        .arg(QString::fromUtf8(child.name())));
+            ++*rows;
+            continue;
         }
         if (isElement(child, XmlText::rowNs, m_rowName.constData())) {
-            if (!readRow(child, values)) {
+            if (!readRow(child)) {
                 m_rowQualifiedName = child.name();
                 m_rowScope = parent;
             }
@@ -635,7 +622,7 @@ void Reader::readRows(const pugi::xml_node& parent, std::vector<Variant>& values
             || isElement(child, XmlText::rowsetNs, "update")) {
             // Pending inserts and updates: their rows are the record set's
             // current rows; an update's rs:original is the old value.
-            readRows(child, values, rows);
+            readRows(child, rows);
         } else if (isElement(child, XmlText::rowsetNs, "delete")
             || isElement(child, XmlText::rowsetNs, "original")) {
             continue; // rows deleted or replaced
@@ -691,10 +678,9 @@ RecordsetPtr Reader::run()
         failAt(root, QStringLiteral("no s:Schema in the namespace ") + QLatin1String(XmlText::schemaNs));
     readSchema(schema);
 
-    auto store = std::make_shared<RecordStore>(m_fields);
+    m_store = std::make_shared<RecordStore>(m_fields);
     qsizetype rows = 0;
     if (data) {
-        std::vector<Variant>& values = store->values;
         // As many rows as the span of the rows holds rows as long as the first.
         const pugi::xml_node first = data.first_child();
         const pugi::xml_node second = first.next_sibling();
@@ -702,13 +688,13 @@ RecordsetPtr Reader::run()
         if (second && first.offset_debug() >= 0 && second.offset_debug() > first.offset_debug()) {
             const ptrdiff_t span = last.offset_debug() - first.offset_debug();
             const ptrdiff_t rowLength = second.offset_debug() - first.offset_debug();
-            values.reserve((size_t(span / rowLength) + 2) * size_t(m_fields.size()) * 11 / 10);
+            for (Column& column : m_store->columns)
+                column.reserve(qsizetype(span / rowLength + 2) * 11 / 10);
         }
-        readRows(data, values, &rows);
+        readRows(data, &rows);
     }
-    store->alive.assign(size_t(rows), 1);
-    store->liveCount = rows;
-    return Recordset::adopt(std::move(store));
+    m_store->addRows(rows);
+    return Recordset::adopt(std::move(m_store));
 }
 
 } // namespace
