@@ -244,6 +244,11 @@ void TCustomComboBox::showPopup()
     DropDown();
     QComboBox::showPopup();
     m_droppedDown = true;
+    m_listKeyHandled = false;
+    // The list's own key handling is set up as it opens; this control's
+    // filter goes in front of it.
+    view()->removeEventFilter(this);
+    view()->installEventFilter(this);
     if (m_droppedWidth > 0) {
         QWidget* popup = view()->window();
         const int w = DroppedWidth();
@@ -276,8 +281,47 @@ bool TCustomComboBox::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == view() || watched == view()->viewport()) {
         if (PartEvent(cpList, event))
             return true;
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+            && watched == view())
+            return ListKey(static_cast<QKeyEvent*>(event));
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+bool TCustomComboBox::ListKey(QKeyEvent* event)
+{
+    // While the list is open the keyboard stays with the control, as on the
+    // platform: typing and editing keys go on in the edit part, and the
+    // control's key-down handler sees the list keys (Enter, arrows) before
+    // the list acts on them.
+    const int key = event->key();
+    const bool editing = (!event->text().isEmpty() && event->text().at(0).isPrint())
+        || key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left || key == Qt::Key_Right
+        || key == Qt::Key_Home || key == Qt::Key_End || event->matches(QKeySequence::Paste)
+        || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy);
+    if (m_edit && editing) {
+        if (event->type() == QEvent::KeyPress)
+            keyPressEvent(event);
+        return event->type() == QEvent::KeyPress;
+    }
+    // The list acts on Enter and Escape as their shortcut is looked for,
+    // before the key itself arrives: the handler runs then, once per key.
+    if (event->type() == QEvent::ShortcutOverride) {
+        int changed = key;
+        KeyDown(changed, event->modifiers());
+        m_listKeyHandled = true;
+        m_listKeySwallowed = changed == 0;
+        if (m_listKeySwallowed)
+            event->accept();
+        return m_listKeySwallowed;
+    }
+    if (m_listKeyHandled) {
+        m_listKeyHandled = false;
+        return m_listKeySwallowed;
+    }
+    int changed = key;
+    KeyDown(changed, event->modifiers());
+    return changed == 0;
 }
 
 namespace {

@@ -54,10 +54,13 @@ private:
 // For descendants that handle keys, characters, paste and cut themselves:
 // every event of the control, its edit part and its list part passes
 // PartEvent first (the platform's window procedures of the control and of
-// its edit and list children); KeyDown and KeyPress are the key-down and
-// character handlers (a control key such as Ctrl+V arrives as its control
-// character, 22); EditPasted and EditCut run after the edit part took a
-// paste or a cut.
+// its edit and list children). The keyboard stays with the control: with the
+// list closed keys arrive at the control (which hands typing to its edit
+// part); with the list open they arrive at the list part, which passes typing
+// and editing keys on to the control and lets the key-down handler see the
+// others first. KeyDown and KeyPress are the key-down and character handlers
+// (a control key such as Ctrl+V arrives as its control character, 22);
+// EditPasted and EditCut run after the edit part took a paste or a cut.
 class TCustomComboBox : public QComboBox, public TWinControl
 {
     Q_OBJECT
@@ -145,6 +148,7 @@ private:
     void SetUpEditPart();
     void UserPicked(int index);
     void LimitTypedText(const QString& before);
+    bool ListKey(QKeyEvent* event);
 
     TComboBoxStrings m_items;
     TComboBoxStyle m_style = csDropDown;
@@ -152,6 +156,8 @@ private:
     int m_droppedWidth = 0;
     bool m_droppedDown = false;
     bool m_autoDropDown = false;
+    bool m_listKeyHandled = false;
+    bool m_listKeySwallowed = false;
     QPointer<QLineEdit> m_edit;
 };
 

@@ -30,6 +30,11 @@ protected:
     void Click() override { log << "click:" + QString::number(ItemIndex()); }
     void DropDown() override { log << "dropdown"; }
     void CloseUp() override { log << "closeup"; }
+    void KeyDown(int& key, Qt::KeyboardModifiers) override
+    {
+        if (key == Qt::Key_Return)
+            log << "enter:" + QString(DroppedDown() ? "open" : "closed");
+    }
     void KeyPress(QChar& key) override
     {
         log << QStringLiteral("char:%1").arg(key.unicode());
@@ -123,4 +128,16 @@ TEST_F(ComboFixture, DropDownRunsBeforeTheListOpensAndTheListIsAtLeastDroppedWid
     EXPECT_EQ(combo->log, (QStringList { "dropdown", "closeup" }));
     combo->SetDroppedWidth(100);
     EXPECT_EQ(combo->DroppedWidth(), 120);
+}
+
+TEST_F(ComboFixture, TypingGoesOnInTheEditPartWhileTheListIsOpen)
+{
+    combo->SetDroppedDown(true);
+    QTest::keyClicks(combo->ListPart(), "10");
+    QTest::keyClick(combo->ListPart(), Qt::Key_Backspace);
+    EXPECT_EQ(combo->Text(), "1");
+    EXPECT_TRUE(combo->DroppedDown());
+    // The key-down handler sees Enter before the list takes it.
+    QTest::keyClick(combo->ListPart(), Qt::Key_Return);
+    EXPECT_TRUE(combo->log.contains("enter:open"));
 }
