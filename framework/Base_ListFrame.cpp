@@ -423,7 +423,7 @@ void TBaseListFrame::acFindExecute(QObject*)
 
 void TBaseListFrame::acCloseExecute(QObject*)
 {
-    if (auto* form = qobject_cast<TForm*>(window()); form && form != static_cast<QWidget*>(this))
+    if (auto* form = qobject_cast<TForm*>(window()))
         form->Close();
 }
 

@@ -55,7 +55,9 @@ void BM_ResultToRecordset100k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * RecordCount);
 }
 
-void BM_FrameReload100k(benchmark::State& state)
+// Reloads with the sort that a title click left (none when sortField is
+// empty) and locates a key a third of the way down.
+void ReloadFrame(benchmark::State& state, const QString& sortField)
 {
     const ResultData& result = Result();
     Loader loader;
@@ -66,21 +68,39 @@ void BM_FrameReload100k(benchmark::State& state)
         frame.FindColumn(QString::fromLatin1(field), true);
     frame.SetSortEnabled(true);
     frame.RefreshList();
-    // A title click on the account code, then on it again: sorted descending.
-    TBaseListFrame::SortByField(frame.DBGridEh1, QStringLiteral("vc_km"));
-    TBaseListFrame::SortByField(frame.DBGridEh1, QStringLiteral("vc_km"));
+    // Two title clicks on the column: sorted descending.
+    if (!sortField.isEmpty()) {
+        TBaseListFrame::SortByField(frame.DBGridEh1, sortField);
+        TBaseListFrame::SortByField(frame.DBGridEh1, sortField);
+    }
+    const QString sort = sortField.isEmpty() ? QString() : sortField + QStringLiteral(" DESC");
 
     const FilterRecord& wanted = result.records[RecordCount / 3];
     const Variant key(VariantArray { wanted.ywlb, wanted.jdfx, wanted.km });
     for (auto _ : state) {
         frame.RefreshAndLocate(key);
-        if (frame.GetCurrentNodeID() != key || loader.dataSet.Sort() != QLatin1String("vc_km DESC"))
+        if (frame.GetCurrentNodeID() != key || loader.dataSet.Sort() != sort)
             state.SkipWithError("the reload lost the sort or the record");
     }
     state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+// Sorted by the account code, descending: the figure to hold beside the
+// conversion alone.
+void BM_FrameReload100k(benchmark::State& state)
+{
+    ReloadFrame(state, QStringLiteral("vc_km"));
+}
+
+// The same without a sort expression: what the frame adds apart from the
+// data layer's sorting.
+void BM_FrameReload100kUnsorted(benchmark::State& state)
+{
+    ReloadFrame(state, QString());
 }
 
 } // namespace
 
 BENCHMARK(BM_ResultToRecordset100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameReload100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameReload100kUnsorted)->Unit(benchmark::kMillisecond);
