@@ -154,6 +154,15 @@ TEST_F(ListFrameTest, FailedRefreshRestoresCursorAndControls)
     EXPECT_EQ(Screen()->Cursor(), crDefault) << "the hourglass stayed";
     EXPECT_EQ(Current(), "1006|类别5");
 
+    // Pressed as F5, the error reaches the application's handler.
+    QStringList errors;
+    Application()->SetExceptionHandler(
+        [&](const std::exception& error) { errors << QString::fromUtf8(error.what()); });
+    Key(Qt::Key_F5);
+    Application()->SetExceptionHandler({});
+    EXPECT_EQ(errors, QStringList { "获取数据错误" });
+    EXPECT_FALSE(dataSet()->ControlsDisabled());
+
     // The grid follows the data set again.
     owner.failRefresh = false;
     dataSet()->setRecNo(2);
