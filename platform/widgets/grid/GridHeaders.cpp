@@ -9,19 +9,6 @@ namespace {
 
 constexpr int MarkerSize = 7; // base of the sort-marker triangle
 
-Qt::Alignment horizontalAlignment(TAlignment alignment)
-{
-    switch (alignment) {
-    case taRightJustify:
-        return Qt::AlignRight;
-    case taCenter:
-        return Qt::AlignHCenter;
-    case taLeftJustify:
-        break;
-    }
-    return Qt::AlignLeft;
-}
-
 // A triangle pointing up (ascending) or down (descending), centred at x, y.
 void drawSortMarker(QPainter* painter, int x, int y, TSortMarkerEh marker)
 {
@@ -87,7 +74,7 @@ void GridTitleHeader::paintSection(QPainter* painter, const QRect& rect, int log
     painter->setPen(clWindowText());
     painter->setFont(font());
     painter->setClipRect(text);
-    painter->drawText(text, int(horizontalAlignment(column->Title().Alignment()) | Qt::AlignVCenter),
+    painter->drawText(text, int(HorizontalAlignment(column->Title().Alignment()) | Qt::AlignVCenter),
         column->Title().Caption());
     painter->restore();
 }

@@ -39,15 +39,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::TextAlignmentRole:
-        switch (column->Alignment()) {
-        case taRightJustify:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        case taCenter:
-            return int(Qt::AlignCenter);
-        case taLeftJustify:
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-        return {};
+        return int(HorizontalAlignment(column->Alignment()) | Qt::AlignVCenter);
     default:
         return {};
     }

@@ -14,6 +14,20 @@
 class TDBGridEh;
 class TColumnEh;
 
+// The Qt alignment of a title's or a cell's text.
+inline Qt::Alignment HorizontalAlignment(TAlignment alignment)
+{
+    switch (alignment) {
+    case taRightJustify:
+        return Qt::AlignRight;
+    case taCenter:
+        return Qt::AlignHCenter;
+    case taLeftJustify:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
 // The sort marker a column title shows.
 enum TSortMarkerEh { smNoneEh, smAscendingEh, smDescendingEh };
 
