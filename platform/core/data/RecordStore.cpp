@@ -464,7 +464,34 @@ void sortOrder(
     std::vector<int> perm(n);
     for (size_t i = 0; i < n; ++i)
         perm[i] = int(i);
-    if (columns.size() == 1) {
+    if (columns.size() == 1 && columns.front().kind == KeyKind::Text) {
+        // One text key, the title-click sort: sort (key, position) pairs, so
+        // that comparing needs no lookup. Null keys go first, or last when
+        // descending, in row order.
+        SortColumn& col = columns.front();
+        std::vector<std::pair<QStringView, int>> keyed;
+        keyed.reserve(n);
+        std::vector<int> nulls;
+        for (size_t i = 0; i < n; ++i) {
+            if (col.isNull[i])
+                nulls.push_back(int(i));
+            else
+                keyed.emplace_back(col.text[i], int(i));
+        }
+        if (col.descending)
+            std::stable_sort(
+                keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+        else
+            std::stable_sort(
+                keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        perm.clear();
+        if (!col.descending)
+            perm = nulls;
+        for (const auto& k : keyed)
+            perm.push_back(k.second);
+        if (col.descending)
+            perm.insert(perm.end(), nulls.begin(), nulls.end());
+    } else if (columns.size() == 1) {
         const SortColumn& col = columns.front();
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return col.compare(a, b) < 0; });
     } else {

@@ -499,6 +499,17 @@ void Reader::store(int field, const char* value, size_t length)
     };
     switch (column.kind()) {
     case Column::Kind::Int: {
+        // Up to nine plain digits, the usual case, read right here.
+        if (length > 0 && length < 10) {
+            qint64 v = 0;
+            size_t k = 0;
+            while (k < length && value[k] >= '0' && value[k] <= '9')
+                v = v * 10 + (value[k++] - '0');
+            if (k == length && v >= m_low[size_t(field)] && v <= m_high[size_t(field)]) {
+                column.appendInt(v);
+                return;
+            }
+        }
         const std::optional<qint64> i = TextNumbers::parseInteger(text);
         if (!i || *i < m_low[size_t(field)] || *i > m_high[size_t(field)])
             bad("an integer in the field's range");

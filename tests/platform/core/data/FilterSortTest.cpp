@@ -143,6 +143,8 @@ TEST(RecordsetSort, SortsStablyByFieldTypeInEitherDirection)
         { "je DESC", "100201,1001,1121,1002,6001" },
         { "rq, vc_km DESC", "100201,1002,1121,1001,6001" }, // dates as dates, then the second key
         { "[my name] desc , l_ywlb", "100201,1002,1001,1121,6001" },
+        { "[my name]", "6001,1121,1001,1002,100201" }, // Null, then the empty text
+        { "[my name] DESC", "100201,1002,1001,1121,6001" },
         { "", "1001,1002,100201,6001,1121" },
     };
     auto rs = sample();
