@@ -129,7 +129,7 @@ TEST(GridScreenshot, ChineseTextRendersInTheSongFace)
     // 宋体 must resolve to the installed Song face, with a glyph for every
     // character shown, none of them the empty box of a missing glyph.
     const QFont font = grid->font();
-    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("AR PL UMing CN"));
+    EXPECT_EQ(QFontInfo(font).family().toStdString(), "AR PL UMing CN");
     const QRawFont raw = QRawFont::fromFont(font);
     std::set<char32_t> shown;
     for (const QString& texts : Categories + DirectionNames
