@@ -57,6 +57,10 @@ public:
     void SetClientWidth(int value) { SetWidth(value); }
     void SetClientHeight(int value) { SetHeight(value); }
 
+    // Aligned controls share the parent's area from its edges inwards:
+    // alTop ones by their Top, alBottom ones by their bottom edge (lowest
+    // first), alLeft by Left, alRight by their right edge, then alClient takes
+    // the rest. Equal positions go in the order the controls took their Align.
     TAlign Align() const { return m_align; }
     void SetAlign(TAlign value);
     TAnchors Anchors() const { return m_anchors; }

@@ -2,6 +2,8 @@
 #include "platform/widgets/Form.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/BitBtn.h"
+#include "platform/widgets/CustomComboBox.h"
+#include "platform/widgets/Edit.h"
 
 #include <QScreen>
 #include <QTest>
@@ -52,21 +54,33 @@ TEST_F(DialogFixture, ButtonWithModalResultClosesTheModalRunWithIt)
 
 TEST_F(DialogFixture, EscapePressesTheCancelButton)
 {
-    Application()->SetModalHook([&](TForm* f) { QTest::keyClick(f, Qt::Key_Escape); });
-    EXPECT_EQ(form.ShowModal(), mrCancel);
+    // The hook reads the result the key left, before the run would end by itself.
+    auto escapeFrom = [&](QWidget* target) {
+        int result = -1;
+        Application()->SetModalHook([&](TForm* f) {
+            QTest::keyClick(target, Qt::Key_Escape);
+            result = f->ModalResult();
+        });
+        form.ShowModal();
+        return result;
+    };
+    EXPECT_EQ(escapeFrom(&form), mrCancel);
+    // Also from inside the controls that do not use the key themselves.
+    for (QWidget* control : QList<QWidget*> { new TEdit(&form), new TComboBox(&form) })
+        EXPECT_EQ(escapeFrom(control), mrCancel) << control->metaObject()->className();
 
-    // A hidden cancel button is not pressed: the run ends only as the hook returns.
+    // A hidden cancel button is not pressed.
     cancel->SetVisible(false);
-    Application()->SetModalHook([&](TForm* f) {
-        QTest::keyClick(f, Qt::Key_Escape);
-        EXPECT_EQ(f->ModalResult(), mrNone);
-    });
-    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(escapeFrom(&form), mrNone);
 }
 
 TEST_F(DialogFixture, ClosingTheWindowOrLeavingItOpenGivesCancel)
 {
-    Application()->SetModalHook([](TForm* f) { f->Close(); });
+    Application()->SetModalHook([](TForm* f) {
+        f->Close();
+        EXPECT_EQ(f->ModalResult(), mrCancel);
+        EXPECT_FALSE(f->isVisible());
+    });
     EXPECT_EQ(form.ShowModal(), mrCancel);
     Application()->SetModalHook([](TForm*) {});
     EXPECT_EQ(form.ShowModal(), mrCancel);
