@@ -216,6 +216,7 @@ void TDBGridEh::columnChanged(TColumnEh* column, ColumnChange change)
 
 void TDBGridEh::rebuildColumns()
 {
+    m_paintErrorReported = false;
     m_visibleColumns.clear();
     for (int i = 0; i < m_columns->Count(); ++i) {
         TColumnEh* column = m_columns->Items(i);
@@ -233,6 +234,7 @@ void TDBGridEh::rebuildColumns()
 void TDBGridEh::dataChange(TDataEvent event)
 {
     if (event != TDataEvent::DataSetScroll) {
+        m_paintErrorReported = false;
         ++m_fieldGeneration;
         m_syncing = true;
         m_model->reload();

@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <exception>
 #include <memory>
 
 class GridDelegate;
 class GridIndicatorHeader;
 class GridModel;
 class GridTitleHeader;
+class QMouseEvent;
 class QPainter;
 
 // The grid's events (with TNotifyEvent and TKeyEvent). Sender is the grid.
@@ -171,6 +173,15 @@ private:
     void setupTitleHeader(QTableView* view, GridTitleHeader* header);
     void applyRowHeight();
 
+    // Runs handlers from Qt's event dispatch, which cannot carry an exception:
+    // an error a handler raises goes to the application's handler, as the
+    // errors of the platform's other loops do. False when it failed.
+    template<typename F> static bool runHandler(F&& handler);
+    void raiseMouseEvents(QMouseEvent* event, QPoint at, bool doubleClick);
+    // A failing cell hook is reported once (after the paint, never from inside
+    // it) until the data or the columns change.
+    void paintFailed(std::exception_ptr error);
+
     std::unique_ptr<TDBGridColumnsEh> m_columns;
     std::vector<TColumnEh*> m_visibleColumns;
     QPointer<TDataSource> m_dataSource;
@@ -194,4 +205,5 @@ private:
     bool m_syncing = false;
     int m_currentColumn = 0;
     bool m_applyingWidths = false;
+    bool m_paintErrorReported = false;
 };

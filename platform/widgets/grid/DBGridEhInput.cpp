@@ -2,6 +2,7 @@
 // the indicator, the grid's own menu on the frozen part, key handling.
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include "platform/widgets/Application.h"
 #include "platform/widgets/grid/GridModel.h"
 
 #include <QContextMenuEvent>
@@ -46,6 +47,17 @@ TMouseButton mouseButton(Qt::MouseButton button)
 
 } // namespace
 
+template<typename F> bool TDBGridEh::runHandler(F&& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        TApplication::instance()->HandleException(error);
+        return false;
+    }
+}
+
 QModelIndex TDBGridEh::indexAtGridPoint(const QPoint& point) const
 {
     const QPoint at = viewport()->mapFrom(this, point);
@@ -82,8 +94,7 @@ TGridCoord TDBGridEh::MouseCoord(int X, int Y) const
 }
 
 // A press on a data cell (of the grid or of its frozen part) makes that cell
-// current, which moves the data set, before OnMouseDown sees it; a double
-// click raises OnDblClick and then OnMouseDown with ssDouble.
+// current, which moves the data set, before OnMouseDown sees it.
 bool TDBGridEh::handleMousePress(QWidget* source, QMouseEvent* event, bool doubleClick)
 {
     const QPoint at = source->mapTo(this, event->position().toPoint());
@@ -92,15 +103,23 @@ bool TDBGridEh::handleMousePress(QWidget* source, QMouseEvent* event, bool doubl
     const QModelIndex index = indexAtGridPoint(at);
     if (index.isValid())
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    if (doubleClick && OnDblClick.assigned())
-        OnDblClick(this);
-    if (OnMouseDown.assigned()) {
-        TShiftState shift = shiftState(event->modifiers(), event->button());
-        if (doubleClick)
-            shift |= ssDouble;
-        OnMouseDown(this, mouseButton(event->button()), shift, at.x(), at.y());
-    }
+    raiseMouseEvents(event, at, doubleClick);
     return true;
+}
+
+// A double click raises OnDblClick and then OnMouseDown with ssDouble.
+void TDBGridEh::raiseMouseEvents(QMouseEvent* event, QPoint at, bool doubleClick)
+{
+    runHandler([&] {
+        if (doubleClick && OnDblClick.assigned())
+            OnDblClick(this);
+        if (OnMouseDown.assigned()) {
+            TShiftState shift = shiftState(event->modifiers(), event->button());
+            if (doubleClick)
+                shift |= ssDouble;
+            OnMouseDown(this, mouseButton(event->button()), shift, at.x(), at.y());
+        }
+    });
 }
 
 bool TDBGridEh::viewportEvent(QEvent* event)
@@ -139,14 +158,7 @@ bool TDBGridEh::eventFilter(QObject* watched, QEvent* event)
                 selectionModel()->setCurrentIndex(
                     m_model->index(row, std::max(SelectedIndex(), 0)), QItemSelectionModel::NoUpdate);
         }
-        if (doubleClick && OnDblClick.assigned())
-            OnDblClick(this);
-        if (OnMouseDown.assigned()) {
-            TShiftState shift = shiftState(mouse->modifiers(), mouse->button());
-            if (doubleClick)
-                shift |= ssDouble;
-            OnMouseDown(this, mouseButton(mouse->button()), shift, at.x(), at.y());
-        }
+        raiseMouseEvents(mouse, at, doubleClick);
     }
     return QTableView::eventFilter(watched, event);
 }
@@ -155,7 +167,9 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event)
 {
     int key = event->key();
     if (OnKeyDown.assigned()) {
-        OnKeyDown(this, key, event->modifiers());
+        // A handler that fails has not let the key through.
+        if (!runHandler([&] { OnKeyDown(this, key, event->modifiers()); }))
+            key = 0;
         if (key == 0) {
             event->accept();
             return;
@@ -174,8 +188,10 @@ void TDBGridEh::titleClicked(int section)
     TColumnEh* column = VisibleColumn(section);
     if (!column)
         return;
-    if (m_titleButtons && OnTitleBtnClick.assigned())
-        OnTitleBtnClick(this, section, column);
-    if (OnTitleClick.assigned())
-        OnTitleClick(column);
+    runHandler([&] {
+        if (m_titleButtons && OnTitleBtnClick.assigned())
+            OnTitleBtnClick(this, section, column);
+        if (OnTitleClick.assigned())
+            OnTitleClick(column);
+    });
 }

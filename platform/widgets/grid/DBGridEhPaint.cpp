@@ -2,11 +2,27 @@
 // pipeline of cell parameters, default drawing and the drawing hook, tick boxes.
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include "platform/widgets/Application.h"
+
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
+
+// Saves a painter's state and restores it on every way out.
+class PainterState
+{
+public:
+    explicit PainterState(QPainter* painter) : m_painter(painter) { m_painter->save(); }
+    ~PainterState() { m_painter->restore(); }
+    PainterState(const PainterState&) = delete;
+    PainterState& operator=(const PainterState&) = delete;
+
+private:
+    QPainter* m_painter;
+};
 
 QColor blend(const QColor& a, const QColor& b, double share)
 {
@@ -60,27 +76,45 @@ void TDBGridEh::paintCell(QPainter* painter, const QRect& rect, const QModelInde
     const bool colLines = m_options & dgColLines;
     const bool rowLines = m_options & dgRowLines;
     const QRect cell = rect.adjusted(0, 0, colLines ? -1 : 0, rowLines ? -1 : 0);
-    TColCellParamsEh params;
-    params.State = cellState(index);
-    column->GetColCellParams(false, params);
-
-    painter->save();
-    painter->setClipRect(rect);
-    m_canvas = painter;
-    DefaultDrawColumnCell(cell, column, params);
-    if (OnDrawColumnCell.assigned()) {
-        painter->save();
-        painter->setClipRect(cell);
-        OnDrawColumnCell(this, cell, index.column(), column, params.State);
-        painter->restore();
+    {
+        PainterState state(painter);
+        painter->setClipRect(rect);
+        m_canvas = painter;
+        try {
+            TColCellParamsEh params;
+            params.State = cellState(index);
+            column->GetColCellParams(false, params);
+            DefaultDrawColumnCell(cell, column, params);
+            if (OnDrawColumnCell.assigned()) {
+                PainterState hook(painter);
+                painter->setClipRect(cell);
+                OnDrawColumnCell(this, cell, index.column(), column, params.State);
+            }
+        } catch (const std::exception&) {
+            paintFailed(std::current_exception());
+        }
+        m_canvas = nullptr;
     }
-    m_canvas = nullptr;
+    PainterState state(painter);
     painter->setPen(LineColor);
     if (colLines)
         painter->drawLine(rect.topRight(), rect.bottomRight());
     if (rowLines)
         painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    painter->restore();
+}
+
+void TDBGridEh::paintFailed(std::exception_ptr error)
+{
+    if (m_paintErrorReported)
+        return;
+    m_paintErrorReported = true;
+    QTimer::singleShot(0, this, [error] {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            TApplication::instance()->HandleException(failure);
+        }
+    });
 }
 
 void TDBGridEh::DefaultDrawColumnCell(const QRect& rect, TColumnEh* column, const TColCellParamsEh& params)

@@ -1,6 +1,8 @@
 // The data grid over a data set, driven as a user drives it: what its cells
 // and titles show, where a point lands, what clicks and keys do to the
 // current record, and how often it repaints.
+#include "platform/core/Errors.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/PopupMenu.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
@@ -554,6 +556,50 @@ TEST_F(GridTest, CellHooksColourAndDrawAfterTheDefaultDrawing)
     };
     EXPECT_GT(darkInBox(1), 4);
     EXPECT_EQ(darkInBox(0), 0);
+}
+
+struct FailingHandlers
+{
+    void mouseDown(QObject*, TMouseButton, TShiftState, int, int)
+    {
+        throw QlError(QStringLiteral("按下失败"));
+    }
+    void keyDown(QObject*, int&, Qt::KeyboardModifiers) { throw QlError(QStringLiteral("按键失败")); }
+    void draw(QObject*, const QRect&, int, TColumnEh*, const TGridDrawState&)
+    {
+        throw QlError(QStringLiteral("绘制失败"));
+    }
+};
+
+// Qt's event dispatch cannot carry an exception: a failing handler would end
+// the process. Its error goes to the application's handler instead.
+TEST_F(GridTest, HandlerErrorsGoToTheApplicationInsteadOfThroughQt)
+{
+    QStringList reported;
+    TApplication::instance()->SetExceptionHandler(
+        [&](const std::exception& error) { reported << QString::fromUtf8(error.what()); });
+    FailingHandlers failing;
+    grid->OnMouseDown = TMouseEvent::of<&FailingHandlers::mouseDown>(&failing);
+    grid->OnKeyDown = TKeyEvent::of<&FailingHandlers::keyDown>(&failing);
+    show();
+    clickAt(grid.get(), cellCentre(4, 0));
+    EXPECT_EQ(dataSet.RecNo(), 5);
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(dataSet.RecNo(), 5) << "a key whose handler failed was acted on";
+    EXPECT_EQ(reported, QStringList({ QStringLiteral("按下失败"), QStringLiteral("按键失败") }));
+
+    reported.clear();
+    grid->OnDrawColumnCell = TDrawColumnEhCellEvent::of<&FailingHandlers::draw>(&failing);
+    grid->Repaint();
+    settle();
+    grid->Repaint();
+    settle();
+    EXPECT_EQ(reported, QStringList({ QStringLiteral("绘制失败") }))
+        << "once, not once per cell or per paint";
+    dataSet.setSort(QStringLiteral("vc_km DESC"));
+    settle();
+    EXPECT_EQ(reported.size(), 2) << "new rows fail anew";
+    TApplication::instance()->SetExceptionHandler({});
 }
 
 TEST(GridCheckBox, BoxIsCentredThirteenPixelsOrSpansASmallerCell)
