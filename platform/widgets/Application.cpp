@@ -71,6 +71,15 @@ void TApplication::UpdateActions()
     }
 }
 
+void TApplication::Guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        HandleException(error);
+    }
+}
+
 void TApplication::HandleException(const std::exception& error)
 {
     if (m_exceptionHandler) {

@@ -59,7 +59,12 @@ public:
     void SetModalHook(ModalHook hook) { m_modalHook = std::move(hook); }
     const ModalHook& modalHook() const { return m_modalHook; }
 
-    // Errors that reach the platform's own loops (idle handlers) end here.
+    // Runs a handler that the event loop called (a click, a key, a pick, idle
+    // work): an error it raises goes to HandleException instead of unwinding
+    // through Qt, as errors reach the platform's application-wide handler.
+    void Guarded(const std::function<void()>& handler);
+
+    // Errors that reach the platform's own loops end here.
     using ExceptionHandler = std::function<void(const std::exception& error)>;
     void SetExceptionHandler(ExceptionHandler handler) { m_exceptionHandler = std::move(handler); }
     void HandleException(const std::exception& error);

@@ -1,5 +1,6 @@
 #include "platform/widgets/BitBtn.h"
 
+#include "platform/widgets/Application.h"
 #include "platform/widgets/Form.h"
 
 #include <QBitmap>
@@ -7,7 +8,8 @@
 
 TButton::TButton(QAbstractButton* self) : TWinControl(self)
 {
-    QObject::connect(self, &QAbstractButton::clicked, self, [this] { Clicked(); });
+    QObject::connect(
+        self, &QAbstractButton::clicked, self, [this] { Application()->Guarded([this] { Clicked(); }); });
 }
 
 void TButton::Click()

@@ -1,5 +1,6 @@
 #include "platform/widgets/CustomComboBox.h"
 
+#include "platform/widgets/Application.h"
 #include "platform/widgets/Edit.h"
 
 #include <QAbstractItemView>
@@ -94,7 +95,8 @@ TCustomComboBox::TCustomComboBox(QWidget* owner) : QComboBox(owner), TWinControl
 {
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
-    connect(this, &QComboBox::activated, this, &TCustomComboBox::UserPicked);
+    connect(this, &QComboBox::activated, this,
+        [this](int index) { Application()->Guarded([this, index] { UserPicked(index); }); });
     view()->installEventFilter(this);
     view()->viewport()->installEventFilter(this);
     SetStyle(csDropDown);
@@ -117,7 +119,7 @@ void TCustomComboBox::SetUpEditPart()
     m_edit = edit;
     setCompleter(nullptr);
     edit->installEventFilter(this);
-    connect(edit, &QLineEdit::textEdited, this, [this] { Change(); });
+    connect(edit, &QLineEdit::textEdited, this, [this] { Application()->Guarded([this] { Change(); }); });
 }
 
 void TCustomComboBox::SetItemIndex(int value)

@@ -168,7 +168,7 @@ void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous() && OnShow.assigned())
-        OnShow(this);
+        Application()->Guarded([this] { OnShow(this); });
 }
 
 void TForm::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #include "platform/widgets/PopupMenu.h"
 
 #include "platform/widgets/Action.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/MenuItem.h"
 
 #include <QMenu>
@@ -123,7 +124,7 @@ void TPopupMenu::Build(QMenu* menu, TMenuItem* parent)
             QPointer<TMenuItem> target(item);
             connect(entry, &QAction::triggered, this, [target] {
                 if (target)
-                    target->Click();
+                    Application()->Guarded([target] { target->Click(); });
             });
         }
         entry->setEnabled(item->Enabled());

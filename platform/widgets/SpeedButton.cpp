@@ -1,5 +1,6 @@
 #include "platform/widgets/SpeedButton.h"
 
+#include "platform/widgets/Application.h"
 #include "platform/widgets/BitBtn.h"
 
 TSpeedButton::TSpeedButton(QWidget* owner) : QToolButton(owner), TGraphicControl(this)
@@ -7,7 +8,7 @@ TSpeedButton::TSpeedButton(QWidget* owner) : QToolButton(owner), TGraphicControl
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(this, &QToolButton::clicked, this, [this] {
         if (OnClick.assigned())
-            OnClick(this);
+            Application()->Guarded([this] { OnClick(this); });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/widgets/ToolBar.h"
 
 #include "platform/widgets/Action.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/ImageList.h"
 
 #include <QEvent>
@@ -141,7 +142,7 @@ void TToolBar::paintEvent(QPaintEvent*)
 
 TToolButton::TToolButton(QWidget* owner) : QToolButton(owner), TGraphicControl(this)
 {
-    connect(this, &QToolButton::clicked, this, [this] { Click(); });
+    connect(this, &QToolButton::clicked, this, [this] { Application()->Guarded([this] { Click(); }); });
     if (TToolBar* bar = ToolBar())
         bar->AddButton(this);
     Refresh();

@@ -1,5 +1,6 @@
 #include "platform/widgets/TreeView.h"
 
+#include "platform/widgets/Application.h"
 #include "platform/widgets/ImageList.h"
 
 #include <QHeaderView>
@@ -126,7 +127,10 @@ TTreeView::TTreeView(QWidget* owner) : QTreeWidget(owner), TWinControl(this), m_
 {
     setHeaderHidden(true);
     setColumnCount(1);
-    connect(this, &QTreeWidget::currentItemChanged, this, &TTreeView::CurrentChanged);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+        [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+            Application()->Guarded([&] { CurrentChanged(current, previous); });
+        });
     connect(this, &QTreeWidget::itemCollapsed, this, &TTreeView::Collapsed);
 }
 

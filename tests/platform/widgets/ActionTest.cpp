@@ -1,5 +1,6 @@
 // Actions, action lists, idle updates, shortcuts and tool buttons linked to actions.
 #include "platform/widgets/Action.h"
+#include "platform/core/Errors.h"
 #include "platform/widgets/ActionList.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/BitBtn.h"
@@ -186,6 +187,22 @@ TEST_F(LinkedToolButton, TakesTheActionsStateAndRunsIt)
     action->SetVisible(true);
     EXPECT_TRUE(refresh->Visible());
     EXPECT_EQ(refresh->text(), "重新载入");
+}
+
+TEST_F(LinkedToolButton, AnErrorOfTheActionReachesTheApplicationsHandler)
+{
+    struct Failing
+    {
+        void Execute(QObject*) { throw QlError("获取数据错误"); }
+    } failing;
+    action->OnExecute = TNotifyEvent::of<&Failing::Execute>(&failing);
+    refresh->SetAction(action);
+    QStringList errors;
+    Application()->SetExceptionHandler(
+        [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    Application()->SetExceptionHandler({});
+    EXPECT_EQ(errors, QStringList { "获取数据错误" });
 }
 
 TEST_F(LinkedToolButton, UnlinkedShowsItsOwnCaptionAndDoesNothing)
