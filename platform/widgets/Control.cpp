@@ -242,7 +242,7 @@ void TControl::SetZOrder(bool topMost)
 
 TWinControl::TWinControl(QWidget* self) : TControl(self)
 {
-    m_tabPolicy = self->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : self->focusPolicy();
+    m_tabPolicy = self->focusPolicy();
     if (QWidget* parent = self->parentWidget(); parent && !self->isWindow())
         ControlContainer::of(parent)->AddToTabList(self);
 }

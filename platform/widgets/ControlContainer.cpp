@@ -13,7 +13,6 @@ const char* const TabChainDirty = "_qlTabChainDirty";
 
 ControlContainer::ControlContainer(QWidget* parent) : QObject(parent), m_parent(parent)
 {
-    setObjectName(QString());
     parent->installEventFilter(this);
 }
 
