@@ -193,6 +193,32 @@ TEST(TabOrder, MovesAControlInItsParentsListAndTheTabKeyFollows)
     EXPECT_EQ(form.ActiveControl(), &a);
 }
 
+TEST(TabOrder, TheFocusChainWalksContainersInTheirTabOrderDepthFirst)
+{
+    // A dialog's footer put first in tab order, as a header/footer dialog does.
+    TForm form;
+    form.SetBounds(0, 0, 300, 200);
+    auto* head = new TPanel(&form);
+    auto* headEdit = new TBitBtn(head);
+    auto* foot = new TPanel(&form);
+    auto* ok = new TBitBtn(foot);
+    auto* cancel = new TBitBtn(foot);
+    auto* body = new TBitBtn(&form);
+    auto* skipped = new TBitBtn(&form);
+    skipped->SetTabStop(false);
+    foot->SetTabOrder(0);
+
+    form.Show();
+    QApplication::setActiveWindow(&form);
+    ok->setFocus();
+    QList<QWidget*> visited;
+    for (int i = 0; i < 4; ++i) {
+        form.SelectNext();
+        visited << form.ActiveControl();
+    }
+    EXPECT_EQ(visited, (QList<QWidget*> { cancel, headEdit, body, ok }));
+}
+
 TEST(Controls, MadeInsideAShownParentShowThemselves)
 {
     TForm form;
