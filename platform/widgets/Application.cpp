@@ -187,7 +187,10 @@ bool TApplication::DispatchKey(QWidget* receiver, QKeyEvent* event)
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
         || key == Qt::Key_unknown)
         return false;
-    const QKeySequence shortcut(event->keyCombination());
+    // The platform knows one Enter key and no keypad flag: the keypad's Enter
+    // and Delete are the same shortcuts as the main keys.
+    const Qt::Key main = key == Qt::Key_Enter ? Qt::Key_Return : Qt::Key(key);
+    const QKeySequence shortcut(QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, main));
 
     // First the pop-up menus of the control and of its parents, then the
     // action lists of the window, front list first.

@@ -120,6 +120,17 @@ TEST(ActionList, FrontListOfTheWindowWinsASharedShortcut)
     EXPECT_EQ(front.executed, 1);
 }
 
+TEST(ActionList, KeypadEnterIsTheEnterShortcut)
+{
+    Handlers h;
+    TForm form;
+    auto* list = new TActionList(&form);
+    MakeAction(&form, list, h, Qt::Key_Return);
+    auto* button = new TBitBtn(&form);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(h.executed, 1);
+}
+
 TEST(ActionList, ShortcutsActOnlyInTheirOwnWindow)
 {
     Handlers h;
