@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -27,11 +28,24 @@ public:
     RecordsetPtr run();
 
 private:
+    // The whole document through pugixml's tree.
+    RecordsetPtr runFull();
+    // pugixml parses the document without its rows, which are read straight
+    // from the text; nullptr when the rows are not all in the plain form
+    // (then the whole document goes through runFull).
+    RecordsetPtr runFast();
+    RecordsetPtr parsed(qsizetype rows);
+    pugi::xml_node parseTree();
+    bool scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsizetype* rows);
+
     [[noreturn]] void failAt(size_t offset, const QString& what) const;
     [[noreturn]] void failAt(const pugi::xml_node& node, const QString& what) const
     {
-        failAt(size_t(std::max<ptrdiff_t>(node.offset_debug(), 0)), what);
+        failAt(original(size_t(std::max<ptrdiff_t>(node.offset_debug(), 0))), what);
     }
+    // The offset in the original text of an offset in the parsed buffer,
+    // which lacks the rows in the fast path.
+    size_t original(size_t offset) const { return offset >= m_gapAt ? offset + m_gapSize : offset; }
     size_t offsetOf(const char* p) const { return size_t(p - m_buffer.constData()); }
 
     void checkCharacters() const;
@@ -49,14 +63,19 @@ private:
     void readRows(const pugi::xml_node& parent, qsizetype* rows);
     // Appends the row's values; true when the row declares namespaces.
     bool readRow(const pugi::xml_node& row);
-    void store(int field, const char* value, size_t length);
+    void store(int field, const char* value, size_t length, size_t offset);
 
     QByteArrayView m_text;
     QByteArray m_buffer;
     pugi::xml_document m_doc;
+    size_t m_gapAt = size_t(-1);
+    size_t m_gapSize = 0;
+    pugi::xml_node m_schema;
+    pugi::xml_node m_data;
 
     QList<FieldDef> m_fields;
     std::vector<QByteArray> m_attributeNames;
+    std::vector<std::string_view> m_attributeViews;
     QHash<QByteArray, int> m_fieldByAttribute;
     QByteArray m_rowName; // the row element's local name
     // Rows are usually all written with one qualified name; its namespace is
@@ -475,6 +494,8 @@ void Reader::readSchema(const pugi::xml_node& schema)
         m_fieldByAttribute.insert(names[i], int(i));
     }
     m_attributeNames = std::move(names);
+    for (const QByteArray& name : m_attributeNames)
+        m_attributeViews.emplace_back(name.constData(), size_t(name.size()));
     m_seen.assign(size_t(m_fields.size()), 0);
     for (const FieldDef& f : m_fields) {
         qint64 low = 0;
@@ -487,13 +508,13 @@ void Reader::readSchema(const pugi::xml_node& schema)
     m_lastText.resize(size_t(m_fields.size()));
 }
 
-void Reader::store(int field, const char* value, size_t length)
+void Reader::store(int field, const char* value, size_t length, size_t offset)
 {
     const FieldDef& f = m_fields[field];
     Column& column = m_store->columns[size_t(field)];
     const std::string_view text(value, length);
     const auto bad = [&](const char* what) {
-        failAt(offsetOf(value),
+        failAt(offset,
             QStringLiteral("the value '%1' of field '%2' is not %3")
                 .arg(QString::fromUtf8(value, qsizetype(length)), f.name, QLatin1String(what)));
     };
@@ -591,7 +612,7 @@ bool Reader::readRow(const pugi::xml_node& row)
                 QStringLiteral("field '%1' is given twice in one row").arg(m_fields[field].name));
         m_seen[size_t(field)] = m_rowStamp;
         const char* value = a.value();
-        store(field, value, std::strlen(value));
+        store(field, value, std::strlen(value), offsetOf(value));
         next = field + 1;
     }
     for (int f = 0; f < count; ++f) {
@@ -645,17 +666,13 @@ void Reader::readRows(const pugi::xml_node& parent, qsizetype* rows)
     }
 }
 
-RecordsetPtr Reader::run()
+pugi::xml_node Reader::parseTree()
 {
-    if (m_text.size() >= 3 && std::memcmp(m_text.data(), "\xEF\xBB\xBF", 3) == 0)
-        m_text = m_text.sliced(3);
-    checkCharacters();
-    m_buffer = QByteArray(m_text.data(), m_text.size());
     const unsigned flags = pugi::parse_default | pugi::parse_doctype;
     const pugi::xml_parse_result result
         = m_doc.load_buffer_inplace(m_buffer.data(), size_t(m_buffer.size()), flags, pugi::encoding_utf8);
     if (!result)
-        failAt(size_t(result.offset), QString::fromLatin1(result.description()));
+        failAt(original(size_t(result.offset)), QString::fromLatin1(result.description()));
     pugi::xml_node root;
     for (pugi::xml_node child = m_doc.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_doctype)
@@ -670,42 +687,326 @@ RecordsetPtr Reader::run()
         failAt(size_t(m_text.size()), QStringLiteral("no root element"));
     checkDepth(root);
 
-    pugi::xml_node schema;
-    pugi::xml_node data;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (isElement(child, XmlText::schemaNs, "Schema")) {
-            if (schema)
+            if (m_schema)
                 failAt(child, QStringLiteral("a second s:Schema"));
-            schema = child;
+            m_schema = child;
         } else if (isElement(child, XmlText::rowsetNs, "data")) {
-            if (data)
+            if (m_data)
                 failAt(child, QStringLiteral("a second rs:data"));
-            if (!schema)
+            if (!m_schema)
                 failAt(child, QStringLiteral("rs:data before s:Schema"));
-            data = child;
+            m_data = child;
         }
     }
-    if (!schema)
+    if (!m_schema)
         failAt(root, QStringLiteral("no s:Schema in the namespace ") + QLatin1String(XmlText::schemaNs));
-    readSchema(schema);
-
+    readSchema(m_schema);
     m_store = std::make_shared<RecordStore>(m_fields);
+    return root;
+}
+
+RecordsetPtr Reader::parsed(qsizetype rows)
+{
+    m_store->addRows(rows);
+    return Recordset::adopt(std::move(m_store));
+}
+
+RecordsetPtr Reader::runFull()
+{
+    m_buffer = QByteArray(m_text.data(), m_text.size());
+    parseTree();
     qsizetype rows = 0;
-    if (data) {
+    if (m_data) {
         // As many rows as the span of the rows holds rows as long as the first.
-        const pugi::xml_node first = data.first_child();
+        const pugi::xml_node first = m_data.first_child();
         const pugi::xml_node second = first.next_sibling();
-        const pugi::xml_node last = data.last_child();
+        const pugi::xml_node last = m_data.last_child();
         if (second && first.offset_debug() >= 0 && second.offset_debug() > first.offset_debug()) {
             const ptrdiff_t span = last.offset_debug() - first.offset_debug();
             const ptrdiff_t rowLength = second.offset_debug() - first.offset_debug();
             for (Column& column : m_store->columns)
                 column.reserve(qsizetype(span / rowLength + 2) * 11 / 10);
         }
-        readRows(data, &rows);
+        readRows(m_data, &rows);
     }
-    m_store->addRows(rows);
-    return Recordset::adopt(std::move(m_store));
+    return parsed(rows);
+}
+
+namespace {
+
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Bytes that may stand in an XML name (any byte of a multi-byte character
+// among them).
+constexpr std::array<bool, 256> nameBytes = [] {
+    std::array<bool, 256> table {};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+            || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':';
+    return table;
+}();
+
+inline bool isNameByte(char c)
+{
+    return nameBytes[static_cast<unsigned char>(c)];
+}
+
+bool isNameStart(char c)
+{
+    return isNameByte(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.';
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// An attribute value as XML reads it: references replaced (checkCharacters
+// has made sure they are valid), literal tab, line feed and carriage return
+// (a CR LF pair counting once) turned into blanks.
+void normaliseAttribute(std::string_view raw, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\r') {
+            out += ' ';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                ++i;
+        } else if (c == '\t' || c == '\n') {
+            out += ' ';
+        } else if (c == '&') {
+            const size_t semicolon = raw.find(';', i);
+            const std::string_view ref = raw.substr(i + 1, semicolon - i - 1);
+            if (ref == "lt")
+                out += '<';
+            else if (ref == "gt")
+                out += '>';
+            else if (ref == "amp")
+                out += '&';
+            else if (ref == "quot")
+                out += '"';
+            else if (ref == "apos")
+                out += '\'';
+            else {
+                const bool hex = ref.size() > 1 && ref[1] == 'x';
+                char32_t cp = 0;
+                for (char d : ref.substr(hex ? 2 : 1))
+                    cp = cp * (hex ? 16 : 10) + char32_t(d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+                appendUtf8(out, cp);
+            }
+            i = semicolon;
+        } else {
+            out += c;
+        }
+    }
+}
+
+} // namespace
+
+bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsizetype* rows)
+{
+    const char* t = m_text.data();
+    const int count = int(m_fields.size());
+    std::string_view rowName;
+    std::string decoded;
+    size_t i = begin;
+    for (;;) {
+        while (i < end && isBlank(t[i]))
+            ++i;
+        if (i >= end)
+            return true;
+        if (t[i] != '<')
+            return false;
+        const size_t nameStart = ++i;
+        while (i < end && isNameByte(t[i]))
+            ++i;
+        const std::string_view name(t + nameStart, i - nameStart);
+        if (rowName.empty()) {
+            // The first row's name must be the row element in its namespace.
+            const size_t colon = name.find(':');
+            const std::string_view prefix
+                = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+            const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+            if (name.empty() || !isNameStart(name[0]) || local != std::string_view(m_rowName.constData())
+                || namespaceOf(data, prefix) != XmlText::rowNs)
+                return false;
+            rowName = name;
+        } else if (name != rowName) {
+            return false;
+        }
+        ++m_rowStamp;
+        int next = 0;
+        for (;;) {
+            const size_t blankStart = i;
+            while (i < end && isBlank(t[i]))
+                ++i;
+            if (i + 1 < end && t[i] == '/' && t[i + 1] == '>') {
+                i += 2;
+                break;
+            }
+            if (i >= end || i == blankStart || !isNameStart(t[i]))
+                return false; // content, a missing blank or anything unusual
+            const size_t attributeStart = i;
+            while (i < end && isNameByte(t[i]))
+                ++i;
+            const std::string_view attribute(t + attributeStart, i - attributeStart);
+            while (i < end && isBlank(t[i]))
+                ++i;
+            if (i >= end || t[i] != '=')
+                return false;
+            ++i;
+            while (i < end && isBlank(t[i]))
+                ++i;
+            if (i >= end || (t[i] != '\'' && t[i] != '"'))
+                return false;
+            const char quote = t[i++];
+            const size_t valueStart = i;
+            bool plain = true;
+            for (; i < end && t[i] != quote; ++i) {
+                const char c = t[i];
+                if (c == '<')
+                    return false;
+                if (c == '&' || c == '\t' || c == '\n' || c == '\r')
+                    plain = false;
+            }
+            if (i >= end)
+                return false;
+            const size_t valueEnd = i++;
+            if (attribute.substr(0, 5) == "xmlns" && (attribute.size() == 5 || attribute[5] == ':'))
+                return false; // a row with namespace declarations of its own
+            int field = -1;
+            if (next < count && attribute == m_attributeViews[size_t(next)]) {
+                field = next;
+            } else {
+                field = m_fieldByAttribute.value(
+                    QByteArray::fromRawData(attribute.data(), qsizetype(attribute.size())), -1);
+                if (field < 0)
+                    failAt(attributeStart,
+                        QStringLiteral("attribute '%1' names no field of the record set")
+                            .arg(QString::fromUtf8(attribute.data(), qsizetype(attribute.size()))));
+            }
+            if (m_seen[size_t(field)] == m_rowStamp)
+                failAt(attributeStart,
+                    QStringLiteral("field '%1' is given twice in one row").arg(m_fields[field].name));
+            m_seen[size_t(field)] = m_rowStamp;
+            if (plain) {
+                store(field, t + valueStart, valueEnd - valueStart, valueStart);
+            } else {
+                normaliseAttribute(std::string_view(t + valueStart, valueEnd - valueStart), decoded);
+                store(field, decoded.data(), decoded.size(), valueStart);
+            }
+            next = field + 1;
+        }
+        for (int f = 0; f < count; ++f) {
+            if (m_seen[size_t(f)] != m_rowStamp)
+                m_store->columns[size_t(f)].appendNull(); // a missing attribute is Null
+        }
+        ++*rows;
+    }
+}
+
+RecordsetPtr Reader::runFast()
+{
+    const std::string_view text(m_text.data(), size_t(m_text.size()));
+    // The start tag of the data element: "data" after '<' or a prefix, then a
+    // blank or '>'.
+    size_t tagStart = std::string_view::npos;
+    size_t rowsBegin = 0;
+    for (size_t at = text.find("data"); at != std::string_view::npos; at = text.find("data", at + 4)) {
+        if (at + 4 >= text.size() || !(isBlank(text[at + 4]) || text[at + 4] == '>'))
+            continue;
+        size_t p = at;
+        while (p > 0 && isNameByte(text[p - 1]) && text[p - 1] != ':')
+            --p;
+        if (p != at)
+            continue; // "...data" as the end of a longer name
+        if (p > 0 && text[p - 1] == ':') {
+            --p;
+            while (p > 0 && isNameByte(text[p - 1]))
+                --p;
+        }
+        if (p == 0 || text[p - 1] != '<')
+            continue;
+        tagStart = p - 1;
+        // The end of the start tag, past quoted attribute values.
+        char quote = 0;
+        size_t k = at + 4;
+        for (; k < text.size(); ++k) {
+            if (quote) {
+                if (text[k] == quote)
+                    quote = 0;
+            } else if (text[k] == '\'' || text[k] == '"') {
+                quote = text[k];
+            } else if (text[k] == '>') {
+                break;
+            }
+        }
+        if (k >= text.size() || text[k - 1] == '/')
+            return nullptr; // an empty data element: nothing to gain
+        rowsBegin = k + 1;
+        break;
+    }
+    if (tagStart == std::string_view::npos)
+        return nullptr;
+    const std::string_view dataName
+        = text.substr(tagStart + 1, text.find_first_of(" \t\r\n>", tagStart) - tagStart - 1);
+    const std::string closing = "</" + std::string(dataName);
+    const size_t rowsEnd = text.rfind(closing);
+    if (rowsEnd == std::string_view::npos || rowsEnd < rowsBegin)
+        return nullptr;
+
+    m_buffer = QByteArray(text.data(), qsizetype(rowsBegin));
+    m_buffer.append(text.data() + rowsEnd, qsizetype(text.size() - rowsEnd));
+    m_gapAt = rowsBegin;
+    m_gapSize = rowsEnd - rowsBegin;
+    try {
+        parseTree();
+    } catch (const EDatabaseError&) {
+        // The cut may have fallen where it does not belong (inside a
+        // comment, say): the whole document decides.
+        return nullptr;
+    }
+    // The element found by text must be the data element, and the rows
+    // between its tags must all be plain rows.
+    if (!m_data || size_t(m_data.offset_debug()) != tagStart + 1 || m_data.first_child())
+        return nullptr;
+    qsizetype rows = 0;
+    if (!scanRows(rowsBegin, rowsEnd, m_data, &rows))
+        return nullptr;
+    return parsed(rows);
+}
+
+RecordsetPtr Reader::run()
+{
+    if (m_text.size() >= 3 && std::memcmp(m_text.data(), "\xEF\xBB\xBF", 3) == 0)
+        m_text = m_text.sliced(3);
+    checkCharacters();
+    {
+        Reader fast(m_text);
+        if (RecordsetPtr rs = fast.runFast())
+            return rs;
+    }
+    return runFull();
 }
 
 } // namespace

@@ -217,3 +217,48 @@ TEST(RecordsetXml, CharacterReferencesForLineBreaksSurviveAttributeNormalisation
     auto rs = RecordsetXml::read(QByteArrayView(header + "<z:row t='a&#xA;b&#9;c\nd'/></rs:data></xml>"));
     EXPECT_EQ(rs->valueAt(0, 1).toString(), QStringLiteral("a\nb\tc d"));
 }
+
+TEST(RecordsetXml, PlainAndUnusualRowFormsReadTheSame)
+{
+    // Plain rows are read straight from the text; anything unusual in the
+    // data (a comment, a nested element, a namespace declared on a row)
+    // sends the document through the full tree. Both must agree.
+    struct Case
+    {
+        const char* name;
+        QByteArray rows;
+        const char* cells;
+    };
+    const Case cases[] = {
+        { "plain", "<z:row n='1' t='a' m='1.5'/>\n\t<z:row t='b'/>", "1|a|1.50\n<null>|b|<null>" },
+        { "out of order, double quotes, blanks around =", "<z:row m = \"2\"  t=\"x'y\" n='3' />",
+            "3|x'y|2.00" },
+        { "references and literal line breaks",
+            "<z:row t='&lt;&amp;&gt;&quot;&apos;&#x4E2D;&#25991;&#xA;|\t|\r\n|\n'/>",
+            "<null>|<&>\"'中文\n| | | |<null>" },
+        { "empty text", "<z:row n='0' t=''/>", "0||<null>" },
+    };
+    for (const Case& c : cases) {
+        const QByteArray plain = header + c.rows + "\n</rs:data></xml>";
+        const QByteArray unusual = header + "<!-- full tree -->" + c.rows + "\n</rs:data></xml>";
+        EXPECT_EQ(cells(*RecordsetXml::read(QByteArrayView(plain))), QString::fromUtf8(c.cells)) << c.name;
+        EXPECT_EQ(cells(*RecordsetXml::read(QByteArrayView(unusual))), QString::fromUtf8(c.cells)) << c.name;
+    }
+}
+
+TEST(RecordsetXml, DataTagsInCommentsDoNotMisleadTheReader)
+{
+    QByteArray decoy = header;
+    decoy.replace("<rs:data>", "<!-- <rs:data> --><rs:data>");
+    decoy += "<z:row n='1'/></rs:data><!-- </rs:data> --></xml>";
+    EXPECT_EQ(cells(*RecordsetXml::read(QByteArrayView(decoy))), QStringLiteral("1|<null>|<null>"));
+
+    // A row that binds the row prefix to another namespace is no row.
+    const QByteArray rebound = header + "<z:row n='1'/><z:row xmlns:z='urn:other' n='2'/></rs:data></xml>";
+    EXPECT_TRUE(errorOf(rebound).contains(QLatin1String("unexpected element <z:row>")))
+        << errorOf(rebound).toStdString();
+    // Rows after a row with content are not taken as plain.
+    const QByteArray nested = header + "<z:row n='1'/><z:row n='2'><z:row n='3'/></z:row></rs:data></xml>";
+    EXPECT_TRUE(errorOf(nested).contains(QLatin1String("a row holds no elements")))
+        << errorOf(nested).toStdString();
+}
