@@ -167,9 +167,19 @@ void TDBGridEh::applyOptions()
     Repaint();
 }
 
+void TDBGridEh::SetRowHeight(int height)
+{
+    height = std::max(height, 0);
+    if (height == m_rowHeight)
+        return;
+    m_rowHeight = height;
+    applyRowHeight();
+    updateFrozenGeometry();
+}
+
 void TDBGridEh::applyRowHeight()
 {
-    const int height = fontMetrics().height() + 4;
+    const int height = m_rowHeight > 0 ? m_rowHeight : fontMetrics().height() + 4;
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(height);
     if (m_frozenView) {

@@ -56,6 +56,7 @@ class TDBGridEh : public QTableView, public TWinControl
     Q_PROPERTY(bool Flat READ Flat WRITE SetFlat)
     Q_PROPERTY(int FrozenCols READ FrozenCols WRITE SetFrozenCols)
     Q_PROPERTY(bool AutoFitColWidths READ AutoFitColWidths WRITE SetAutoFitColWidths)
+    Q_PROPERTY(int RowHeight READ RowHeight WRITE SetRowHeight)
 public:
     explicit TDBGridEh(QWidget* parent = nullptr);
     ~TDBGridEh() override;
@@ -92,6 +93,11 @@ public:
     // leave, so that the columns fill the grid.
     bool AutoFitColWidths() const { return m_autoFitColWidths; }
     void SetAutoFitColWidths(bool autoFit);
+
+    // The height of every data row in pixels; 0 (the default) fits one line
+    // of the grid's font. Word-wrapped columns use the rows' height.
+    int RowHeight() const { return m_rowHeight; }
+    void SetRowHeight(int height);
 
     // The cell under a point in grid coordinates (see TGridCoord).
     TGridCoord MouseCoord(int X, int Y) const;
@@ -198,6 +204,7 @@ private:
     TGridOptionsEh m_optionsEh = dghFixed3D | dghHighlightFocus | dghClearSelection;
     quint64 m_fieldGeneration = 1;
     int m_frozenCols = 0;
+    int m_rowHeight = 0;
     bool m_readOnly = false;
     bool m_flat = false;
     bool m_titleButtons = false;

@@ -558,6 +558,35 @@ TEST_F(GridTest, CellHooksColourAndDrawAfterTheDefaultDrawing)
     EXPECT_EQ(darkInBox(0), 0);
 }
 
+TEST_F(GridTest, WordWrappedColumnsBreakLongTextOverTheRowOthersClipIt)
+{
+    auto texts = Recordset::create({ { QStringLiteral("vc_sm"), DataType::VarWChar } });
+    const QString longText = QStringLiteral("应收利息 与投资收益 的说明文字 很长很长 一直写下去 直到换行");
+    texts->addRow({ Variant(longText) });
+    texts->addRow({ Variant(longText) });
+    dataSet.setRecordset(texts);
+    grid->Columns()->Clear();
+    TColumnEh* wrapped = addColumn("vc_sm", 120, QStringLiteral("换行"));
+    wrapped->SetWordWrap(true);
+    addColumn("vc_sm", 120, QStringLiteral("单行"));
+    grid->SetRowHeight(3 * grid->fontMetrics().height());
+    show();
+    const QImage image = grid->grab().toImage();
+    // Ink in the lower half of the first row's cell: a second line.
+    const auto inkBelowFirstLine = [&](int column) {
+        const QRect rect = grid->visualRect(grid->model()->index(0, column));
+        const QRect cell(grid->viewport()->mapTo(grid.get(), rect.topLeft()), rect.size());
+        int dark = 0;
+        for (int y = cell.top() + cell.height() * 2 / 3; y < cell.bottom() - 1; ++y)
+            for (int x = cell.left() + 2; x < cell.right() - 2; ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    EXPECT_GT(inkBelowFirstLine(0), 10);
+    EXPECT_EQ(inkBelowFirstLine(1), 0);
+    EXPECT_EQ(grid->rowHeight(0), 3 * grid->fontMetrics().height());
+}
+
 struct FailingHandlers
 {
     void mouseDown(QObject*, TMouseButton, TShiftState, int, int)
