@@ -124,6 +124,8 @@ TBaseListFrame::TBaseListFrame(QWidget* owner) : TFrame(owner)
     DBGridEh1->SetOptionsEh(dghFixed3D | dghHighlightFocus | dghClearSelection | dghRowHighlight);
     DBGridEh1->OnDblClick = TNotifyEvent::of<&TBaseListFrame::GridListDblClick>(this);
     DBGridEh1->OnKeyDown = TKeyEvent::of<&TBaseListFrame::DBGridEh1KeyDown>(this);
+    DBGridEh1->OnDrawColumnCell = TDrawColumnEhCellEvent::of<&TBaseListFrame::DBGridEh1DrawColumnCell>(this);
+    DBGridEh1->OnGetCellParams = TGetCellEhParamsEvent::of<&TBaseListFrame::DBGridEh1GetCellParams>(this);
     // Focusing the frame focuses its grid.
     setFocusProxy(DBGridEh1);
 
@@ -280,70 +282,6 @@ void TBaseListFrame::RefreshAndLocate(Variant NodeID)
 void TBaseListFrame::RefreshList()
 {
     RefreshAndLocate(Variant::null());
-}
-
-void TBaseListFrame::PruneSelects()
-{
-    if (!FSelects)
-        return;
-    TADODataSet* dataSet = OpenDataSet();
-    if (!dataSet || FLookField.isEmpty()) {
-        FSelects->Clear();
-        return;
-    }
-    for (int i = FSelects->Count() - 1; i >= 0; --i) {
-        const Variant key = FSelects->Get(i);
-        bool keep = dataSet->Locate(FLookField, key, loCaseInsensitive);
-        if (keep && FOnCanSelect.assigned())
-            FOnCanSelect(key, keep);
-        if (!keep)
-            FSelects->Delete(i);
-    }
-}
-
-void TBaseListFrame::SetMultiSelect(bool value)
-{
-    if (value == MultiSelect())
-        return;
-    FAnchorRecNo = -1;
-    if (value)
-        FSelects = std::make_unique<TVariantList>();
-    else
-        FSelects.reset();
-}
-
-void TBaseListFrame::SetVerifyEnabled(bool value)
-{
-    const bool stored = value && !FVerifyModes.IsEmpty();
-    if (stored == FVerifyEnabled)
-        return;
-    FVerifyEnabled = stored;
-    acVerify->SetVisible(stored);
-    acUndo->SetVisible(stored && FVerifyModes.Contains(vmUndo));
-    acUnVerify->SetVisible(stored && FVerifyModes.Contains(vmUnVerify));
-}
-
-void TBaseListFrame::SetVerifyModes(TVerifyModes value)
-{
-    // Modes are only taken while verification is on, so they are set after
-    // VerifyEnabled.
-    if (!FVerifyEnabled || value == FVerifyModes)
-        return;
-    FVerifyModes = value;
-    if (value.IsEmpty()) {
-        SetVerifyEnabled(false);
-        return;
-    }
-    acUndo->SetVisible(value.Contains(vmUndo));
-    acUnVerify->SetVisible(value.Contains(vmUnVerify));
-}
-
-void TBaseListFrame::SetbShowSerialNO(bool value)
-{
-    if (value == FbShowSerialNO)
-        return;
-    FAnchorRecNo = -1;
-    FbShowSerialNO = value;
 }
 
 // Record operations.

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QObject;
+class QRect;
 class TAction;
 class TActionList;
 class TADODataSet;
@@ -225,6 +226,15 @@ public:
     void GridTitleBtnClick(QObject* Sender, int ACol, TColumnEh* Column);
     void ColumnMenuPopup(QObject* Sender);
     void ColumnMenuItemClick(QObject* Sender);
+    void DBGridEh1GetCellParams(QObject* Sender, TColumnEh* Column, QFont& AFont, QColor& FontColor,
+        QColor& Background, const TGridDrawState& State);
+    void DBGridEh1DrawColumnCell(
+        QObject* Sender, const QRect& Rect, int DataCol, TColumnEh* Column, const TGridDrawState& State);
+    // Installed while multi-select is on: the tick state of "_Select", the
+    // tick-all title click and the mouse rules of the selection.
+    void SelectColumnGetCellParams(TColumnEh* Sender, bool EditMode, TColCellParamsEh& Params);
+    void SelectTitleClick(TColumnEh* Column);
+    void GridMouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     // Brought to the front, the frame takes the focus and its action lists
     // go first in its form, so that its shortcuts win over other frames'.
@@ -252,6 +262,18 @@ private:
     void RunEditEvent(const TEditNodeEvent& event, bool fallBack);
     void SetTitleSorting(bool on);
     static void ExecuteItem(TMenuItem* item, TAction* fallBack);
+    // Selection: keys read by row (0-based, the data set's current order)
+    // without moving the cursor, through field indexes found once per pass.
+    QList<int> KeyFieldIndexes(const TADODataSet* dataSet) const;
+    Variant ReadNodeIDAt(const TADODataSet* dataSet, const QList<int>& fields, int row) const;
+    Variant NodeIDAt(int row) const;
+    bool CanSelect(const Variant& nodeID) const;
+    void ToggleSelect(const Variant& nodeID);
+    // Selects exactly the rows from..to (0-based, both included) that
+    // OnCanSelect allows.
+    void SelectRows(int from, int to);
+    void ChangeFrozenCols(int delta);
+    void FreeColumn(const QString& fieldName);
 
     bool FMultiSelectEx = false;
     TRefreshEvent FOnRefresh;
