@@ -6,6 +6,11 @@
 TDateTimePicker::TDateTimePicker(QWidget* owner) : QDateTimeEdit(owner), TCommonCalendar(this)
 {
     setCalendarPopup(true);
+    // With the calendar pop-up, Qt 6.4 takes a click on the text for a click
+    // on the spin box's down button and steps the date back; without spin
+    // buttons the click only places the cursor. The arrow still opens the
+    // calendar and the arrow keys still step the date.
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
     // The box is shown only with ShowCheckbox; its state is Checked either way.
     m_checkbox = new QCheckBox(this);
     m_checkbox->setChecked(true);

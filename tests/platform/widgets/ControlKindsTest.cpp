@@ -175,3 +175,16 @@ TEST(Clipboard, HoldsText)
     EXPECT_TRUE(Clipboard()->HasText());
     EXPECT_EQ(Clipboard()->AsText(), "借方科目");
 }
+
+TEST(DateTimePicker, ClickOnTheTextLeavesTheDate)
+{
+    // Qt 6.4 takes a click on the text of a date edit with a calendar pop-up
+    // for a click on its down button and steps the date back a year.
+    TDateTimePicker picker;
+    picker.resize(186, 21);
+    picker.show();
+    picker.SetDate(QDate(2024, 3, 5));
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(picker.Date(), QDate(2024, 3, 5));
+    EXPECT_EQ(picker.DisplayText(), "2024-03-05");
+}
