@@ -144,6 +144,18 @@ Variant Column::value(qsizetype row) const
     return m_others[size_t(row)];
 }
 
+bool Column::sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) const
+{
+    if (m_nulls[size_t(row)] || key.isNullOrEmpty())
+        return m_nulls[size_t(row)] && key.isNullOrEmpty();
+    if (m_kind == Kind::Int && key.type() == Variant::Type::Int)
+        return m_ints[size_t(row)] == key.toInt();
+    if (m_kind == Kind::Text && key.isString())
+        return QString::compare(m_texts[size_t(row)], key.toString(), cs) == 0;
+    const Variant v = value(row);
+    return cs == Qt::CaseSensitive ? v == key : v.sameIgnoringCase(key);
+}
+
 RecordStore::RecordStore(QList<FieldDef> fieldList) : fields(std::move(fieldList)), stride(int(fields.size()))
 {
     for (FieldDef& f : fields) {

@@ -29,6 +29,9 @@ public:
 
     bool isNull(qsizetype row) const { return m_nulls[size_t(row)] != 0; }
     Variant value(qsizetype row) const;
+    // Whether the value at row equals a key of the field's type, text with
+    // or without case.
+    bool sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) const;
     qint64 intAt(qsizetype row) const { return m_ints[size_t(row)]; }
     double realAt(qsizetype row) const { return m_reals[size_t(row)]; }
     const QString& textAt(qsizetype row) const { return m_texts[size_t(row)]; }

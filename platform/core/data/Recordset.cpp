@@ -300,8 +300,7 @@ qsizetype Recordset::find(
             continue;
         bool same = true;
         for (size_t k = 0; k < fields.size() && same; ++k) {
-            const Variant stored = store.at(row, fields[k]);
-            same = cs == Qt::CaseSensitive ? stored == values[k] : stored.sameIgnoringCase(values[k]);
+            same = store.columns[size_t(fields[k])].sameAs(row, values[k], cs);
         }
         if (!same)
             continue;

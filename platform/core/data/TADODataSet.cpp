@@ -2,6 +2,8 @@
 
 #include "platform/core/Errors.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 Variant TField::Value() const
@@ -119,6 +121,7 @@ void TADODataSet::setRecordset(RecordsetPtr recordset)
     }
     // A new record set is opened even when the data set was open on another.
     m_recordset = std::move(recordset);
+    m_keyFields.clear();
     m_active = false;
     setActive(true);
 }
@@ -315,7 +318,7 @@ bool TADODataSet::BookmarkValid(const TBookmark& bookmark) const
 }
 
 bool TADODataSet::locateByScan(
-    const std::vector<int>& fields, const QList<Variant>& values, TLocateOptions options)
+    const std::vector<int>& fields, std::span<const Variant> values, TLocateOptions options)
 {
     const Qt::CaseSensitivity cs
         = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -324,7 +327,7 @@ bool TADODataSet::locateByScan(
         bool same = true;
         for (size_t k = 0; k < fields.size() && same; ++k) {
             const Variant& stored = m_recordset->valueAt(row, fields[k]);
-            const Variant& wanted = values[qsizetype(k)];
+            const Variant& wanted = values[k];
             if (wanted.isString() && stored.isString())
                 same = stored.toString().startsWith(wanted.toString(), cs);
             else
@@ -342,39 +345,42 @@ bool TADODataSet::Locate(const QString& keyFields, const Variant& keyValues, TLo
 {
     if (!m_active)
         return false;
-    std::vector<int> fields;
-    for (const QString& part : keyFields.split(u';')) {
-        const QString name = part.trimmed();
-        if (name.isEmpty())
-            continue;
-        const int index = m_recordset->fieldIndex(name);
-        if (index < 0)
-            fieldNotFound(name);
-        fields.push_back(index);
+    // Callers locate many keys in the same fields (a find, pruning
+    // selections): the field list is parsed once.
+    if (keyFields != m_keyFieldsText || m_keyFields.empty()) {
+        std::vector<int> parsed;
+        for (const QString& part : keyFields.split(u';')) {
+            const QString name = part.trimmed();
+            if (name.isEmpty())
+                continue;
+            const int index = m_recordset->fieldIndex(name);
+            if (index < 0)
+                fieldNotFound(name);
+            parsed.push_back(index);
+        }
+        m_keyFields = std::move(parsed);
+        m_keyFieldsText = keyFields;
     }
+    const std::vector<int>& fields = m_keyFields;
     if (fields.empty() || m_recordset->recordCount() == 0)
         return false;
     // One field takes a single value, several take an array of as many.
-    QList<Variant> values;
-    if (fields.size() == 1) {
-        if (keyValues.isArray())
-            return false;
-        values.push_back(keyValues);
-    } else {
-        if (!keyValues.isArray() || keyValues.count() != qsizetype(fields.size()))
-            return false;
-        values = keyValues.toArray();
-    }
+    if (fields.size() == 1 ? keyValues.isArray()
+                           : !keyValues.isArray() || keyValues.count() != qsizetype(fields.size()))
+        return false;
+    QVarLengthArray<Variant, 4> values;
     for (size_t k = 0; k < fields.size(); ++k) {
         const FieldDef& f = m_recordset->field(fields[k]);
         bool ok = false;
-        values[qsizetype(k)] = DataTypes::coerce(values[qsizetype(k)], f.type, f.numericScale, &ok);
+        values.push_back(DataTypes::coerce(
+            fields.size() == 1 ? keyValues : keyValues.at(qsizetype(k)), f.type, f.numericScale, &ok));
         if (!ok)
             return false; // a value that cannot be in this field is not there
     }
     bool found = false;
     if (options.testFlag(loPartialKey)) {
-        found = locateByScan(fields, values, options);
+        found = locateByScan(
+            fields, std::span<const Variant>(values.constData(), size_t(values.size())), options);
     } else {
         const Qt::CaseSensitivity cs
             = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;

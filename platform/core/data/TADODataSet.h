@@ -182,7 +182,8 @@ private:
     void applyFilter();
     void notify(TDataEvent event);
     Variant adapt(const Variant& value, int field) const;
-    bool locateByScan(const std::vector<int>& fields, const QList<Variant>& values, TLocateOptions options);
+    bool locateByScan(
+        const std::vector<int>& fields, std::span<const Variant> values, TLocateOptions options);
     [[noreturn]] void fieldNotFound(const QString& name) const;
 
     RecordsetPtr m_recordset;
@@ -195,6 +196,9 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     int m_disableCount = 0;
+    QString m_keyFieldsText; // the last key field list given to Locate, parsed
+
+    std::vector<int> m_keyFields;
     bool m_pending = false;
     TDataEvent m_pendingEvent = TDataEvent::DataSetScroll;
 };
