@@ -4,6 +4,7 @@
 //   BM_RecordsetFilterLike  vs BM_SqliteMemoryLike
 //   BM_DataSetLocate3       vs BM_UnorderedMapLookup
 //   BM_DeleteScanHalf       vs BM_CopySurvivors
+//   BM_StreamingXmlWriter   vs BM_AppendRowText (the same text appended, unchecked)
 #include "platform/core/data/RecordsetXml.h"
 #include "platform/core/data/TADODataSet.h"
 #include "support/FilterRecords.h"
@@ -230,5 +231,57 @@ void BM_CopySurvivors(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CopySurvivors)->Unit(benchmark::kMillisecond);
+
+// The service's way: rows as SQLite hands them over (numbers, UTF-8 text).
+struct Utf8Record
+{
+    int ywlb;
+    int jdfx;
+    QByteArray km;
+    QByteArray mc;
+};
+
+std::vector<Utf8Record> utf8Records()
+{
+    std::vector<Utf8Record> out;
+    for (const FilterRecord& r : records())
+        out.push_back({ r.ywlb, r.jdfx, r.km.toUtf8(), r.mc.toUtf8() });
+    return out;
+}
+
+void BM_StreamingXmlWriter(benchmark::State& state)
+{
+    const std::vector<Utf8Record> rows = utf8Records();
+    for (auto _ : state) {
+        RecordsetXmlWriter writer(filterRecordFields());
+        writer.reserve(qsizetype(rows.size()) * 80);
+        for (const Utf8Record& r : rows) {
+            writer.beginRow();
+            writer.addInt(r.ywlb);
+            writer.addInt(r.jdfx);
+            writer.addUtf8(std::string_view(r.km.constData(), size_t(r.km.size())));
+            writer.addUtf8(std::string_view(r.mc.constData(), size_t(r.mc.size())));
+            writer.endRow();
+        }
+        benchmark::DoNotOptimize(writer.finish().size());
+    }
+}
+BENCHMARK(BM_StreamingXmlWriter)->Unit(benchmark::kMillisecond);
+
+void BM_AppendRowText(benchmark::State& state)
+{
+    const std::vector<Utf8Record> rows = utf8Records();
+    for (auto _ : state) {
+        QByteArray out;
+        out.reserve(qsizetype(rows.size()) * 80);
+        for (const Utf8Record& r : rows) {
+            out.append("\t<z:row l_ywlb='").append(QByteArray::number(r.ywlb)).append("' l_jdfx='");
+            out.append(QByteArray::number(r.jdfx)).append("' vc_km='").append(r.km).append("' vc_mc='");
+            out.append(r.mc).append("'/>\n");
+        }
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+BENCHMARK(BM_AppendRowText)->Unit(benchmark::kMillisecond);
 
 } // namespace
