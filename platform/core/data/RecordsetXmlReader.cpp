@@ -1021,6 +1021,24 @@ RecordsetPtr read(QByteArrayView utf8)
 
 RecordsetPtr read(QStringView text)
 {
+    // A lone surrogate has no UTF-8 form: the conversion would put a
+    // replacement character in its place without a word.
+    int line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\n') {
+            ++line;
+            lineStart = i + 1;
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            throw EDatabaseError(QStringLiteral("Record set XML, line %1, column %2: a lone surrogate U+%3")
+                                     .arg(line)
+                                     .arg(i - lineStart + 1)
+                                     .arg(uint(c.unicode()), 4, 16, QLatin1Char('0')));
+        }
+    }
     const QByteArray utf8 = text.toUtf8();
     return read(QByteArrayView(utf8));
 }

@@ -212,6 +212,22 @@ TEST(RecordsetXml, MalformedOrHostileDocumentsGiveAClearErrorWithPosition)
     }
 }
 
+TEST(RecordsetXml, TextWithALoneSurrogateIsRefusedNotReplaced)
+{
+    QString text = QString::fromUtf8(header + "<z:row t='ab'/></rs:data></xml>");
+    text.insert(text.indexOf(QLatin1String("ab")) + 1, QChar(0xD800));
+    try {
+        RecordsetXml::read(QStringView(text));
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("line 4, column 12: a lone surrogate U+d800")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(cells(*RecordsetXml::read(
+                  QStringView(QString::fromUtf8(header + "<z:row t='𠀀'/></rs:data></xml>")))),
+        QStringLiteral("<null>|𠀀|<null>"));
+}
+
 TEST(RecordsetXml, CharacterReferencesForLineBreaksSurviveAttributeNormalisation)
 {
     auto rs = RecordsetXml::read(QByteArrayView(header + "<z:row t='a&#xA;b&#9;c\nd'/></rs:data></xml>"));
