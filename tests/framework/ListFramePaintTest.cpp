@@ -3,7 +3,7 @@
 // of records not verified, serial numbers in display order, bold on selected
 // rows, and the tick box of a refused row drawn disabled and empty.
 
-#include "ListFrameSelectFixture.h"
+#include "ListFrameSelectionFixture.h"
 
 #include "module/qlPubUtils.h"
 #include "platform/core/SharedMemory.h"

@@ -3,7 +3,7 @@
 // the mouse rules of the selection, tick all or none from the title, the
 // pruning after a reload, and the verification switches.
 
-#include "ListFrameSelectFixture.h"
+#include "ListFrameSelectionFixture.h"
 
 #include "platform/core/Library.h"
 
