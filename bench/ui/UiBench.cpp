@@ -2,6 +2,7 @@
 // holds the same records: attaching 100,000 records and painting the first
 // screen, and painting one page further down.
 #include "platform/widgets/grid/DBGridEh.h"
+#include "support/FilterRecords.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -20,25 +21,9 @@ const QStringList DirectionNames
     = { QStringLiteral("对应科目"), QStringLiteral("借方科目"), QStringLiteral("贷方科目"),
           QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"), QStringLiteral("减值损失科目") };
 
-// Filter records: category number, direction code, account code, category name.
-RecordsetPtr makeRecords()
-{
-    auto records = Recordset::create({
-        { QStringLiteral("l_ywlb"), DataType::Integer },
-        { QStringLiteral("l_jdfx"), DataType::Integer },
-        { QStringLiteral("vc_km"), DataType::VarWChar },
-        { QStringLiteral("vc_mc"), DataType::VarWChar },
-    });
-    records->reserve(RecordCount);
-    for (int i = 0; i < RecordCount; ++i)
-        records->addRowUnchecked({ Variant(1 + i % 40), Variant(i % 6), Variant(QString::number(100100 + i)),
-            Variant(QStringLiteral("业务类别%1").arg(i % 40)) });
-    return records;
-}
-
 const RecordsetPtr& records()
 {
-    static const RecordsetPtr shared = makeRecords();
+    static const RecordsetPtr shared = filterRecordset(makeFilterRecords(RecordCount));
     return shared;
 }
 
