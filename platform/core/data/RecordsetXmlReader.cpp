@@ -299,6 +299,18 @@ const char* Reader::attribute(const pugi::xml_node& element, const char* ns, con
 }
 
 // name (null-terminated) equals expected; inline, as it runs for every value.
+// Equality of short byte strings without a library call.
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 inline bool sameName(const char* name, const QByteArray& expected)
 {
     const char* e = expected.constData();
@@ -574,7 +586,7 @@ void Reader::store(int field, const char* value, size_t length, size_t offset)
     // Text: a run of rows with the same text shares one string.
     std::string& last = m_lastRaw[size_t(field)];
     QString& lastText = m_lastText[size_t(field)];
-    if (last.size() != length || std::memcmp(last.data(), value, length) != 0 || lastText.isNull()) {
+    if (!sameBytes(last, std::string_view(value, length)) || lastText.isNull()) {
         last.assign(value, length);
         lastText = QString::fromUtf8(value, qsizetype(length));
     }
@@ -851,7 +863,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                 || namespaceOf(data, prefix) != XmlText::rowNs)
                 return false;
             rowName = name;
-        } else if (name != rowName) {
+        } else if (!sameBytes(name, rowName)) {
             return false;
         }
         ++m_rowStamp;
@@ -892,10 +904,11 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             if (i >= end)
                 return false;
             const size_t valueEnd = i++;
-            if (attribute.substr(0, 5) == "xmlns" && (attribute.size() == 5 || attribute[5] == ':'))
+            if (attribute[0] == 'x' && sameBytes(attribute.substr(0, 5), "xmlns")
+                && (attribute.size() == 5 || attribute[5] == ':'))
                 return false; // a row with namespace declarations of its own
             int field = -1;
-            if (next < count && attribute == m_attributeViews[size_t(next)]) {
+            if (next < count && sameBytes(attribute, m_attributeViews[size_t(next)])) {
                 field = next;
             } else {
                 field = m_fieldByAttribute.value(
@@ -921,7 +934,12 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             if (m_seen[size_t(f)] != m_rowStamp)
                 m_store->columns[size_t(f)].appendNull(); // a missing attribute is Null
         }
-        ++*rows;
+        if (++*rows == 1) {
+            // As many rows as the rest holds rows as long as the first.
+            const size_t estimate = (end - i) / std::max<size_t>(i - nameStart, 1) * 11 / 10 + 1;
+            for (Column& column : m_store->columns)
+                column.reserve(qsizetype(estimate));
+        }
     }
 }
 
