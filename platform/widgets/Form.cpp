@@ -83,8 +83,19 @@ void TForm::ApplyPosition()
         move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+void TForm::DoCreate()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    if (OnCreate.assigned())
+        OnCreate(this);
+}
+
 void TForm::setVisible(bool visible)
 {
+    if (visible && !m_created)
+        DoCreate();
     if (visible && !isVisible() && !m_positioned) {
         m_positioned = true;
         ApplyPosition();

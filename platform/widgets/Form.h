@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <memory>
+#include <utility>
+
 class QEventLoop;
 class QKeyEvent;
 
@@ -24,6 +27,11 @@ enum TPosition {
 // gives the cancel result). Escape presses the visible, enabled button marked
 // Cancel. With KeyPreview on, OnKeyDown and OnKeyPress see each key before the
 // focused control does.
+//
+// OnCreate runs once, after the constructors of the whole class chain: a form
+// made with TForm::Create<F>(...) raises it before Create returns, as the
+// platform does when it builds a form from its description; a form made with
+// new raises it just before it is first shown.
 class TForm : public QWidget, public TWinControl
 {
     Q_OBJECT
@@ -40,6 +48,17 @@ class TForm : public QWidget, public TWinControl
 public:
     explicit TForm(QWidget* owner = nullptr);
     ~TForm() override;
+
+    // Builds a form of class F and raises its OnCreate. When the handler
+    // raises, the form is freed and the error passes on.
+    template<typename F, typename... Args> static F* Create(Args&&... args)
+    {
+        std::unique_ptr<F> form(new F(std::forward<Args>(args)...));
+        form->DoCreate();
+        return form.release();
+    }
+    // Raises OnCreate unless it ran already.
+    void DoCreate();
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& value) { setWindowTitle(value); }
@@ -73,6 +92,7 @@ public:
     // Moves the focus to the next (or previous) control in tab order.
     void SelectNext(bool forward = true);
 
+    TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnClose;
     TKeyEvent OnKeyDown;
@@ -98,6 +118,7 @@ private:
     TFormStyle m_formStyle = fsNormal;
     TPosition m_position = poDesigned;
     bool m_keyPreview = false;
+    bool m_created = false;
     bool m_positioned = false;
     bool m_modal = false;
     bool m_inPreview = false;

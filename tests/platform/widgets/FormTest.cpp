@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 namespace {
 
 class DialogFixture : public ::testing::Test
@@ -144,4 +147,56 @@ TEST(FormKeyPreview, SeesCharactersFirstAndCanSwallowThem)
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(preview.seen, "< ");
     EXPECT_EQ(pressed, 1); // the space still reached the button
+}
+
+namespace {
+
+// A descendant that sets up its own part in its constructor, as a form class
+// built on another does; its create handler must see that part.
+class LayeredForm : public TForm
+{
+public:
+    explicit LayeredForm(QStringList* log) : m_log(log)
+    {
+        OnCreate = TNotifyEvent::of<&LayeredForm::Created>(this);
+        m_part = QStringLiteral("descendant part");
+    }
+    void Created(QObject*)
+    {
+        *m_log << m_part;
+        if (m_fail)
+            throw std::runtime_error("create failed");
+    }
+    static inline bool m_fail = false;
+
+private:
+    QStringList* m_log;
+    QString m_part;
+};
+
+} // namespace
+
+TEST(FormCreate, RunsOnceAfterTheWholeConstructorChain)
+{
+    QStringList log;
+    std::unique_ptr<LayeredForm> made(TForm::Create<LayeredForm>(&log));
+    EXPECT_EQ(log, QStringList { "descendant part" });
+    made->Show();
+    EXPECT_EQ(log.size(), 1);
+
+    // A form made with new runs it before its first show, once.
+    log.clear();
+    LayeredForm plain(&log);
+    EXPECT_TRUE(log.isEmpty());
+    plain.Show();
+    plain.hide();
+    plain.Show();
+    EXPECT_EQ(log, QStringList { "descendant part" });
+
+    // A failing create handler leaves nothing behind and reaches the caller.
+    log.clear();
+    LayeredForm::m_fail = true;
+    EXPECT_THROW(TForm::Create<LayeredForm>(&log), std::runtime_error);
+    LayeredForm::m_fail = false;
+    EXPECT_EQ(log.size(), 1);
 }
