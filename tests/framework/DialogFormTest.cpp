@@ -14,6 +14,7 @@
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Memo.h"
+#include "platform/widgets/MonthCalendar.h"
 #include "platform/widgets/Panel.h"
 
 #include <QApplication>
@@ -441,6 +442,8 @@ const RequiredCase RequiredCases[] = {
         [](TestDialog& d) {
             d.AddLabel("far", 10, 43);
             d.AddLabel("near", 50, 43);
+            // On equal Left the first in child order stays.
+            d.AddLabel("also near", 50, 30);
             // Left of the control but on another row, or right of it: not its caption.
             d.AddLabel("above", 60, 10);
             d.AddLabel("right", 230, 43);
@@ -568,6 +571,9 @@ TEST(BaseDialogFormFill, NullDateBlanksThePickerUntilItsBoxIsTickedAgain)
     auto* combo = dialog->Add<TqlComboBoxValue>("combo", 96, 100);
     combo->AddItemValue("甲", "1");
     combo->SetValue("1");
+    auto* month = dialog->Add<TMonthCalendar>("month", 96, 130, 200, 150);
+    const QDate monthDay(2023, 5, 6);
+    month->SetDate(monthDay);
     dialog->ShowActive();
 
     const QDate day(2024, 3, 15);
@@ -576,12 +582,14 @@ TEST(BaseDialogFormFill, NullDateBlanksThePickerUntilItsBoxIsTickedAgain)
     EXPECT_TRUE(date->Checked());
     EXPECT_EQ(date->DisplayText(), "2024-03-15");
 
-    dialog->FillControls(OneRecord(Variant::null()), { date, plain, combo }, { "rq", "rq", "vc_mc" });
+    dialog->FillControls(
+        OneRecord(Variant::null()), { date, plain, combo, month }, { "rq", "rq", "vc_mc", "rq" });
     EXPECT_EQ(date->Date(), day);
     EXPECT_FALSE(date->Checked());
     EXPECT_EQ(date->DisplayText(), "");
     EXPECT_EQ(plain->DisplayText(), "");
     EXPECT_EQ(combo->Value(), "");
+    EXPECT_EQ(month->Date(), monthDay);
 
     // Ticking the box shows the date again, clearing it blanks it.
     QCheckBox* box = date->findChild<QCheckBox*>();
