@@ -4,6 +4,7 @@
 #include "platform/widgets/Edit.h"
 
 #include <QAbstractItemView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -272,6 +273,8 @@ bool TCustomComboBox::event(QEvent* event)
 {
     if (PartEvent(cpControl, event))
         return true;
+    if (event->type() == QEvent::InputMethod && CommitText(static_cast<QInputMethodEvent*>(event)))
+        return true;
     return QComboBox::event(event);
 }
 
@@ -280,8 +283,15 @@ bool TCustomComboBox::eventFilter(QObject* watched, QEvent* event)
     if (m_edit && watched == m_edit.data()) {
         if (PartEvent(cpEdit, event))
             return true;
+        if (event->type() == QEvent::InputMethod && CommitText(static_cast<QInputMethodEvent*>(event)))
+            return true;
     } else if (watched == view() || watched == view()->viewport()) {
         if (PartEvent(cpList, event))
+            return true;
+        // With the list open the input method talks to the list; what it
+        // commits is typing in the edit part all the same.
+        if (event->type() == QEvent::InputMethod && watched == view()
+            && CommitText(static_cast<QInputMethodEvent*>(event)))
             return true;
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
             && watched == view())
@@ -367,12 +377,18 @@ void TCustomComboBox::keyPressEvent(QKeyEvent* event)
     const QChar original = CharacterOf(event);
     if (!original.isNull()) {
         QChar ch = original;
+        // A key may bring more than one character (a surrogate pair, a
+        // keyboard that sends a whole syllable).
+        const bool several = event->text().size() > 1 && event->text().at(0) == original;
+        m_following = several ? event->text().mid(1) : QString();
         KeyPress(ch);
+        const bool followingTaken = several && m_following.isEmpty();
+        m_following.clear();
         if (ch.isNull()) {
             event->accept();
             return;
         }
-        if (ch != original && ch.unicode() >= 32) {
+        if ((ch != original || followingTaken) && ch.unicode() >= 32) {
             QKeyEvent replaced(event->type(), 0, event->modifiers() & ~Qt::ControlModifier, QString(ch));
             const QString before = m_edit ? m_edit->text() : QString();
             QComboBox::keyPressEvent(&replaced);
@@ -387,6 +403,33 @@ void TCustomComboBox::keyPressEvent(QKeyEvent* event)
         EditPasted();
     else if (cut && m_edit)
         EditCut();
+}
+
+bool TCustomComboBox::CommitText(QInputMethodEvent* event)
+{
+    if (!m_edit || event->commitString().isEmpty())
+        return false;
+    // Each committed character passes KeyPress as a typed one would; what
+    // the handler lets through is committed to the edit part in one go,
+    // together with the composition the input method goes on with.
+    QString accepted;
+    QString rest = event->commitString();
+    while (!rest.isEmpty()) {
+        QChar ch = rest.at(0);
+        m_following = rest.mid(1);
+        KeyPress(ch);
+        rest = std::exchange(m_following, QString());
+        if (!ch.isNull() && ch.unicode() >= 32)
+            accepted += ch;
+    }
+    QInputMethodEvent forwarded(event->preeditString(), event->attributes());
+    forwarded.setCommitString(accepted, event->replacementStart(), event->replacementLength());
+    const QString before = m_edit->text();
+    // Straight to the edit part, past this control's own filter.
+    QComboBox::inputMethodEvent(&forwarded);
+    LimitTypedText(before);
+    event->accept();
+    return true;
 }
 
 TComboBox::TComboBox(QWidget* owner) : TCustomComboBox(owner)

@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QPointer>
 
+#include <utility>
+
 class QAbstractItemView;
+class QInputMethodEvent;
 class QLineEdit;
 class TCustomComboBox;
 
@@ -61,6 +64,10 @@ private:
 // others first. KeyDown and KeyPress are the key-down and character handlers
 // (a control key such as Ctrl+V arrives as its control character, 22);
 // EditPasted and EditCut run after the edit part took a paste or a cut.
+// Text that an input method commits (Chinese input) arrives as characters
+// too, one KeyPress each, as the platform's character messages bring it; a
+// handler that wants the whole delivery at once takes the characters that
+// follow with TakeFollowingCharacters.
 class TCustomComboBox : public QComboBox, public TWinControl
 {
     Q_OBJECT
@@ -139,6 +146,9 @@ protected:
     virtual bool PartEvent(TComboPart part, QEvent* event);
     virtual void EditPasted() { }
     virtual void EditCut() { }
+    // The characters of the same key or input-method delivery that come after
+    // the one KeyPress is handling, taken so that they reach KeyPress no more.
+    QString TakeFollowingCharacters() { return std::exchange(m_following, QString()); }
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -149,6 +159,7 @@ private:
     void UserPicked(int index);
     void LimitTypedText(const QString& before);
     bool ListKey(QKeyEvent* event);
+    bool CommitText(QInputMethodEvent* event);
 
     TComboBoxStrings m_items;
     TComboBoxStyle m_style = csDropDown;
@@ -159,6 +170,7 @@ private:
     bool m_listKeyHandled = false;
     bool m_listKeySwallowed = false;
     QPointer<QLineEdit> m_edit;
+    QString m_following;
 };
 
 // A plain combo box.

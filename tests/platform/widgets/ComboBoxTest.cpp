@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ public:
     using TCustomComboBox::TCustomComboBox;
     QStringList log;
     QChar swallow;
+    bool takeFollowing = false;
 
 protected:
     void Change() override
@@ -40,6 +42,11 @@ protected:
         log << QStringLiteral("char:%1").arg(key.unicode());
         if (key == swallow)
             key = QChar();
+        if (takeFollowing) {
+            log << "following:" + TakeFollowingCharacters();
+            SetText(Text() + key + "|");
+            key = QChar();
+        }
     }
     void EditPasted() override { log << "pasted:" + Text(); }
     void EditCut() override { log << "cut:" + Text(); }
@@ -140,4 +147,43 @@ TEST_F(ComboFixture, TypingGoesOnInTheEditPartWhileTheListIsOpen)
     // The key-down handler sees Enter before the list takes it.
     QTest::keyClick(combo->ListPart(), Qt::Key_Return);
     EXPECT_TRUE(combo->log.contains("enter:open"));
+}
+
+namespace {
+
+// Chinese input as an input method delivers it: the committed text to the
+// object that has the focus (the control, or its list while it is open).
+void Commit(const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QObject* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+TEST_F(ComboFixture, CommittedInputArrivesAsCharactersWhetherTheListIsOpenOrNot)
+{
+    combo->swallow = QChar(u'目');
+    Commit("科目代");
+    EXPECT_EQ(combo->Text(), "科代");
+    EXPECT_EQ(combo->log, (QStringList { "char:31185", "char:30446", "char:20195", "change:科代" }));
+    combo->SetDroppedDown(true);
+    Commit("码");
+    EXPECT_EQ(combo->Text(), "科代码");
+    EXPECT_TRUE(combo->DroppedDown());
+}
+
+TEST_F(ComboFixture, AHandlerMayTakeTheRestOfADeliveryAtOnce)
+{
+    combo->takeFollowing = true;
+    Commit("科目");
+    EXPECT_EQ(combo->log, (QStringList { "char:31185", "following:目" }));
+    EXPECT_EQ(combo->Text(), "科|");
+    // A key that brings two characters: a character beyond the 16-bit range.
+    combo->log.clear();
+    QTest::sendKeyEvent(QTest::Press, combo, Qt::Key_unknown, QString::fromUtf8("𠀀"), Qt::NoModifier);
+    EXPECT_EQ(combo->log.value(1), "following:" + QString::fromUtf8("𠀀").mid(1));
 }
