@@ -243,8 +243,10 @@ bool TCustomComboBox::PartEvent(TComboPart, QEvent*)
 void TCustomComboBox::showPopup()
 {
     // The list's drop-down notification comes before it opens, so the
-    // handler may still refill it.
-    DropDown();
+    // handler may still refill it. Opening a list that is open already only
+    // fits its size to the items it has now.
+    if (!m_droppedDown)
+        DropDown();
     QComboBox::showPopup();
     m_droppedDown = true;
     m_listKeyHandled = false;
@@ -345,6 +347,9 @@ QChar CharacterOf(const QKeyEvent* event)
     const int key = event->key();
     if ((event->modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
         return QChar(char16_t(key - Qt::Key_A + 1));
+    // Delete is an editing key, not a character, whatever text it carries.
+    if (key == Qt::Key_Delete)
+        return QChar();
     if (!event->text().isEmpty())
         return event->text().at(0);
     switch (key) {

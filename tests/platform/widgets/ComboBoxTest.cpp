@@ -100,7 +100,12 @@ TEST_F(ComboFixture, TypingRaisesCharactersAndChangeAndMayBeSwallowed)
     combo->swallow = QLatin1Char('\'');
     QTest::keyClicks(combo, "1'2");
     EXPECT_EQ(combo->Text(), "12");
-    EXPECT_EQ(combo->log, (QStringList { "char:49", "change:1", "char:39", "char:50", "change:12" }));
+    // Delete edits without being a character.
+    QTest::keyClick(combo, Qt::Key_Home);
+    QTest::keyClick(combo, Qt::Key_Delete);
+    EXPECT_EQ(combo->Text(), "2");
+    EXPECT_EQ(combo->log,
+        (QStringList { "char:49", "change:1", "char:39", "char:50", "change:12", "change:2" }));
 }
 
 TEST_F(ComboFixture, PasteAndCutReachTheirHandlersAfterTheEditPartTookThem)
@@ -131,6 +136,8 @@ TEST_F(ComboFixture, DropDownRunsBeforeTheListOpensAndTheListIsAtLeastDroppedWid
     EXPECT_TRUE(combo->DroppedDown());
     EXPECT_EQ(combo->ListPart()->window()->width(), 160);
     EXPECT_EQ(combo->maxVisibleItems(), 16);
+    // Opening it again while it is open raises no second drop-down.
+    combo->SetDroppedDown(true);
     combo->SetDroppedDown(false);
     EXPECT_EQ(combo->log, (QStringList { "dropdown", "closeup" }));
     combo->SetDroppedWidth(100);
