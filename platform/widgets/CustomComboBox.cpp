@@ -248,7 +248,10 @@ void TCustomComboBox::showPopup()
     if (!m_droppedDown)
         DropDown();
     QComboBox::showPopup();
-    m_droppedDown = true;
+    // A list without items does not open.
+    m_droppedDown = view()->isVisible();
+    if (!m_droppedDown)
+        return;
     m_listKeyHandled = false;
     // The list's own key handling is set up as it opens; this control's
     // filter goes in front of it.

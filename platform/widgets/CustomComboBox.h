@@ -102,6 +102,7 @@ public:
     // The edit part's limit in bytes of code page 936; 0 means none.
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int value) { m_maxLength = std::max(0, value); }
+    // Whether the list is open; a list without items does not open.
     bool DroppedDown() const { return m_droppedDown; }
     void SetDroppedDown(bool value);
     // The least width of the open list; it is never narrower than the control.

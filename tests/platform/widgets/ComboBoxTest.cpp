@@ -104,8 +104,8 @@ TEST_F(ComboFixture, TypingRaisesCharactersAndChangeAndMayBeSwallowed)
     QTest::keyClick(combo, Qt::Key_Home);
     QTest::keyClick(combo, Qt::Key_Delete);
     EXPECT_EQ(combo->Text(), "2");
-    EXPECT_EQ(combo->log,
-        (QStringList { "char:49", "change:1", "char:39", "char:50", "change:12", "change:2" }));
+    EXPECT_EQ(
+        combo->log, (QStringList { "char:49", "change:1", "char:39", "char:50", "change:12", "change:2" }));
 }
 
 TEST_F(ComboFixture, PasteAndCutReachTheirHandlersAfterTheEditPartTookThem)
@@ -142,6 +142,10 @@ TEST_F(ComboFixture, DropDownRunsBeforeTheListOpensAndTheListIsAtLeastDroppedWid
     EXPECT_EQ(combo->log, (QStringList { "dropdown", "closeup" }));
     combo->SetDroppedWidth(100);
     EXPECT_EQ(combo->DroppedWidth(), 120);
+    // A list without items does not open.
+    combo->Items().Clear();
+    combo->SetDroppedDown(true);
+    EXPECT_FALSE(combo->DroppedDown());
 }
 
 TEST_F(ComboFixture, TypingGoesOnInTheEditPartWhileTheListIsOpen)
