@@ -1,5 +1,6 @@
 #include "framework/Base_DlgForm.h"
 
+#include "framework/qlComboBoxValueEn.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlcalendar.h"
 #include "module/host/Qlctrls.h"
@@ -73,6 +74,7 @@ struct RequiredKind
 const RequiredKind RequiredKinds[] = {
     { Is<TqlComboBoxValue>, [](QObject* c) { return As<TqlComboBoxValue>(c)->Value().isEmpty(); } },
     { Is<TqlCustomComboBox>, [](QObject* c) { return As<TqlCustomComboBox>(c)->Value().isEmpty(); } },
+    { Is<TqlComboBoxValueEn>, [](QObject* c) { return As<TqlComboBoxValueEn>(c)->Value().isEmpty(); } },
     { Is<TCurrencyEdit>, [](QObject* c) { return As<TCurrencyEdit>(c)->Value() == 0; } },
     { Is<TCustomEdit>, [](QObject* c) { return As<TCustomEdit>(c)->Text().isEmpty(); } },
     { Is<TDateTimePicker>,
@@ -118,6 +120,10 @@ const FillKind FillKinds[] = {
     { Is<TqlComboBoxValue>,
         [](TBaseDialogForm*, QObject* c, const Variant& v) {
             As<TqlComboBoxValue>(c)->SetValue(v.toString());
+        } },
+    { Is<TqlComboBoxValueEn>,
+        [](TBaseDialogForm*, QObject* c, const Variant& v) {
+            As<TqlComboBoxValueEn>(c)->SetValue(v.toString());
         } },
     { Is<TqlCustomComboBox>,
         [](TBaseDialogForm*, QObject* c, const Variant& v) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/core/Event.h"
+#include "platform/core/data/Recordset.h"
 #include "platform/widgets/CustomComboBox.h"
 
 #include <QString>
 #include <QStringList>
 
 class QKeyEvent;
+class TADODataSet;
 class TqlComboBoxValueW;
 
 // The values of a value combo box's items, by index parallel to its Items.
@@ -106,4 +109,81 @@ private:
     TComboValues m_values;
     bool m_readOnly = false;
     bool m_dropDownAutoWidth = false;
+};
+
+// Supplies the record set for a search text (Mode 0) or for a value to
+// locate (Mode 1); an empty record set when nothing matches.
+using TComboQueryEvent = Event<void(const QString& Text, int Mode, RecordsetPtr& Recordset)>;
+
+// The value combo box with incremental search over long code lists. As the
+// user types, the list is refilled with the records that match the text,
+// at most ViewRecordCount of them, and the first is highlighted while the
+// typed text and the caret stay.
+//
+// The records come from SearchDataSet. In query mode (ConnecttDBQuery, the
+// default) the owner's OnQuery supplies a record set for each text, and the
+// box shows it as it comes. In local mode the owner loads SearchDataSet once
+// with every candidate and the box filters it: a record matches when one of
+// CaptionFields contains the text. ValueField gives an item's value, the
+// CaptionFields joined by blanks its caption.
+//
+// Writing Value finds the record with that value (through OnQuery with
+// Mode 1 in query mode) and puts it at the top of the list when it is not
+// there; an empty or unknown value changes nothing. Apostrophes and double
+// quotes cannot be typed; pasted text is searched for as it stands.
+class TqlComboBoxValueEn : public TqlComboBoxValueW
+{
+    Q_OBJECT
+    Q_PROPERTY(bool ConnecttDBQuery READ ConnecttDBQuery WRITE SetConnecttDBQuery)
+    Q_PROPERTY(int ViewRecordCount READ ViewRecordCount WRITE SetViewRecordCount)
+public:
+    explicit TqlComboBoxValueEn(QWidget* owner = nullptr);
+    ~TqlComboBoxValueEn() override;
+
+    // The candidate records; owned by the box.
+    TADODataSet* SearchDataSet() const { return m_searchDataSet; }
+    QString ValueField;
+    QStringList CaptionFields;
+    // Local mode writes Value only when the owner has named its source.
+    QString LocalSource;
+    TComboQueryEvent OnQuery;
+
+    bool ConnecttDBQuery() const { return m_connecttDBQuery; }
+    void SetConnecttDBQuery(bool value) { m_connecttDBQuery = value; }
+    int ViewRecordCount() const { return m_viewRecordCount; }
+    void SetViewRecordCount(int value) { m_viewRecordCount = value; }
+
+    // Refills the list for a search text (filtering first in local mode).
+    bool LoadItems(const QString& Filter) override;
+    // Rebuilds Items and Values from SearchDataSet, at most ViewRecordCount
+    // records but at least the first; the data set stays on the last one.
+    void FillItems();
+    // Puts the record with this value into the list when SearchDataSet has
+    // it, and selects it.
+    void LocateValue(const QString& value);
+    void SetValue(const QString& value) override;
+
+    // The local-mode filter for a search text: every caption field that
+    // contains it, with an apostrophe in the text doubled so that the text
+    // stays one literal whatever it holds.
+    static QString SearchFilter(const QStringList& captionFields, const QString& text);
+
+protected:
+    void Change() override;
+    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void KeyPress(QChar& key) override;
+    void EditPasted() override { Refilter(true); }
+    void EditCut() override { Refilter(false); }
+
+private:
+    QString CaptionOfCurrent() const;
+    void Query(const QString& text, int mode);
+    void InsertTyped(QChar key);
+    void Backspace();
+    void Search(bool query, int caret, int selLength);
+    void Refilter(bool paste);
+
+    TADODataSet* m_searchDataSet;
+    bool m_connecttDBQuery = true;
+    int m_viewRecordCount = 100;
 };
