@@ -8,10 +8,10 @@
 #include "platform/core/data/RecordsetXml.h"
 #include "platform/core/data/TADODataSet.h"
 #include "support/FilterRecords.h"
+#include "support/SqliteLike.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <random>
@@ -95,40 +95,13 @@ BENCHMARK(BM_RecordsetFilterLike)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteMemoryLike(benchmark::State& state)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, "CREATE TABLE t(l_ywlb INTEGER, l_jdfx INTEGER, vc_km TEXT, vc_mc TEXT)", nullptr,
-        nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1, ?2, ?3, ?4)", -1, &insert, nullptr);
-    for (const FilterRecord& r : records()) {
-        const QByteArray km = r.km.toUtf8();
-        const QByteArray mc = r.mc.toUtf8();
-        sqlite3_bind_int(insert, 1, r.ywlb);
-        sqlite3_bind_int(insert, 2, r.jdfx);
-        sqlite3_bind_text(insert, 3, km.constData(), int(km.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, mc.constData(), int(mc.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(
-        db, "SELECT rowid FROM t WHERE (vc_km LIKE ?1) OR (vc_mc LIKE ?1)", -1, &query, nullptr);
-    sqlite3_bind_text(query, 1, "%12%", -1, SQLITE_STATIC);
+    SqliteLikeTable table(records());
     int matches = 0;
     for (auto _ : state) {
-        matches = 0;
-        while (sqlite3_step(query) == SQLITE_ROW)
-            ++matches;
-        sqlite3_reset(query);
+        matches = table.countLike("%12%");
         benchmark::DoNotOptimize(matches);
     }
     state.counters["matches"] = matches;
-    sqlite3_finalize(query);
-    sqlite3_close(db);
 }
 BENCHMARK(BM_SqliteMemoryLike)->Unit(benchmark::kMillisecond);
 
