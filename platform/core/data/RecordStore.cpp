@@ -418,7 +418,8 @@ struct SortColumn
     KeyKind kind = KeyKind::Text;
     bool descending = false;
     std::vector<quint8> isNull;
-    std::vector<QString> text;
+    std::vector<QStringView> text; // into the stored text, or into folded
+    std::vector<QString> folded; // texts that case folding changes
     std::vector<qint64> whole;
     std::vector<double> real;
 
@@ -437,6 +438,27 @@ struct SortColumn
         return descending ? -c : c;
     }
 };
+
+// The text with its case folded: the text itself when folding changes
+// nothing (codes and most names), so that no string is copied.
+QStringView foldedView(const QString& text, std::vector<QString>& folded)
+{
+    bool plain = true;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 ? true : (u >= 'A' && u <= 'Z')) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return text;
+    QString f = text.toCaseFolded();
+    if (f.constData() == text.constData())
+        return text;
+    folded.push_back(std::move(f));
+    return folded.back(); // the characters stay where they are when the vector grows
+}
 
 void sortOrder(
     const RecordStore& store, std::vector<int>& order, const std::vector<RecordView::SortKey>& keys)
@@ -464,7 +486,7 @@ void sortOrder(
             // Numbers as numbers (a decimal field's units share one scale),
             // dates as dates, text without regard to case.
             if (col.kind == KeyKind::Text)
-                col.text[i] = column.textAt(row).toCaseFolded();
+                col.text[i] = foldedView(column.textAt(row), col.folded);
             else if (col.kind == KeyKind::Int)
                 col.whole[i] = column.intAt(row);
             else if (column.kind() == Column::Kind::Other)
