@@ -3,6 +3,8 @@
 #include "framework/Base_DlgForm.h"
 #include "module/host/Qlcalendar.h"
 #include "module/host/Qlctrls.h"
+#include "module/qlPubUtils.h"
+#include "platform/core/Library.h"
 #include "platform/core/data/Recordset.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Bevel.h"
@@ -166,6 +168,16 @@ TEST(BaseDialogForm, OkLeavesTheDialogOpenCancelAndEscapeCloseIt)
     EXPECT_EQ(dialog->ShowModal(), mrCancel);
     EXPECT_TRUE(closedByEscape);
     Application()->SetModalHook({});
+}
+
+TEST(BaseDialogForm, CreationSkinsTheDialogThroughTheHost)
+{
+    Library::setSearchFolder(QStringLiteral(QL_HOST_LIBS_WITH));
+    AttachGlobalMemory(QCoreApplication::applicationPid() * 100 + 71);
+    auto dialog = MakeDialog();
+    DetachGlobalMemory();
+    Library::setSearchFolder(QString());
+    EXPECT_EQ(dialog->property("skinnedAs"), QVariant(0));
 }
 
 TEST(BaseDialogForm, DescendantWithItsOwnHeaderPictureKeepsIt)
