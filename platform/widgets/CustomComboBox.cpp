@@ -4,9 +4,14 @@
 #include "platform/widgets/Edit.h"
 
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+
+#include <memory>
 
 int TComboBoxStrings::Count() const
 {
@@ -290,6 +295,10 @@ bool TCustomComboBox::eventFilter(QObject* watched, QEvent* event)
             return true;
         if (event->type() == QEvent::InputMethod && CommitText(static_cast<QInputMethodEvent*>(event)))
             return true;
+        if (event->type() == QEvent::ContextMenu) {
+            EditContextMenu(static_cast<QContextMenuEvent*>(event));
+            return true;
+        }
     } else if (watched == view() || watched == view()->viewport()) {
         if (PartEvent(cpList, event))
             return true;
@@ -411,6 +420,27 @@ void TCustomComboBox::keyPressEvent(QKeyEvent* event)
         EditPasted();
     else if (cut && m_edit)
         EditCut();
+}
+
+void TCustomComboBox::EditContextMenu(QContextMenuEvent* event)
+{
+    // The edit part's own menu, whose paste and cut reach EditPasted and
+    // EditCut as the keys do. Its actions are known by their (translated)
+    // captions only; ours run after the edit part's own.
+    const std::unique_ptr<QMenu> menu(m_edit->createStandardContextMenu());
+    const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+    const QString cut = QCoreApplication::translate("QLineEdit", "Cu&t");
+    for (QAction* action : menu->actions()) {
+        const QString caption = action->text().section(QLatin1Char('\t'), 0, 0);
+        if (caption == paste)
+            connect(action, &QAction::triggered, this,
+                [this] { Application()->Guarded([this] { EditPasted(); }); });
+        else if (caption == cut)
+            connect(
+                action, &QAction::triggered, this, [this] { Application()->Guarded([this] { EditCut(); }); });
+    }
+    menu->exec(event->globalPos());
+    event->accept();
 }
 
 bool TCustomComboBox::CommitText(QInputMethodEvent* event)

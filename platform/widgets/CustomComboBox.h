@@ -8,6 +8,7 @@
 #include <utility>
 
 class QAbstractItemView;
+class QContextMenuEvent;
 class QInputMethodEvent;
 class QLineEdit;
 class TCustomComboBox;
@@ -63,7 +64,8 @@ private:
 // and editing keys on to the control and lets the key-down handler see the
 // others first. KeyDown and KeyPress are the key-down and character handlers
 // (a control key such as Ctrl+V arrives as its control character, 22);
-// EditPasted and EditCut run after the edit part took a paste or a cut.
+// EditPasted and EditCut run after the edit part took a paste or a cut (by
+// key or through its context menu).
 // Text that an input method commits (Chinese input) arrives as characters
 // too, one KeyPress each, as the platform's character messages bring it; a
 // handler that wants the whole delivery at once takes the characters that
@@ -161,6 +163,7 @@ private:
     void LimitTypedText(const QString& before);
     bool ListKey(QKeyEvent* event);
     bool CommitText(QInputMethodEvent* event);
+    void EditContextMenu(QContextMenuEvent* event);
 
     TComboBoxStrings m_items;
     TComboBoxStyle m_style = csDropDown;

@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +119,33 @@ TEST_F(ComboFixture, PasteAndCutReachTheirHandlersAfterTheEditPartTookThem)
     combo->EditPart()->selectAll();
     QTest::keyClick(combo, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(combo->log.last(), "cut:");
+}
+
+TEST_F(ComboFixture, PasteAndCutThroughTheEditPartsMenuReachTheirHandlersToo)
+{
+    QApplication::clipboard()->setText("科目");
+    // Picks the menu item as a user does, once the menu is open.
+    auto pick = [](const QString& caption) {
+        QTimer::singleShot(0, [caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(caption))
+                    action->trigger();
+            }
+            menu->close();
+        });
+    };
+    QLineEdit* edit = combo->EditPart();
+    pick("&Paste");
+    QContextMenuEvent paste(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &paste);
+    EXPECT_EQ(combo->log.last(), "pasted:科目");
+    edit->setSelection(0, 1);
+    pick("Cu&t");
+    QContextMenuEvent cut(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &cut);
+    EXPECT_EQ(combo->log.last(), "cut:目");
 }
 
 TEST_F(ComboFixture, EditPartLimitCountsGbkBytes)
