@@ -111,6 +111,7 @@ public:
     }
 
     void Changed(QObject*) { ++changes; }
+    void KeyPressed(QObject*, QChar&) { ++keyPresses; }
 
     // What the edit part shows, with "|" where the caret stands.
     QString Edit() const
@@ -125,6 +126,7 @@ public:
     TqlComboBoxValueEn* combo;
     QStringList queries;
     int changes = 0;
+    int keyPresses = 0;
 };
 
 } // namespace
@@ -145,6 +147,8 @@ TEST_F(SearchComboFixture, LocalTypingFiltersByCodeOrNameAndKeepsTheTypedTextAnd
         int viewRecordCount;
         QStringList items;
     };
+    // The box types for itself: the inherited character event never comes.
+    combo->OnKeyPress = TKeyPressEvent::of<&SearchComboFixture::KeyPressed>(this);
     const QStringList all
         = { "1012 其他货币资金", "1121 应收票据", "1122 应收账款", "1221 其他应收款", "2001 短期借款12个月" };
     for (const Row& row : { Row { 100, all }, Row { 3, all.mid(0, 3) }, Row { 0, all.mid(0, 1) } }) {
@@ -163,6 +167,7 @@ TEST_F(SearchComboFixture, LocalTypingFiltersByCodeOrNameAndKeepsTheTypedTextAnd
         EXPECT_EQ(Highlighted(), 0);
         EXPECT_EQ(Edit(), "12|");
     }
+    EXPECT_EQ(keyPresses, 0);
 }
 
 namespace {
@@ -173,19 +178,28 @@ struct TypingCase
     QString text;
     int selStart;
     int selLength; // 0: the caret at selStart
-    std::function<void()> act;
+    std::function<void(TqlComboBoxValueEn* box)> act;
     QString shown; // the edit part after the key, "|" at the caret
     int items; // items in the list after the key; -1: the list left as it was
 };
 
 const TypingCase TypingCases[] = {
-    { "InsertedAtTheCaret", "11", 1, 0, [] { Type("2"); }, "12|1", 1 },
-    { "TypedOverASelection", "1012", 1, 2, [] { Type("2"); }, "12|2", 2 },
-    { "ApostropheChangesNothing", "12", 2, 0, [] { Type("'"); }, "12|", -1 },
-    { "DoubleQuoteChangesNothing", "12", 1, 0, [] { Type("\""); }, "1|2", -1 },
-    { "BackspaceTakesAWholeDoubleByteCharacter", "应收", 2, 0, [] { Key(Qt::Key_Backspace); }, "应|", 3 },
-    { "BackspaceRemovesTheSelection", "1012", 1, 2, [] { Key(Qt::Key_Backspace); }, "1|2", 5 },
-    { "BackspaceAtTheStartRemovesNothing", "12", 0, 0, [] { Key(Qt::Key_Backspace); }, "|12", 5 },
+    { "InsertedAtTheCaret", "11", 1, 0, [](TqlComboBoxValueEn*) { Type("2"); }, "12|1", 1 },
+    { "TypedOverASelection", "1012", 1, 2, [](TqlComboBoxValueEn*) { Type("2"); }, "12|2", 2 },
+    { "ApostropheChangesNothing", "12", 2, 0, [](TqlComboBoxValueEn*) { Type("'"); }, "12|", -1 },
+    { "DoubleQuoteChangesNothing", "12", 1, 0, [](TqlComboBoxValueEn*) { Type("\""); }, "1|2", -1 },
+    { "BackspaceTakesAWholeDoubleByteCharacter", "应收", 2, 0,
+        [](TqlComboBoxValueEn*) { Key(Qt::Key_Backspace); }, "应|", 3 },
+    { "BackspaceRemovesTheSelection", "1012", 1, 2, [](TqlComboBoxValueEn*) { Key(Qt::Key_Backspace); },
+        "1|2", 5 },
+    { "NothingBeyondTheByteLimit", "应收", 2, 0,
+        [](TqlComboBoxValueEn* box) {
+            box->SetMaxLength(4);
+            Type("1");
+        },
+        "应收|", -1 },
+    { "BackspaceAtTheStartRemovesNothing", "12", 0, 0, [](TqlComboBoxValueEn*) { Key(Qt::Key_Backspace); },
+        "|12", 5 },
 };
 
 void PrintTo(const TypingCase& row, std::ostream* out)
@@ -208,7 +222,7 @@ TEST_P(TypingTest, KeyEditsTheTextAndSearchesForIt)
         combo->EditPart()->setSelection(row.selStart, row.selLength);
     else
         combo->EditPart()->setCursorPosition(row.selStart);
-    row.act();
+    row.act(combo);
     EXPECT_EQ(Edit(), row.shown);
     if (row.items < 0) {
         EXPECT_TRUE(Items().isEmpty());
