@@ -1,8 +1,473 @@
 #include "kmsxwh/qlKMSXWH_Container.h"
 
+#include "framework/Base_ListFrame.h"
+#include "framework/ToolImages.h"
+#include "kmsxwh/KmsxwhMethods.h"
+#include "kmsxwh/qlKMSXWH_List.h"
+#include "module/host/Dllinterface.h"
+#include "module/host/Qlctrls.h"
+#include "module/host/Qlobjutils.h"
+#include "module/host/Qlstrutils.h"
+#include "platform/core/data/TADODataSet.h"
+#include "platform/core/data/TDataSource.h"
+#include "platform/widgets/Action.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/ImageList.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/Panel.h"
+#include "platform/widgets/ToolBar.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kGrantEdit = 1;
+constexpr int kGrantDelete = 2;
+
+// The navigator's pictures, 20 x 20: 1 folder, 2 list, 3 chosen list (0 is
+// not used by the nodes).
+void LoadNavigatorImages(TImageList* images)
+{
+    auto picture = [](auto draw) {
+        QPixmap pixmap(20, 20);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        return pixmap;
+    };
+    auto sheet = [](QPainter& p, const QColor& paper, const QColor& lines) {
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        p.setBrush(paper);
+        p.drawRect(QRectF(3.5, 2.5, 13, 15));
+        p.setPen(QPen(lines, 1.5));
+        for (int y = 6; y <= 14; y += 4)
+            p.drawLine(QPointF(6, y), QPointF(14, y));
+    };
+    images->Add(picture([](QPainter& p) {
+        p.setPen(QPen(QColor(120, 120, 120), 1));
+        p.setBrush(QColor(235, 235, 235));
+        p.drawEllipse(QRectF(5.5, 5.5, 9, 9));
+    }));
+    images->Add(picture([](QPainter& p) {
+        QPainterPath folder;
+        folder.moveTo(2.5, 5.5);
+        folder.lineTo(8, 5.5);
+        folder.lineTo(9.5, 7.5);
+        folder.lineTo(17.5, 7.5);
+        folder.lineTo(17.5, 16.5);
+        folder.lineTo(2.5, 16.5);
+        folder.closeSubpath();
+        p.setPen(QPen(QColor(160, 120, 20), 1));
+        p.setBrush(QColor(250, 205, 90));
+        p.drawPath(folder);
+    }));
+    images->Add(picture([&](QPainter& p) { sheet(p, Qt::white, QColor(70, 110, 180)); }));
+    images->Add(picture([&](QPainter& p) { sheet(p, QColor(255, 245, 200), QColor(200, 60, 40)); }));
+}
+
+} // namespace
+
 TFrmKMSXWH_Container::TFrmKMSXWH_Container(QWidget* owner) : TForm(owner)
 {
+    // The form.
     setObjectName(QStringLiteral("FrmKMSXWH_Container"));
     SetBounds(243, 180, 1044, 529);
     SetCaption(QStringLiteral("FrmKMSXWH_Container"));
+    SetColor(clBtnFace());
+    setFont(MakeFont(QStringLiteral("宋体"), -13));
+
+    auto name = [](QObject* component, const char* componentName) {
+        component->setObjectName(QLatin1String(componentName));
+    };
+
+    ImageList = new TImageList(this);
+    name(ImageList, "ImageList");
+    ImageList->SetWidth(36);
+    ImageList->SetHeight(34);
+    LoadToolImages(ImageList);
+    ilTreeView = new TImageList(this);
+    name(ilTreeView, "ilTreeView");
+    ilTreeView->SetWidth(20);
+    ilTreeView->SetHeight(20);
+    LoadNavigatorImages(ilTreeView);
+
+    ToolBar1 = new TToolBar(this);
+    name(ToolBar1, "ToolBar1");
+    ToolBar1->SetAlign(alTop);
+    ToolBar1->SetButtonHeight(54);
+    ToolBar1->SetButtonWidth(43);
+    ToolBar1->SetEdgeBorders(ebBottom);
+    ToolBar1->SetFlat(true);
+    ToolBar1->SetImages(ImageList);
+    ToolBar1->SetShowCaptions(true);
+    ToolBar1->SetAutoSize(true);
+    // The buttons, left to right.
+    auto button = [&](const char* componentName, const QString& caption, int imageIndex) {
+        auto* b = new TToolButton(ToolBar1);
+        name(b, componentName);
+        b->SetCaption(caption);
+        b->SetImageIndex(imageIndex);
+        return b;
+    };
+    auto separator = [&](const char* componentName) {
+        auto* b = new TToolButton(ToolBar1);
+        name(b, componentName);
+        b->SetStyle(tbsSeparator);
+        b->SetWidth(8);
+        return b;
+    };
+    BtnOpen = button("BtnOpen", QStringLiteral("查看"), 17);
+    btn1 = separator("btn1");
+    btnAdd = button("btnAdd", QStringLiteral("新建"), 15);
+    btnEdit = button("btnEdit", QStringLiteral("编辑"), 8);
+    btnDel = button("btnDel", QStringLiteral("删除"), 0);
+    btn2 = separator("btn2");
+    btnRefresh = button("btnRefresh", QStringLiteral("刷新"), 20);
+    btn3 = separator("btn3");
+    btnClose = button("btnClose", QStringLiteral("关闭"), 3);
+
+    Panel2 = new TPanel(this);
+    name(Panel2, "Panel2");
+    Panel2->SetAlign(alTop);
+    Panel2->SetHeight(42);
+    Panel2->SetBevelOuter(bvNone);
+    lbl2 = new TLabel(Panel2);
+    name(lbl2, "lbl2");
+    lbl2->SetCaption(QStringLiteral("业务类别"));
+    lbl2->SetLeft(16);
+    lbl2->SetTop(11);
+    lbl2->SetLayout(tlCenter);
+    cbbYwlb = new TqlComboBoxValue(Panel2);
+    name(cbbYwlb, "cbbYwlb");
+    cbbYwlb->SetLeft(72);
+    cbbYwlb->SetTop(8);
+    cbbYwlb->SetWidth(241);
+    cbbYwlb->SetStyle(csDropDownList);
+    cbbYwlb->SetDropDownCount(16);
+    cbbYwlb->OnChange = TNotifyEvent::of<&TFrmKMSXWH_Container::cbbYwlbChange>(this);
+
+    Panel1 = new TPanel(this);
+    name(Panel1, "Panel1");
+    Panel1->SetAlign(alLeft);
+    Panel1->SetWidth(194);
+    Panel1->SetBevelOuter(bvNone);
+    Panel1->SetCaption(QStringLiteral("导航栏"));
+    Panel3 = new TPanel(Panel1);
+    name(Panel3, "Panel3");
+    Panel3->SetAlign(alTop);
+    Panel3->SetHeight(35);
+    Panel3->SetBevelOuter(bvNone);
+    Label1 = new TLabel(Panel3);
+    name(Label1, "Label1");
+    Label1->SetCaption(QStringLiteral("【科目筛选维护列表】"));
+    Label1->SetLeft(15);
+    Label1->SetTop(14);
+    Label1->SetAnchors(akLeft | akBottom);
+    tvYwlb = new TTreeView(Panel1);
+    name(tvYwlb, "tvYwlb");
+    tvYwlb->SetNodeClass([] { return new TYwlbNode(); });
+    tvYwlb->SetAlign(alClient);
+    tvYwlb->SetImages(ilTreeView);
+    tvYwlb->SetIndent(23);
+    tvYwlb->SetReadOnly(true);
+    tvYwlb->SetShowRoot(false);
+    tvYwlb->OnChanging = TTreeView::TTVChangingEvent::of<&TFrmKMSXWH_Container::tvYwlbChanging>(this);
+    tvYwlb->OnChange = TTreeView::TTVChangedEvent::of<&TFrmKMSXWH_Container::tvYwlbChange>(this);
+    tvYwlb->OnCollapsing = TTreeView::TTVCollapsingEvent::of<&TFrmKMSXWH_Container::tvYwlbCollapsing>(this);
+
+    OnShow = TNotifyEvent::of<&TFrmKMSXWH_Container::FormShow>(this);
+    // The creation handler runs before the window is handed out.
+    FormCreate(this);
+}
+
+TFrmKMSXWH_Container::~TFrmKMSXWH_Container()
+{
+    // The children go after this body: nothing of theirs may call back into
+    // the part of the window that is already gone.
+    FDestroying = true;
+    tvYwlb->OnChange = {};
+    tvYwlb->OnChanging = {};
+    tvYwlb->OnCollapsing = {};
+    cbbYwlb->OnChange = {};
+    for (TBaseListFrame* frame : findChildren<TBaseListFrame*>(Qt::FindDirectChildrenOnly)) {
+        frame->SetMultiSelectAction({});
+        for (TAction* action : { frame->acOpen, frame->acAdd, frame->acEdit, frame->acDel })
+            action->OnUpdate = {};
+    }
+}
+
+long TFrmKMSXWH_Container::QueryInterface(const QUuid& iid, void** object)
+{
+    *object = iid == INavigatorWindow::IID ? static_cast<INavigatorWindow*>(this) : nullptr;
+    return *object ? kOk : kNoInterface;
+}
+
+void TFrmKMSXWH_Container::FormCreate(QObject*)
+{
+    // Asking for the handle makes the native window when there is none yet.
+    FGrant = GetFormGrantFunc(winId());
+    const TNotifyEvent change = TNotifyEvent::of<&TFrmKMSXWH_Container::cbbYwlbChange>(this);
+    cbbYwlb->OnChange = {};
+    struct Reattach
+    {
+        TqlComboBoxValue* box;
+        TNotifyEvent change;
+        ~Reattach() { box->OnChange = change; }
+    } reattach { cbbYwlb, change };
+    LoadCategories();
+}
+
+void TFrmKMSXWH_Container::LoadCategories()
+{
+    KmsxwhMethods::LoadCategories(cbbYwlb, KmsxwhMethods::CategoryListing::All);
+}
+
+void TFrmKMSXWH_Container::FormShow(QObject*)
+{
+    Panel1->SetVisible(false);
+    RebuildNavigator();
+}
+
+void TFrmKMSXWH_Container::RebuildNavigator()
+{
+    FFirstListNode = nullptr;
+    TTreeNodes& nodes = tvYwlb->Items();
+    {
+        nodes.BeginUpdate();
+        struct EndUpdate
+        {
+            TTreeNodes& nodes;
+            ~EndUpdate() { nodes.EndUpdate(); }
+        } endUpdate { nodes };
+        // The frames of the deleted nodes stay in the window.
+        nodes.Clear();
+        AddListNode(QString(), QStringLiteral("科目筛选维护"), 1, &CreateKMSXWH_List);
+        tvYwlb->FullExpand();
+    }
+    if (FFirstListNode)
+        tvYwlb->SetSelected(FFirstListNode);
+}
+
+TYwlbNode* TFrmKMSXWH_Container::AddListNode(
+    const QString& Path, const QString& Caption, qint32 Value, TListFrameFactory Factory)
+{
+    if (!Factory)
+        return nullptr;
+    TYwlbNode* folder = nullptr;
+    const QString path = Path.trimmed();
+    if (!path.isEmpty()) {
+        for (const QString& part : StrToArray(path, QStringLiteral("|")))
+            folder = FindOrAddFolder(part, folder);
+    }
+    auto* node = static_cast<TYwlbNode*>(tvYwlb->Items().AddChild(folder, Caption));
+    node->SetImageIndex(2);
+    node->SetSelectedIndex(3);
+    node->NodeValue = Value;
+    node->Factory = Factory;
+    if (!FFirstListNode)
+        FFirstListNode = node;
+    return node;
+}
+
+TYwlbNode* TFrmKMSXWH_Container::FindOrAddFolder(const QString& Caption, TYwlbNode* Parent)
+{
+    if (Parent) {
+        for (int i = Parent->Count() - 1; i >= 0; --i) {
+            if (Parent->Item(i)->Text() == Caption)
+                return static_cast<TYwlbNode*>(Parent->Item(i));
+        }
+    } else {
+        // Top-level folders are looked up among all nodes, at every level.
+        const QList<TTreeNode*> all = tvYwlb->Items().All();
+        for (qsizetype i = all.size() - 1; i >= 0; --i) {
+            if (all[i]->Text() == Caption)
+                return static_cast<TYwlbNode*>(all[i]);
+        }
+    }
+    auto* folder = static_cast<TYwlbNode*>(tvYwlb->Items().AddChild(Parent, Caption));
+    folder->SetImageIndex(1);
+    folder->SetSelectedIndex(1);
+    return folder;
+}
+
+void TFrmKMSXWH_Container::tvYwlbChanging(QObject*, TTreeNode* Node, bool& AllowChange)
+{
+    const auto* node = static_cast<TYwlbNode*>(Node);
+    AllowChange = node && (node->Factory || node->Frame);
+}
+
+void TFrmKMSXWH_Container::tvYwlbCollapsing(QObject*, TTreeNode*, bool& AllowCollapse)
+{
+    AllowCollapse = false;
+}
+
+void TFrmKMSXWH_Container::tvYwlbChange(QObject*, TTreeNode* Node)
+{
+    if (FDestroying || !Node)
+        return;
+    auto* node = static_cast<TYwlbNode*>(Node);
+    if (!node->Frame && node->Factory) {
+        const auto builder = TGetParamsEvent::of<&TFrmKMSXWH_Container::GetListParams>(this);
+        if (TBaseListFrame* frame = node->Factory(this, node->NodeValue, builder.code(), builder.data())) {
+            node->Frame = frame;
+            frame->acOpen->OnUpdate = TNotifyEvent::of<&TFrmKMSXWH_Container::OpenUpdate>(this);
+            frame->acAdd->OnUpdate = TNotifyEvent::of<&TFrmKMSXWH_Container::AddUpdate>(this);
+            frame->acEdit->OnUpdate = TNotifyEvent::of<&TFrmKMSXWH_Container::EditUpdate>(this);
+            frame->acDel->OnUpdate = TNotifyEvent::of<&TFrmKMSXWH_Container::DelUpdate>(this);
+            frame->SetMultiSelectAction(TMultiSelectAction::of<&TFrmKMSXWH_Container::SelectForAction>(this));
+        }
+    }
+    Application()->ProcessMessages();
+    // Processing the queue may have closed the window or replaced the tree.
+    if (FDestroying || tvYwlb->Selected() != Node)
+        return;
+    TBaseListFrame* frame = node->Frame;
+    if (!frame)
+        return;
+    frame->RefreshList();
+    frame->BringToFront();
+    BtnOpen->SetAction(frame->acOpen);
+    btnAdd->SetAction(frame->acAdd);
+    btnEdit->SetAction(frame->acEdit);
+    btnDel->SetAction(frame->acDel);
+    btnRefresh->SetAction(frame->acRefresh);
+    btnClose->SetAction(frame->acClose);
+}
+
+void TFrmKMSXWH_Container::cbbYwlbChange(QObject*)
+{
+    if (TBaseListFrame* frame = CurrentFrame())
+        frame->RefreshList();
+}
+
+TBaseListFrame* TFrmKMSXWH_Container::CurrentFrame() const
+{
+    const auto* node = static_cast<TYwlbNode*>(tvYwlb->Selected());
+    return node ? node->Frame.data() : nullptr;
+}
+
+bool TFrmKMSXWH_Container::GetListParams(QString& Params)
+{
+    Params = KmsxwhMethods::buildParams(
+        KmsxwhMethods::Method::List, { cbbYwlb->Value(), cbbYwlb->Text() }, Params);
+    return true;
+}
+
+// The enabling rules.
+
+TBaseListFrame* TFrmKMSXWH_Container::FrameOfAction(QObject* action) const
+{
+    TBaseListFrame* frame = CurrentFrame();
+    return frame && action && action->parent() == frame ? frame : nullptr;
+}
+
+bool TFrmKMSXWH_Container::HasRows(const TBaseListFrame* frame)
+{
+    const TADODataSet* dataSet = frame->dsData->DataSet();
+    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
+}
+
+bool TFrmKMSXWH_Container::OneRowChosen(const TBaseListFrame* frame)
+{
+    return !frame->MultiSelect() || frame->Selects()->Count() == 1;
+}
+
+void TFrmKMSXWH_Container::OpenUpdate(QObject* Sender)
+{
+    auto* action = qobject_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    const TBaseListFrame* frame = FrameOfAction(action);
+    action->SetEnabled(frame && HasRows(frame) && OneRowChosen(frame));
+}
+
+void TFrmKMSXWH_Container::AddUpdate(QObject* Sender)
+{
+    auto* action = qobject_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    action->SetEnabled(FrameOfAction(action) && (FGrant & kGrantEdit));
+}
+
+void TFrmKMSXWH_Container::EditUpdate(QObject* Sender)
+{
+    auto* action = qobject_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    TBaseListFrame* frame = FrameOfAction(action);
+    bool enabled = false;
+    if (frame) {
+        Variant selects;
+        SelectForAction(frame, selects, QStringLiteral("edit"));
+        enabled
+            = selects.isArray() && selects.count() > 0 && selects.at(0) == Variant(1) && OneRowChosen(frame);
+    }
+    action->SetEnabled(enabled);
+}
+
+void TFrmKMSXWH_Container::DelUpdate(QObject* Sender)
+{
+    auto* action = qobject_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    TBaseListFrame* frame = FrameOfAction(action);
+    bool enabled = false;
+    if (frame) {
+        Variant selects;
+        SelectForAction(frame, selects, QStringLiteral("delete"));
+        enabled = selects.isArray();
+    }
+    action->SetEnabled(enabled);
+}
+
+void TFrmKMSXWH_Container::SelectForAction(QObject* Sender, Variant& ASelects, const QString& act)
+{
+    ASelects = Variant::null();
+    const QString action = act.toLower();
+    TBaseListFrame* frame = CurrentFrame();
+    if (!frame || frame != Sender || !HasRows(frame))
+        return;
+    const TVariantList* selects = frame->Selects();
+    if (!selects) {
+        if (HasRight(action))
+            ASelects = Variant(VariantArray { Variant(1), frame->GetCurrentNodeID() });
+        return;
+    }
+    if (selects->Count() == 0)
+        return;
+    VariantArray rows;
+    int put = 0;
+    for (int i = 0; i < selects->Count(); ++i) {
+        if (!HasRight(action))
+            continue;
+        if (put == 0)
+            rows = VariantArray(selects->Count() + 1);
+        rows[++put] = selects->Get(i);
+    }
+    if (put > 0) {
+        rows[0] = Variant(put);
+        ASelects = Variant(rows);
+    }
+}
+
+bool TFrmKMSXWH_Container::HasRight(const QString& act)
+{
+    int bit = 0;
+    if (act == QStringLiteral("edit"))
+        bit = kGrantEdit;
+    else if (act == QStringLiteral("delete"))
+        bit = kGrantDelete;
+    else
+        return false;
+    const TBaseListFrame* frame = CurrentFrame();
+    const TADODataSet* dataSet = frame ? frame->dsData->DataSet() : nullptr;
+    const bool kept = dataSet && dataSet->FindField(QStringLiteral("L_ZTBH"));
+    return ((kept ? FGrant : HostGrant()) & bit) != 0;
+}
+
+int TFrmKMSXWH_Container::HostGrant()
+{
+    return GetFormGrantFunc(winId());
 }

@@ -1,16 +1,144 @@
 #pragma once
 
+#include "module/host/INavigatorWindow.h"
+#include "platform/core/Stdcall.h"
+#include "platform/core/Variant.h"
 #include "platform/widgets/Form.h"
+#include "platform/widgets/TreeView.h"
 
-// The maintenance window of the account filter function: what Show_KMSXWH
-// hands to the host, owned by the host's application object. The host shows,
-// docks and frees it.
+#include <QPointer>
+#include <QString>
+
+class TBaseListFrame;
+class TImageList;
+class TLabel;
+class TPanel;
+class TqlComboBoxValue;
+class TToolBar;
+class TToolButton;
+
+// Makes the list frame of a navigator node inside `parent`: the node's value
+// and the two raw parts (code, data) of the owner's parameter builder, a
+// bound `bool(QString& Params)` method pointer.
+using TListFrameFactory = TBaseListFrame*(stdcall*)(QObject* parent, qint32 value, void* code, void* data);
+
+// A node of the navigator: a folder (no factory) or a list node, whose frame
+// is made by its factory the first time the node is chosen.
+class TYwlbNode : public TTreeNode
+{
+public:
+    qint32 NodeValue = 0;
+    TListFrameFactory Factory = nullptr;
+    // The frame made for this node; it belongs to the window, not the node.
+    QPointer<TBaseListFrame> Frame;
+};
+
+// The maintenance window of the account filter function: a tool bar, the
+// business-category box and the record list. What Show_KMSXWH hands to the
+// host, owned by the host's application object; the host shows, docks and
+// frees it.
+//
+// At creation it reads the user's rights on the window and loads the
+// categories. Every show rebuilds its navigator, a hidden tree whose one list
+// node makes a new record list, brought to the front and linked to the tool
+// bar; older lists stay behind it. The window decides what the list's record
+// actions allow (rights, data, selection), builds the list's parameter
+// document from the chosen category, and answers which rows may be deleted.
 //
 // Hosts take the window as the form it is, so TForm stays the first base of
 // this class.
-class TFrmKMSXWH_Container : public TForm
+class TFrmKMSXWH_Container : public TForm, public INavigatorWindow
 {
     Q_OBJECT
+    Q_INTERFACES(INavigatorWindow)
 public:
     explicit TFrmKMSXWH_Container(QWidget* owner);
+    ~TFrmKMSXWH_Container() override;
+
+    // Components, in the form's order.
+    TToolBar* ToolBar1;
+    TToolButton* btnAdd;
+    TToolButton* btnEdit;
+    TToolButton* btnDel;
+    TToolButton* btnClose;
+    TPanel* Panel1;
+    TTreeView* tvYwlb;
+    TPanel* Panel2;
+    TPanel* Panel3;
+    TLabel* Label1;
+    TToolButton* BtnOpen;
+    TImageList* ImageList;
+    TImageList* ilTreeView;
+    TToolButton* btnRefresh;
+    TToolButton* btn1;
+    TToolButton* btn2;
+    TToolButton* btn3;
+    TLabel* lbl2;
+    TqlComboBoxValue* cbbYwlb;
+
+    // The user's rights on this window, read at creation: bit 0 (1) add and
+    // edit, bit 1 (2) delete.
+    qint32 FGrant = 0;
+
+    // INavigatorWindow. The window counts no references: its owner frees it.
+    long QueryInterface(const QUuid& iid, void** object) override;
+    unsigned long AddRef() override { return 1; }
+    unsigned long Release() override { return 1; }
+    int GetState() override { return 0; }
+    // Builds the tree anew and chooses its first list node, which makes a new
+    // list; the lists of earlier builds stay in the window.
+    void RebuildNavigator() override;
+
+    // Navigator nodes, as RebuildNavigator adds them. Path names the folders
+    // above the node, parts separated by "|"; a nil factory adds nothing.
+    TYwlbNode* AddListNode(
+        const QString& Path, const QString& Caption, qint32 Value, TListFrameFactory Factory);
+    // The folder Caption among Parent's children (exact text, the last one
+    // first), or, without a parent, among all nodes at every level; made as
+    // Parent's last child (or a last top-level node) when there is none.
+    TYwlbNode* FindOrAddFolder(const QString& Caption, TYwlbNode* Parent);
+
+    // The list frame of the selected node; nullptr when none.
+    TBaseListFrame* CurrentFrame() const;
+
+    // Published handlers.
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void tvYwlbChanging(QObject* Sender, TTreeNode* Node, bool& AllowChange);
+    void tvYwlbCollapsing(QObject* Sender, TTreeNode* Node, bool& AllowCollapse);
+    void tvYwlbChange(QObject* Sender, TTreeNode* Node);
+    void cbbYwlbChange(QObject* Sender);
+
+    // Fills the category box from the host; every category, "0" included.
+    void LoadCategories();
+    // The list's parameter document: Params (or "<param/>" when empty) with
+    // the chosen category's value and caption as ywlb and ywlbmc.
+    bool GetListParams(QString& Params);
+
+    // The enabling rules of the list's record actions; Sender is the action.
+    void OpenUpdate(QObject* Sender);
+    void AddUpdate(QObject* Sender);
+    void EditUpdate(QObject* Sender);
+    void DelUpdate(QObject* Sender);
+
+    // The rows of Sender (the front list) that act ("edit", "delete") may
+    // touch: Null for none, else an array whose element 0 is their number and
+    // elements 1 on their keys, in tick order in multi-select mode.
+    void SelectForAction(QObject* Sender, Variant& ASelects, const QString& act);
+    // Whether the user may act: "edit" bit 0, "delete" bit 1 of the rights.
+    // The rights are FGrant when the list has a field "L_ZTBH", and are asked
+    // of the host again at each call when it has none.
+    bool HasRight(const QString& act);
+
+private:
+    // The front list when it is the action's owner; nullptr otherwise.
+    TBaseListFrame* FrameOfAction(QObject* action) const;
+    // The front list's data set holds rows.
+    static bool HasRows(const TBaseListFrame* frame);
+    // Multi-select is off or exactly one row is ticked.
+    static bool OneRowChosen(const TBaseListFrame* frame);
+    int HostGrant();
+
+    TYwlbNode* FFirstListNode = nullptr;
+    bool FDestroying = false;
 };

@@ -1,13 +1,138 @@
 #include "kmsxwh/qlKMSXWH_List.h"
 
+#include "kmsxwh/KmsxwhMethods.h"
+#include "kmsxwh/qlKMSXWH_Edit.h"
+#include "module/host/Qlwinutils.h"
+#include "module/host/Qlxmloperate.h"
 #include "platform/core/Errors.h"
+#include "platform/core/data/TADODataSet.h"
+#include "platform/core/data/TDataSource.h"
+#include "platform/widgets/Action.h"
+#include "platform/widgets/ActionList.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/PopupMenu.h"
+#include "platform/widgets/grid/ColumnEh.h"
 
-TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TFrame(owner)
+namespace {
+
+constexpr int kConfirmStyle = 289; // OK and Cancel, question icon, Cancel the default
+constexpr int kOK = 1;
+
+} // namespace
+
+TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
 {
     setObjectName(QStringLiteral("FramKMSXWH_List"));
+
+    // The form: what it changes against the base frame's, and what it adds.
+    ADODataSet1 = new TADODataSet(this);
+    ADODataSet1->setObjectName(QStringLiteral("ADODataSet1"));
+    dsData->setDataSet(ADODataSet1);
+    PopupMenu1->SetAutoHotkeys(maManual);
+    // Detached, the item keeps the hidden state it took from the action.
+    NacUnVerify->SetAction(nullptr);
+    acUndo->SetCaption(QStringLiteral("撤回"));
+    acFind->SetEnabled(false);
+    acFind->SetShortCut(QKeySequence());
+    acFind->SetVisible(false);
+
+    auto idle = [this](const char* name, const QString& caption) {
+        auto* action = new TAction(this, ActionList1);
+        action->setObjectName(QLatin1String(name));
+        action->SetCaption(caption);
+        action->SetHint(caption);
+        return action;
+    };
+    idle("actCopy", QStringLiteral("复制"));
+    idle("actCopyTo", QStringLiteral("复制到"));
+    actExcel = idle("actExcel", QStringLiteral("导出"));
+    actImport = idle("actImport", QStringLiteral("导入"));
+    actPrint = idle("actPrint", QStringLiteral("打印"));
+    actDRSM = idle("actDRSM", QStringLiteral("导入说明"));
+
+    // The constructor's own steps, in this order.
+    ADODataSet1->setEnableBCD(false);
+    DefineColumns();
+    SetLookField(QStringLiteral("l_ywlb;l_jdfx;vc_km"));
+    SetOnRefresh(TRefreshEvent::of<&TFramKMSXWH_List::LoadRecords>(this));
+    SetOnOpenNode(TEditNodeEvent::of<&TFramKMSXWH_List::ViewRecord>(this));
+    SetOnAddNode(TAddNodeEvent::of<&TFramKMSXWH_List::AddRecord>(this));
+    SetOnEditNode(TEditNodeEvent::of<&TFramKMSXWH_List::EditRecord>(this));
+    SetOnDelNode(TEditNodeEvent::of<&TFramKMSXWH_List::DeleteRecords>(this));
 }
 
-TFramKMSXWH_List* stdcall CreateKMSXWH_List(
+void TFramKMSXWH_List::DefineColumns()
+{
+    ApplyColumnSpec(
+        FindColumn(QStringLiteral("vc_mc"), true), QStringLiteral("width=200;title=业务类别;align=left"));
+    TColumnEh* direction = FindColumn(QStringLiteral("l_jdfx"), true);
+    ApplyColumnSpec(direction, QStringLiteral("Width=160;Title=借贷方向;align=center"));
+    // The codes and their names as comma-delimited texts: the grid shows each
+    // direction code by its name.
+    direction->SetKeyList(QStringLiteral("0,1,2,3,4,5").split(u','));
+    direction->SetPickList(KmsxwhMethods::directionNames().join(u',').split(u','));
+    ApplyColumnSpec(
+        FindColumn(QStringLiteral("vc_km"), true), QStringLiteral("width=120;title=科目代码;align=left"));
+    SetSortEnabled(true);
+}
+
+void TFramKMSXWH_List::LoadRecords(TADODataSet*& ADataSet)
+{
+    QString params;
+    if (!FGetParams.assigned() || !FGetParams(params))
+        return;
+    RecordsetPtr records;
+    // A failure is reported there and keeps the previous rows.
+    if (KmsxwhMethods::LoadList(params, records))
+        ADODataSet1->setRecordset(records);
+    ADataSet = ADODataSet1;
+}
+
+bool TFramKMSXWH_List::AddRecord(Variant& NodeID)
+{
+    QString params;
+    if (!FGetParams.assigned() || !FGetParams(params))
+        return false;
+    QString ywlb;
+    {
+        const TXMLOperator xml(params);
+        ywlb = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
+    }
+    return ShowNewDialog(ywlb, NodeID);
+}
+
+bool TFramKMSXWH_List::EditRecord(const Variant& NodeID)
+{
+    return ShowEditDialog(NodeID);
+}
+
+bool TFramKMSXWH_List::ViewRecord(const Variant& NodeID)
+{
+    return ShowViewDialog(NodeID);
+}
+
+bool TFramKMSXWH_List::DeleteRecords(const Variant&)
+{
+    if (!MultiSelectAction().assigned())
+        return false;
+    Variant selects;
+    MultiSelectAction()(this, selects, QStringLiteral("delete"));
+    if (!selects.isArray() || selects.count() == 0)
+        return false;
+
+    const Variant rows = selects.at(0);
+    const bool batch = MultiSelect() && rows.toInt() != 1;
+    const int answer = batch ? qlMsgBox(QStringLiteral("当前选择的记录有") + rows.toString()
+                               + QStringLiteral("条可删除，请确认是否批量删除？"),
+                           QStringLiteral("批量删除"), kConfirmStyle)
+                             : qlMsgBox(QStringLiteral("请确认是否删除当前所选的记录？"),
+                                 QStringLiteral("确认删除"), kConfirmStyle);
+    if (answer != kOK)
+        return false;
+    return KmsxwhMethods::DeleteRows(selects);
+}
+
+TBaseListFrame* stdcall CreateKMSXWH_List(
     QObject* owner, qint32 nodeValue, void* getParamsCode, void* getParamsData)
 {
     auto* parent = qobject_cast<QWidget*>(owner);

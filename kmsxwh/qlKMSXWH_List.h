@@ -1,30 +1,58 @@
 #pragma once
 
+#include "framework/Base_ListFrame.h"
 #include "platform/core/Event.h"
 #include "platform/core/Stdcall.h"
-#include "platform/widgets/Frame.h"
 
 #include <QString>
+
+class TAction;
+class TADODataSet;
 
 // The owner's builder of the list's parameter document: fills Params and
 // answers whether the list may load.
 using TGetParamsEvent = Event<bool(QString& Params)>;
 
-// The grid of filter records, as its owner places it: owned by and filling a
-// windowed control of the owner, with the owner's builder of its parameter
-// document. It loads when its owner asks it to, never by itself.
+// The grid of filter records: category name, direction (shown by its name)
+// and account code, keyed by (l_ywlb, l_jdfx, vc_km). Loading calls
+// "KMSXWH_List" with the document its owner builds (FGetParams); view, new and
+// edit open the record dialog; delete asks the owner which rows may go
+// (MultiSelectAction, "delete"), confirms and deletes them one by one.
+//
+// The list does not know the business category by itself, and it loads when
+// its owner asks it to (RefreshList), never by itself.
 //
 // Hosts take the frame as the frame it is, so TFrame stays the first base of
 // this class.
-class TFramKMSXWH_List : public TFrame
+class TFramKMSXWH_List : public TBaseListFrame
 {
     Q_OBJECT
 public:
     explicit TFramKMSXWH_List(QWidget* owner);
 
+    // Components the form adds to the base frame's.
+    TADODataSet* ADODataSet1;
+    // Present in the action list for the host's other lists; nothing is
+    // linked to them and they do nothing here.
+    TAction* actExcel;
+    TAction* actPrint;
+    TAction* actDRSM;
+    TAction* actImport;
+
     TGetParamsEvent FGetParams;
     // The owner's value for this list; not used by the list.
     qint32 FNodeValue = 0;
+
+    // The three grid columns, then title-click sorting.
+    void DefineColumns();
+
+    // The record events.
+    void LoadRecords(TADODataSet*& ADataSet);
+    bool AddRecord(Variant& NodeID);
+    bool EditRecord(const Variant& NodeID);
+    bool ViewRecord(const Variant& NodeID);
+    // Deletes the rows the owner answers for "delete"; NodeID is not used.
+    bool DeleteRecords(const Variant& NodeID);
 };
 
 // Makes a record list inside `owner`, which must be a windowed control
@@ -33,5 +61,5 @@ public:
 // pointer, filling the owner's client area, and with `nodeValue` kept. This
 // is what SHOW_KMSXWH_List does, and the list-frame factory the maintenance
 // window registers.
-TFramKMSXWH_List* stdcall CreateKMSXWH_List(
+TBaseListFrame* stdcall CreateKMSXWH_List(
     QObject* owner, qint32 nodeValue, void* getParamsCode, void* getParamsData);

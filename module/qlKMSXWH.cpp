@@ -60,7 +60,7 @@ QL_MODULE_EXPORT TFrmKMSXWH_Container* stdcall Show_KMSXWH(
 // Creates a record list owned by and filling `owner`, with the owner's
 // builder of its parameter document given as the two raw parts of a bound
 // method pointer. The list loads when its owner asks it to.
-QL_MODULE_EXPORT TFramKMSXWH_List* stdcall SHOW_KMSXWH_List(
+QL_MODULE_EXPORT TBaseListFrame* stdcall SHOW_KMSXWH_List(
     QObject* owner, qint32 nodeValue, void* getParamsCode, void* getParamsData)
 {
     lifetime.checkStarted();

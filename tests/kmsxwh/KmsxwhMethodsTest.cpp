@@ -1,5 +1,6 @@
 #include "kmsxwh/KmsxwhMethods.h"
 
+#include "KmsxwhTestSupport.h"
 #include "module/host/Qlctrls.h"
 #include "platform/core/Variant.h"
 #include "platform/core/data/Recordset.h"
@@ -8,57 +9,12 @@
 #include "support/ScriptedBusinessService.h"
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <optional>
 
 using namespace KmsxwhMethods;
 
 namespace {
-
-// A parameter document as "root name=value name=value", attributes in
-// document order: what the service sees, independent of quoting and spacing.
-QString describe(const QString& xml)
-{
-    pugi::xml_document doc;
-    if (!doc.load_string(xml.toUtf8().constData()))
-        return QStringLiteral("(not XML: %1)").arg(xml);
-    const pugi::xml_node root = doc.document_element();
-    QString text = QString::fromUtf8(root.name());
-    for (const pugi::xml_attribute& a : root.attributes())
-        text += u' ' + QString::fromUtf8(a.name()) + u'=' + QString::fromUtf8(a.value());
-    if (root.first_child())
-        text += QStringLiteral(" (with content)");
-    return text;
-}
-
-struct Box
-{
-    QString text;
-    QString caption;
-    int style;
-    bool operator==(const Box&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& box)
-{
-    return out << box.caption.toStdString() << " [" << box.style << "] " << box.text.toStdString();
-}
-
-// Answers every message box with OK and keeps what it showed.
-class Boxes
-{
-public:
-    Boxes()
-    {
-        Application()->SetMessageBoxResponder([this](const QString& text, const QString& caption, int style) {
-            shown.append(Box { text, caption, style });
-            return 1;
-        });
-    }
-    ~Boxes() { Application()->SetMessageBoxResponder({}); }
-    QList<Box> shown;
-};
 
 QString categoriesXml(const QList<std::pair<int, QString>>& categories)
 {

@@ -26,7 +26,8 @@ TEST(CreateKMSXWH_List, RebuildsTheOwnersBuilderFromItsRawParts)
     ListOwner owner;
     const auto builder = TGetParamsEvent::of<&ListOwner::GetListParams>(&owner);
     QWidget parent;
-    TFramKMSXWH_List* frame = CreateKMSXWH_List(&parent, 7, builder.code(), builder.data());
+    auto* frame
+        = static_cast<TFramKMSXWH_List*>(CreateKMSXWH_List(&parent, 7, builder.code(), builder.data()));
 
     ASSERT_TRUE(frame->FGetParams.assigned());
     EXPECT_EQ(frame->FGetParams, builder);
@@ -39,7 +40,7 @@ TEST(CreateKMSXWH_List, RebuildsTheOwnersBuilderFromItsRawParts)
     EXPECT_EQ(frame->parentWidget(), &parent);
     EXPECT_EQ(owner.asked, 1) << "making the list loads nothing";
 
-    TFramKMSXWH_List* unbound = CreateKMSXWH_List(&parent, 0, nullptr, nullptr);
+    auto* unbound = static_cast<TFramKMSXWH_List*>(CreateKMSXWH_List(&parent, 0, nullptr, nullptr));
     EXPECT_FALSE(unbound->FGetParams.assigned());
 }
 

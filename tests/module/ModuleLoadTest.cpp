@@ -69,6 +69,18 @@ private:
     void* m_handle = nullptr;
 };
 
+// The window loads its categories at creation; without a business service
+// that fails, and the box that says so is answered here instead of waiting
+// for a person.
+struct AnsweredBoxes
+{
+    AnsweredBoxes()
+    {
+        Application()->SetMessageBoxResponder([](const QString&, const QString&, int) { return 1; });
+    }
+    ~AnsweredBoxes() { Application()->SetMessageBoxResponder({}); }
+};
+
 #define REQUIRE_FRESH_PROCESS()                                                                              \
     if (Module::loadedAlready())                                                                             \
     GTEST_SKIP() << "the module is loaded in this process already; run this case alone"
@@ -102,6 +114,7 @@ TEST(ModuleStart, MapsTheBlockTheHostMadeAndLetsGoAtUnload)
     ASSERT_TRUE(module.loaded()) << ::dlerror();
     EXPECT_EQ(viewsOfBlock(), 2) << "the module maps the host's block";
     EXPECT_EQ(host.data()[256], 0x12) << "and leaves it as the host wrote it";
+    const AnsweredBoxes boxes;
     delete static_cast<QWidget*>(module.show()(nullptr, 0, nullptr));
 
     module.unload();
@@ -155,6 +168,7 @@ TEST(ModuleStart, AFailedStartIsRaisedByTheExportsAndTheHostRunsOn)
 
 TEST(ModuleExports, ShowKmsxwhGivesAnUnshownWindowOfTheApplication)
 {
+    const AnsweredBoxes boxes;
     Module module;
     ASSERT_TRUE(module.loaded()) << ::dlerror();
     struct Row

@@ -1,0 +1,234 @@
+#include "kmsxwh/qlKMSXWH_Edit.h"
+
+#include "kmsxwh/KmsxwhMethods.h"
+#include "module/host/Qlctrls.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Bevel.h"
+#include "platform/widgets/BitBtn.h"
+#include "platform/widgets/Edit.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/Panel.h"
+
+#include <memory>
+
+namespace {
+
+// The platform's Trim: blanks and control characters off both ends (a
+// full-width blank is a character like any other).
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0, last = text.size();
+    while (first < last && text.at(first).unicode() <= u' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+std::unique_ptr<TFrmKMSXWH_Edit> CreateDialog()
+{
+    return std::unique_ptr<TFrmKMSXWH_Edit>(TForm::Create<TFrmKMSXWH_Edit>(Application()));
+}
+
+} // namespace
+
+TFrmKMSXWH_Edit::TFrmKMSXWH_Edit(QWidget* owner) : TBaseDialogForm(owner)
+{
+    setObjectName(QStringLiteral("FrmKMSXWH_Edit"));
+    auto name = [](QObject* component, const char* componentName) {
+        component->setObjectName(QLatin1String(componentName));
+    };
+
+    // The inherited form, changed.
+    SetCaption(QStringLiteral("科目筛选维护"));
+    SetClientWidth(632);
+    SetClientHeight(184);
+    setFont(MakeFont(QStringLiteral("宋体"), -13));
+    OnCreate = TNotifyEvent::of<&TFrmKMSXWH_Edit::FormCreate>(this);
+    OnShow = TNotifyEvent::of<&TFrmKMSXWH_Edit::FormShow>(this);
+    PanelHead->SetHeight(27);
+    LabelDesc->SetLeft(34);
+    LabelDesc->SetTop(7);
+    Bevel1->SetTop(27);
+    Bevel2->SetTop(141);
+    Bevel2->SetHeight(2);
+    PanelFoot->SetTop(143);
+    BBtnOK->SetLeft(428);
+    BBtnOK->OnClick = TNotifyEvent::of<&TFrmKMSXWH_Edit::BBtnOKClick>(this);
+    BBtnCancel->SetLeft(521);
+
+    // What it adds. A right-justified label keeps its right edge, so the
+    // required-field marks line up.
+    auto label = [&](const char* componentName, const QString& caption, int left, int top) {
+        auto* l = new TLabel(this);
+        name(l, componentName);
+        l->SetAlignment(taRightJustify);
+        l->SetCaption(caption);
+        l->SetBounds(left, top, 65, l->Height());
+        return l;
+    };
+    auto valueBox = [&](const char* componentName, int left, int top) {
+        auto* box = new TqlComboBoxValue(this);
+        name(box, componentName);
+        box->SetBounds(left, top, 200, box->Height());
+        box->SetStyle(csDropDownList);
+        box->SetDropDownCount(16);
+        return box;
+    };
+    lbl1 = label("lbl1", QStringLiteral("＊业务类别"), 24, 52);
+    cbbYwlb = valueBox("cbbYwlb", 96, 48);
+    cbbYwlb->SetTabStop(false);
+    lbl2 = label("lbl2", QStringLiteral("＊借贷方向"), 336, 52);
+    cbbJdfx = valueBox("cbbJdfx", 408, 48);
+    const QStringList& directions = KmsxwhMethods::directionNames();
+    for (int code = 0; code <= 3; ++code)
+        cbbJdfx->AddItemValue(directions.at(code), QString::number(code));
+    cbbJdfx->SetItemIndex(0);
+    lbl3 = label("lbl3", QStringLiteral("＊科目代码"), 24, 84);
+    edtKm = new TEdit(this);
+    name(edtKm, "edtKm");
+    edtKm->SetBounds(96, 80, 200, edtKm->Height());
+    edtKm->SetMaxLength(15);
+
+    PanelHead->SetTabOrder(0);
+    cbbYwlb->SetTabOrder(1);
+    cbbJdfx->SetTabOrder(2);
+    edtKm->SetTabOrder(3);
+    PanelFoot->SetTabOrder(4);
+}
+
+void TFrmKMSXWH_Edit::FormCreate(QObject* Sender)
+{
+    TBaseDialogForm::FormCreate(Sender);
+    LoadCategories();
+    // The form holds directions 0 to 3; the other two come here.
+    const QStringList& directions = KmsxwhMethods::directionNames();
+    cbbJdfx->AddItemValue(directions.at(4), QStringLiteral("4"));
+    cbbJdfx->AddItemValue(directions.at(5), QStringLiteral("5"));
+}
+
+void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
+{
+    TBaseDialogForm::FormShow(Sender);
+    Bevel2->SetVisible(true);
+}
+
+void TFrmKMSXWH_Edit::LoadCategories()
+{
+    KmsxwhMethods::LoadCategories(cbbYwlb, KmsxwhMethods::CategoryListing::WithoutZero);
+}
+
+void TFrmKMSXWH_Edit::SetMode(quint8 Mode)
+{
+    FMode = Mode;
+    switch (Mode) {
+    case View:
+        LabelTitle->SetCaption(QStringLiteral("科目筛选维护－查看"));
+        BBtnOK->SetVisible(false);
+        BBtnCancel->SetCaption(QStringLiteral("关闭"));
+        SetFormReadOnly();
+        LabelDesc->SetCaption(QStringLiteral("科目筛选维护记录"));
+        break;
+    case New:
+        LabelTitle->SetCaption(QStringLiteral("科目筛选维护－新建"));
+        LabelDesc->SetCaption(QStringLiteral("维护科目筛选维护"));
+        break;
+    case Edit:
+        LabelTitle->SetCaption(QStringLiteral("科目筛选维护－编辑"));
+        // The category is part of the key: it cannot be changed.
+        SetControlsReadOnly({ cbbYwlb }, true);
+        LabelDesc->SetCaption(QStringLiteral("维护科目筛选维护"));
+        break;
+    default:
+        break;
+    }
+    SetCaption(LabelTitle->Caption());
+}
+
+bool TFrmKMSXWH_Edit::LoadRecord()
+{
+    if (FYwlb.isEmpty())
+        return false;
+    RecordsetPtr record;
+    if (!KmsxwhMethods::LoadItem({ FYwlb, FJdfx, FKm }, record) || !record)
+        return false;
+    if (record->recordCount() > 0) {
+        FillControls(record, { cbbYwlb, cbbJdfx, edtKm },
+            { QStringLiteral("l_ywlb"), QStringLiteral("l_jdfx"), QStringLiteral("vc_km") });
+    }
+    return true;
+}
+
+bool TFrmKMSXWH_Edit::BuildSaveParams(QString& Params)
+{
+    const auto method = FMode == Edit ? KmsxwhMethods::Method::Edit : KmsxwhMethods::Method::Add;
+    Params = KmsxwhMethods::buildParams(
+        method, { cbbYwlb->Value(), cbbJdfx->Value(), TrimBlanks(edtKm->Text()), FJdfx, FKm }, Params);
+    return true;
+}
+
+int TFrmKMSXWH_Edit::SaveRecord()
+{
+    int result = -1;
+    QString params;
+    if (FMode == New) {
+        BuildSaveParams(params);
+        result = KmsxwhMethods::Save(KmsxwhMethods::Method::Add, params);
+        if (result >= 0)
+            FYwlb = QString::number(result);
+    } else if (FMode == Edit) {
+        if (cbbJdfx->Value() == FJdfx && TrimBlanks(edtKm->Text()) == FKm)
+            return 1;
+        BuildSaveParams(params);
+        result = KmsxwhMethods::Save(KmsxwhMethods::Method::Edit, params);
+    }
+    return result;
+}
+
+void TFrmKMSXWH_Edit::BBtnOKClick(QObject*)
+{
+    if (CheckRequired({ cbbYwlb, cbbJdfx, edtKm }) && SaveRecord() >= 0)
+        SetModalResult(mrOk);
+}
+
+bool ShowNewDialog(const QString& Ywlb, Variant& NodeID)
+{
+    const auto dialog = CreateDialog();
+    dialog->SetMode(TFrmKMSXWH_Edit::New);
+    if (Ywlb != QStringLiteral("0"))
+        dialog->cbbYwlb->SetValue(Ywlb);
+    dialog->LoadRecord();
+    if (dialog->ShowModal() != mrOk)
+        return false;
+    NodeID = Variant(dialog->FYwlb);
+    return dialog->FYwlb.toLongLong() > 0;
+}
+
+namespace {
+
+bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode)
+{
+    const auto dialog = CreateDialog();
+    const QStringList key = KmsxwhMethods::keyTexts(NodeID);
+    dialog->FYwlb = key.at(0);
+    dialog->FJdfx = key.at(1);
+    dialog->FKm = key.at(2);
+    dialog->SetMode(mode);
+    dialog->LoadRecord();
+    // What was loaded is read-only too.
+    if (mode == TFrmKMSXWH_Edit::View)
+        dialog->SetFormReadOnly();
+    return dialog->ShowModal() == mrOk;
+}
+
+} // namespace
+
+bool ShowEditDialog(const Variant& NodeID)
+{
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::Edit);
+}
+
+bool ShowViewDialog(const Variant& NodeID)
+{
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::View);
+}

@@ -1,0 +1,258 @@
+// The maintenance window as the host shows it: navigator, list, tool bar,
+// category box and the enabling rules of the record actions.
+#include "KmsxwhWindowFixture.h"
+
+#include "module/host/Qlobjutils.h"
+#include "platform/core/data/Recordset.h"
+#include "platform/widgets/Panel.h"
+
+namespace {
+
+struct Enabled
+{
+    bool open, add, edit, del;
+    bool operator==(const Enabled&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Enabled& e)
+{
+    return out << "view " << e.open << ", new " << e.add << ", edit " << e.edit << ", delete " << e.del;
+}
+
+class KmsxwhContainerTest : public KmsxwhWindowTest
+{
+protected:
+    // What the tool bar offers, as the user sees it.
+    Enabled Buttons() const
+    {
+        Settle();
+        return { window->BtnOpen->isEnabled(), window->btnAdd->isEnabled(), window->btnEdit->isEnabled(),
+            window->btnDel->isEnabled() };
+    }
+
+    static Variant Key(int ywlb, int jdfx, const char* km)
+    {
+        return Variant(VariantArray { Variant(ywlb), Variant(jdfx), Variant(QString::fromLatin1(km)) });
+    }
+};
+
+TEST_F(KmsxwhContainerTest, ShownItHasOneChosenListNodeAndOneListBelowTheCategoryBar)
+{
+    Open();
+    const QList<TTreeNode*> nodes = window->tvYwlb->Items().All();
+    ASSERT_EQ(nodes.size(), 1);
+    EXPECT_EQ(nodes.at(0)->Text(), QStringLiteral("科目筛选维护"));
+    EXPECT_TRUE(nodes.at(0)->Selected());
+    EXPECT_FALSE(window->Panel1->isVisible()) << "the navigator is hidden";
+
+    const QList<TBaseListFrame*> frames = window->findChildren<TBaseListFrame*>();
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames.at(0), Frame());
+    const QRect below(0, window->Panel2->geometry().bottom() + 1, window->width(),
+        window->height() - window->Panel2->geometry().bottom() - 1);
+    EXPECT_EQ(Frame()->geometry(), below);
+
+    // The first category is the host's "全部": every record.
+    EXPECT_EQ(window->cbbYwlb->currentText(), QStringLiteral("全部"));
+    EXPECT_EQ(Rows(),
+        (QStringList { "股票买入|对应科目|1001", "股票买入|借方科目|1002", "股票买入|贷方科目|1101",
+            "股票卖出|借方科目|1001", "股票卖出|利息所得税科目|2001" }));
+    EXPECT_EQ(Calls("KMSXWH_List"), QStringList { "param ywlb=0 ywlbmc=全部" });
+
+    // The tool bar is the list's: its captions, and a picture on each button.
+    for (TToolButton* button : { window->BtnOpen, window->btnAdd, window->btnEdit, window->btnDel,
+             window->btnRefresh, window->btnClose }) {
+        ASSERT_NE(button->Action(), nullptr) << button->objectName().toStdString();
+        EXPECT_EQ(button->Action()->parent(), Frame());
+        EXPECT_EQ(button->text(), button->Action()->Caption());
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+    }
+    EXPECT_EQ(window->BtnOpen->text(), QStringLiteral("查看"));
+    EXPECT_TRUE(window->BtnOpen->isVisible()) << "the list views records, so 查看 shows";
+}
+
+TEST_F(KmsxwhContainerTest, ChoosingACategoryReloadsWithItsValueAndName)
+{
+    Open();
+    Choose(window->cbbYwlb, QStringLiteral("股票卖出"));
+    Settle();
+    EXPECT_EQ(Calls("KMSXWH_List").last(), QStringLiteral("param ywlb=2 ywlbmc=股票卖出"));
+    EXPECT_EQ(Rows(), (QStringList { "股票卖出|借方科目|1001", "股票卖出|利息所得税科目|2001" }));
+
+    Choose(window->cbbYwlb, QStringLiteral("债券买入"));
+    Settle();
+    EXPECT_EQ(Calls("KMSXWH_List").last(), QStringLiteral("param ywlb=3 ywlbmc=债券买入"));
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+TEST_F(KmsxwhContainerTest, RightsAndRowsDecideWhatTheRecordActionsAllow)
+{
+    struct Row
+    {
+        const char* shows;
+        int grant;
+        const char* category;
+        Enabled expected;
+    };
+    const Row rows[] = {
+        { "all rights", 3, "股票买入", { true, true, true, true } },
+        { "add and edit only", 1, "股票买入", { true, true, true, false } },
+        { "delete only", 2, "股票买入", { true, false, false, true } },
+        { "no rights: viewing stays", 0, "股票买入", { true, false, false, false } },
+        { "an empty list: only new", 3, "债券买入", { false, true, false, false } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shows);
+        SetGrant(row.grant);
+        Open();
+        Choose(window->cbbYwlb, QString::fromUtf8(row.category));
+        EXPECT_EQ(Buttons(), row.expected);
+        EXPECT_TRUE(window->btnRefresh->isEnabled());
+        EXPECT_TRUE(window->btnClose->isEnabled());
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(KmsxwhContainerTest, RightsAreAskedAgainAtEachCheckUnlessTheListHasL_ZTBH)
+{
+    Open();
+    EXPECT_EQ(Buttons(), (Enabled { true, true, true, true }));
+
+    // The host takes the rights away: edit and delete follow at once, new
+    // keeps the rights read at creation.
+    SetGrant(0);
+    const qsizetype asked = service.grantAsked.size();
+    EXPECT_EQ(Buttons(), (Enabled { true, true, false, false }));
+    EXPECT_GT(service.grantAsked.size(), asked);
+
+    // A list with a field L_ZTBH keeps the rights read at creation.
+    service.answerWith(QStringLiteral("KMSXWH_List"), [](const QString&) {
+        auto records = Recordset::create({ { QStringLiteral("l_ywlb"), DataType::Integer },
+            { QStringLiteral("l_jdfx"), DataType::Integer }, { QStringLiteral("vc_km"), DataType::VarWChar },
+            { QStringLiteral("vc_mc"), DataType::VarWChar },
+            { QStringLiteral("L_ZTBH"), DataType::Integer } });
+        records->addRow({ 1, 0, QStringLiteral("1001"), QStringLiteral("股票买入"), 7 });
+        return ScriptedBusinessService::Answer { 0, RecordsetXml::writeString(*records), QString() };
+    });
+    Press(window->btnRefresh);
+    const qsizetype before = service.grantAsked.size();
+    EXPECT_EQ(Buttons(), (Enabled { true, true, true, true }));
+    EXPECT_EQ(service.grantAsked.size(), before);
+}
+
+TEST_F(KmsxwhContainerTest, MultiSelectWithTwoTickedRowsAllowsOnlyDeleteAndAnswersThemInTickOrder)
+{
+    Open();
+    Frame()->SetMultiSelect(true);
+    EXPECT_EQ(Buttons(), (Enabled { false, true, false, false })) << "nothing ticked";
+
+    Frame()->Selects()->Add(Key(1, 2, "1101"));
+    EXPECT_EQ(Buttons(), (Enabled { true, true, true, true })) << "one ticked";
+    Frame()->Selects()->Add(Key(1, 0, "1001"));
+    EXPECT_EQ(Buttons(), (Enabled { false, true, false, true })) << "two ticked";
+
+    Variant selects;
+    window->SelectForAction(Frame(), selects, QStringLiteral("Delete"));
+    EXPECT_EQ(selects, Variant(VariantArray { Variant(2), Key(1, 2, "1101"), Key(1, 0, "1001") }));
+
+    // Rows the user may not touch are left out; none left is Null.
+    SetGrant(1);
+    window->SelectForAction(Frame(), selects, QStringLiteral("delete"));
+    EXPECT_TRUE(selects.isNull());
+    window->SelectForAction(Frame(), selects, QStringLiteral("verify"));
+    EXPECT_TRUE(selects.isNull()) << "an operation without a right is never allowed";
+}
+
+TEST_F(KmsxwhContainerTest, EveryShowMakesANewListInFrontAndLinkedTheOlderStayBehind)
+{
+    Open();
+    TBaseListFrame* first = Frame();
+    window->hide();
+    window->Show();
+    Settle();
+
+    const QList<TBaseListFrame*> frames = window->findChildren<TBaseListFrame*>();
+    ASSERT_EQ(frames.size(), 2);
+    TBaseListFrame* second = Frame();
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(frames.contains(first));
+    EXPECT_EQ(window->tvYwlb->Items().Count(), 1);
+    EXPECT_EQ(window->childAt(Frame()->geometry().center()), second->DBGridEh1->viewport())
+        << "the newer list is in front";
+    EXPECT_EQ(window->btnAdd->Action(), second->acAdd);
+    EXPECT_EQ(window->btnClose->Action(), second->acClose);
+    EXPECT_FALSE(first->acAdd->Enabled()) << "the older list's actions are off";
+    EXPECT_FALSE(first->acEdit->Enabled());
+    EXPECT_TRUE(second->acAdd->Enabled());
+
+    // The front list has the keys: F5 reloads it, not the older one.
+    const qsizetype loads = Calls("KMSXWH_List").size();
+    QTest::keyClick(second->DBGridEh1, Qt::Key_F5);
+    Settle();
+    EXPECT_EQ(Calls("KMSXWH_List").size(), loads + 1);
+    EXPECT_EQ(second->DBGridEh1->model()->rowCount(), 5);
+}
+
+TEST_F(KmsxwhContainerTest, ListNodesHangUnderTheFoldersTheirPathsName)
+{
+    Open();
+    TTreeNodes& nodes = window->tvYwlb->Items();
+    TYwlbNode* a
+        = window->AddListNode(QStringLiteral(" 证券|股票 "), QStringLiteral("买入"), 2, &CreateKMSXWH_List);
+    TYwlbNode* b
+        = window->AddListNode(QStringLiteral("证券|股票"), QStringLiteral("卖出"), 3, &CreateKMSXWH_List);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Parent(), b->Parent()) << "one folder and one subfolder for both";
+    EXPECT_EQ(a->Parent()->Text(), QStringLiteral("股票"));
+    EXPECT_EQ(a->Parent()->Parent()->Text(), QStringLiteral("证券"));
+    EXPECT_EQ(a->Parent()->Parent()->Parent(), nullptr);
+    EXPECT_EQ(nodes.Count(), 5);
+
+    // A first part is looked up at every level: "股票" is found deep down.
+    TYwlbNode* c
+        = window->AddListNode(QStringLiteral("股票|基金"), QStringLiteral("申购"), 4, &CreateKMSXWH_List);
+    EXPECT_EQ(c->Parent()->Text(), QStringLiteral("基金"));
+    EXPECT_EQ(c->Parent()->Parent(), a->Parent());
+
+    EXPECT_EQ(window->AddListNode(QString(), QStringLiteral("无"), 5, nullptr), nullptr);
+    EXPECT_EQ(nodes.Count(), 7);
+
+    // Folders cannot be chosen, and nothing collapses.
+    TTreeNode* chosen = window->tvYwlb->Selected();
+    window->tvYwlb->SetSelected(a->Parent());
+    EXPECT_EQ(window->tvYwlb->Selected(), chosen);
+    a->Parent()->Expand(false);
+    a->Parent()->Collapse(false);
+    EXPECT_TRUE(a->Parent()->Expanded());
+}
+
+TEST_F(KmsxwhContainerTest, AFailedCategoryLoadLeavesTheBoxEmptyAndTheListAsksWithNoCategory)
+{
+    FailCall(QStringLiteral("KMSXWH_ywlbList"), 1, QString());
+    Open();
+    EXPECT_EQ(boxes.shown.value(0), (Box { QString(), QStringLiteral("获取业务类别"), 48 }));
+    EXPECT_EQ(window->cbbYwlb->count(), 0);
+    EXPECT_EQ(Calls("KMSXWH_List"), QStringList { "param ywlb= ywlbmc=" });
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(window->btnAdd->isEnabled());
+}
+
+TEST_F(KmsxwhContainerTest, CloseClosesTheWindowAndTheNavigatorIsOfferedToTheHost)
+{
+    Open();
+    auto* navigator = qobject_cast<INavigatorWindow*>(static_cast<QWidget*>(window));
+    ASSERT_NE(navigator, nullptr);
+    void* asked = nullptr;
+    EXPECT_EQ(navigator->QueryInterface(INavigatorWindow::IID, &asked), IInterface::kOk);
+    EXPECT_EQ(asked, navigator);
+    EXPECT_EQ(navigator->GetState(), 0);
+    navigator->RebuildNavigator();
+    Settle();
+    EXPECT_EQ(window->findChildren<TBaseListFrame*>().size(), 2);
+
+    Press(window->btnClose);
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
