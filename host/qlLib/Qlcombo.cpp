@@ -1,8 +1,47 @@
 #include "module/host/Qlcombo.h"
 #include "module/host/Qlctrls.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+
 TqlCustomComboBox::TqlCustomComboBox(QWidget* owner) : TCustomComboBox(owner)
 {
+}
+
+void TqlCustomComboBox::SetReadOnly(bool value)
+{
+    m_readOnly = value;
+    if (QLineEdit* edit = EditPart())
+        edit->setReadOnly(value);
+    if (value)
+        hidePopup();
+}
+
+void TqlCustomComboBox::showPopup()
+{
+    if (!m_readOnly)
+        TCustomComboBox::showPopup();
+}
+
+bool TqlCustomComboBox::event(QEvent* event)
+{
+    if (m_readOnly) {
+        switch (event->type()) {
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress: {
+            // Keys that move the focus pass; every other key would choose.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape && key != Qt::Key_Return
+                && key != Qt::Key_Enter)
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return TCustomComboBox::event(event);
 }
 
 QString TqlCustomComboBox::Value() const

@@ -15,13 +15,22 @@
 //
 // AddItemValue and Clear keep the two lists parallel; an item added through
 // Items() alone has the value "".
+//
+// ReadOnly keeps the user from changing the choice (no list opens, keys and
+// the wheel choose nothing, typing is refused); code still sets it, and Tab
+// still moves on.
 class TqlCustomComboBox : public TCustomComboBox
 {
     Q_OBJECT
     Q_PROPERTY(QString Value READ Value WRITE SetValue)
     Q_PROPERTY(QStringList Values READ Values WRITE SetValues)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
 public:
     explicit TqlCustomComboBox(QWidget* owner = nullptr);
+
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value);
+    void showPopup() override;
 
     virtual QString Value() const;
     virtual void SetValue(const QString& value);
@@ -34,6 +43,10 @@ public:
     void AddItemValue(const QString& caption, const QString& value);
     void Clear() override;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QStringList m_values;
+    bool m_readOnly = false;
 };

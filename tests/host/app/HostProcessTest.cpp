@@ -62,9 +62,12 @@ TEST_F(HostProcess, BadOptionIsRefusedWithoutStarting)
     EXPECT_TRUE(r.err.contains("--help")) << r.err.toStdString();
 }
 
+// The picture is kept in the build folder (screenshots/kmsxwh.png) for a
+// person to look at.
 TEST_F(HostProcess, ScreenshotOfTheMaintenanceWindowOnANewDemoDatabase)
 {
-    const QString png = home.filePath("shots/kmsxwh.png");
+    const QString png = QStringLiteral(HOSTAPP_SCREENSHOT);
+    QFile::remove(png);
     const QString db = home.filePath("demo.db");
     const HostRun r = run({ "--db", db, "--screenshot", png });
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -82,7 +85,7 @@ TEST_F(HostProcess, ScreenshotOfTheMaintenanceWindowOnANewDemoDatabase)
     EXPECT_GT(colours.size(), 20);
 
     // The second start finds the demo database and does not fill it again.
-    const HostRun again = run({ "--db", db, "--user", "lihua", "--screenshot", png });
+    const HostRun again = run({ "--db", db, "--user", "lihua", "--screenshot", home.filePath("lihua.png") });
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -127,6 +128,39 @@ TEST_F(ComboFixture, TypedTextThatIsNoCaptionHoldsNoValue)
 
     box->SetValue(QStringLiteral("9"));
     EXPECT_EQ(box->Text(), QString()) << "an unknown value leaves nothing chosen and nothing shown";
+}
+
+TEST_F(ComboFixture, AReadOnlyBoxKeepsItsChoiceAgainstTheUserNotAgainstCode)
+{
+    for (TqlCustomComboBox* box :
+        { static_cast<TqlCustomComboBox*>(make<TqlComboBoxValue>()), make<TqlCustomComboBox>() }) {
+        box->SetValue(QStringLiteral("1"));
+        EXPECT_TRUE(box->setProperty("ReadOnly", true));
+        changes = 0;
+
+        box->setFocus();
+        for (Qt::Key key : { Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_F4 })
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        EXPECT_FALSE(box->ListPart()->isVisible()) << "no list opens";
+        QWheelEvent wheel(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        if (box->HasEditPart())
+            QTest::keyClicks(box->EditPart(), QStringLiteral("x"));
+        EXPECT_EQ(box->Value(), QStringLiteral("1"));
+        EXPECT_EQ(box->Text(), QStringLiteral("借方科目"));
+        EXPECT_EQ(changes, 0);
+
+        box->SetValue(QStringLiteral("2"));
+        EXPECT_EQ(box->Value(), QStringLiteral("2"));
+        box->SetReadOnly(false);
+        box->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(box->Value(), QStringLiteral("1"));
+        delete box;
+    }
 }
 
 } // namespace

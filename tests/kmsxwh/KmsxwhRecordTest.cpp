@@ -1,0 +1,308 @@
+// Working on records from the maintenance window: the record dialog in its
+// three modes, saving through it, and deleting one row or several.
+#include "KmsxwhWindowFixture.h"
+
+#include "module/host/Qlobjutils.h"
+#include "platform/widgets/BitBtn.h"
+#include "platform/widgets/Label.h"
+
+namespace {
+
+class KmsxwhRecordTest : public KmsxwhWindowTest
+{
+protected:
+    // Puts the cursor on the grid row that reads `row`, as a click does.
+    void GoTo(const QString& row)
+    {
+        const int index = int(Rows().indexOf(row));
+        ASSERT_GE(index, 0) << row.toStdString();
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+            Grid()->visualRect(Grid()->model()->index(index, 0)).center());
+        Settle();
+        ASSERT_EQ(Current(), row);
+    }
+
+    static Variant Key(int ywlb, int jdfx, const char* km)
+    {
+        return Variant(VariantArray { Variant(ywlb), Variant(jdfx), Variant(QString::fromLatin1(km)) });
+    }
+
+    static void PressOK(TFrmKMSXWH_Edit* dialog) { QTest::mouseClick(dialog->BBtnOK, Qt::LeftButton); }
+};
+
+TEST_F(KmsxwhRecordTest, ANewRecordTypedIntoTheDialogIsStoredAndShown)
+{
+    Open();
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    GoTo(QStringLiteral("股票买入|借方科目|1002"));
+    QString caption, category;
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        caption = dialog->Caption();
+        category = dialog->cbbYwlb->currentText();
+        Choose(dialog->cbbJdfx, QStringLiteral("减值准备科目"));
+        Type(dialog->edtKm, QStringLiteral(" 2002 "));
+        PressOK(dialog);
+    });
+    Press(window->btnAdd);
+
+    EXPECT_EQ(caption, QStringLiteral("科目筛选维护－新建"));
+    EXPECT_EQ(category, QStringLiteral("股票买入")) << "the window's category is preselected";
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0);
+    EXPECT_EQ(Calls("KMSXWH_Add_cg"), QStringList { "param ywlb=1 jdfx=4 km=2002 old_jdfx= old_km=" });
+    EXPECT_TRUE(Stored().contains(QStringLiteral("1 4 2002")));
+    EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|减值准备科目|2002")));
+    // The add hands back the new record's number, not a key of the list's
+    // three fields: it is not found, and the cursor keeps its row.
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1002"));
+}
+
+TEST_F(KmsxwhRecordTest, ARefusedSaveShowsTheServicesTextAndKeepsTheDialogWithTheInput)
+{
+    struct Row
+    {
+        const char* shows;
+        TToolButton* TFrmKMSXWH_Container::*button;
+        const char* direction;
+        const char* code;
+        const char* title;
+    };
+    const Row rows[] = {
+        { "a new record that exists", &TFrmKMSXWH_Container::btnAdd, "借方科目", "1002", "添加数据" },
+        { "an edit onto a record that exists", &TFrmKMSXWH_Container::btnEdit, "对应科目", "1001",
+            "修改数据" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shows);
+        Open();
+        Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+        GoTo(QStringLiteral("股票买入|借方科目|1002"));
+        boxes.shown.clear();
+        const QStringList before = Stored();
+        bool stayedOpen = false;
+        QString direction, code;
+        WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+            Choose(dialog->cbbJdfx, QString::fromUtf8(row.direction));
+            Type(dialog->edtKm, QString::fromLatin1(row.code));
+            PressOK(dialog);
+            stayedOpen = dialog->isVisible() && dialog->ModalResult() == mrNone;
+            direction = dialog->cbbJdfx->currentText();
+            code = dialog->edtKm->Text();
+        });
+        Press(window->*row.button);
+
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown.at(0).caption, QString::fromUtf8(row.title));
+        EXPECT_EQ(boxes.shown.at(0).style, 48);
+        EXPECT_TRUE(boxes.shown.at(0).text.contains(QStringLiteral("已有借贷方向为"))) << boxes.shown.at(0);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(direction, QString::fromUtf8(row.direction));
+        EXPECT_EQ(code, QString::fromLatin1(row.code));
+        EXPECT_EQ(Stored(), before);
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(KmsxwhRecordTest, AnEmptyRequiredFieldIsAskedForAndNothingIsSent)
+{
+    Open();
+    bool focused = false;
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        PressOK(dialog);
+        focused = dialog->ActiveControl() == dialog->edtKm;
+    });
+    Press(window->btnAdd);
+    EXPECT_EQ(boxes.shown,
+        QList<Box> { (Box { QStringLiteral("请输入『科目代码』"), QStringLiteral("提示"), 48 }) });
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(Calls("KMSXWH_Add_cg").isEmpty());
+}
+
+TEST_F(KmsxwhRecordTest, EditingTheAccountCodeSendsTheRecordsKeyAndItsOldValues)
+{
+    Open();
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    GoTo(QStringLiteral("股票买入|借方科目|1002"));
+    QString caption, loaded;
+    bool categoryLocked = false;
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        caption = dialog->Caption();
+        loaded = dialog->cbbYwlb->currentText() + u'|' + dialog->cbbJdfx->currentText() + u'|'
+            + dialog->edtKm->Text();
+        categoryLocked = !dialog->cbbYwlb->property("TabStop").toBool()
+            && dialog->cbbYwlb->property("ReadOnly").toBool();
+        Type(dialog->edtKm, QStringLiteral("1003"));
+        PressOK(dialog);
+    });
+    Press(window->btnEdit);
+
+    EXPECT_EQ(caption, QStringLiteral("科目筛选维护－编辑"));
+    EXPECT_EQ(loaded, QStringLiteral("股票买入|借方科目|1002"));
+    EXPECT_TRUE(categoryLocked);
+    EXPECT_EQ(Calls("KMSXWH_Item"), QStringList { "Params ywlb=1 jdfx=1 km=1002" });
+    EXPECT_EQ(Calls("KMSXWH_Edit_cg"), QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx=1 old_km=1002" });
+    EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
+    EXPECT_FALSE(Stored().contains(QStringLiteral("1 1 1002")));
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1003")) << "the cursor keeps its row";
+}
+
+TEST_F(KmsxwhRecordTest, AnUnchangedEditSendsNothingClosesWithOKAndReloads)
+{
+    Open();
+    GoTo(QStringLiteral("股票卖出|借方科目|1001"));
+    const qsizetype loads = Calls("KMSXWH_List").size();
+    bool closed = false;
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        // Blanks around the code do not count as a change.
+        Type(dialog->edtKm, QStringLiteral("  1001 "));
+        PressOK(dialog);
+        closed = dialog->ModalResult() == mrOk;
+    });
+    Press(window->btnEdit);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(Calls("KMSXWH_Edit_cg").isEmpty());
+    EXPECT_EQ(Calls("KMSXWH_List").size(), loads + 1);
+    EXPECT_EQ(Current(), QStringLiteral("股票卖出|借方科目|1001"));
+}
+
+TEST_F(KmsxwhRecordTest, ViewingShowsTheRecordReadOnlyWithOnlyClose)
+{
+    Open();
+    GoTo(QStringLiteral("股票卖出|利息所得税科目|2001"));
+    const qsizetype loads = Calls("KMSXWH_List").size();
+    QString caption, cancel, loaded, description;
+    bool okShown = true, readOnly = false;
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        caption = dialog->Caption();
+        okShown = dialog->BBtnOK->isVisible();
+        cancel = dialog->BBtnCancel->text();
+        description = dialog->LabelDesc->Caption();
+        loaded = dialog->cbbYwlb->currentText() + u'|' + dialog->cbbJdfx->currentText() + u'|'
+            + dialog->edtKm->Text();
+        readOnly = dialog->edtKm->ReadOnly() && dialog->cbbJdfx->property("ReadOnly").toBool();
+        QTest::mouseClick(dialog->BBtnCancel, Qt::LeftButton);
+    });
+    // A double-click on a row views it.
+    const QPoint cell = Grid()->visualRect(Grid()->model()->index(DataSet()->RecNo() - 1, 1)).center();
+    QCursor::setPos(Grid()->viewport()->mapToGlobal(cell));
+    QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, {}, cell);
+    Settle();
+
+    EXPECT_EQ(caption, QStringLiteral("科目筛选维护－查看"));
+    EXPECT_FALSE(okShown);
+    EXPECT_EQ(cancel, QStringLiteral("关闭"));
+    EXPECT_EQ(description, QStringLiteral("科目筛选维护记录"));
+    EXPECT_EQ(loaded, QStringLiteral("股票卖出|利息所得税科目|2001"));
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(Calls("KMSXWH_List").size(), loads) << "viewing never reloads";
+}
+
+TEST_F(KmsxwhRecordTest, TheDialogOffersAllSixDirections)
+{
+    Open();
+    QStringList offered;
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        for (int i = 0; i < dialog->cbbJdfx->count(); ++i)
+            offered << dialog->cbbJdfx->ItemValue(i) + u'=' + dialog->cbbJdfx->itemText(i);
+    });
+    Press(window->btnAdd);
+    EXPECT_EQ(offered,
+        (QStringList { "0=对应科目", "1=借方科目", "2=贷方科目", "3=利息所得税科目", "4=减值准备科目",
+            "5=减值损失科目" }));
+}
+
+TEST_F(KmsxwhRecordTest, TheAddsAnswerDecidesWhetherTheListReloads)
+{
+    struct Row
+    {
+        const char* shows;
+        int answer;
+        bool reloads;
+    };
+    for (const Row& row :
+        { Row { "a new number reloads", 5, true }, Row { "0 saves but does not reload", 0, false } }) {
+        SCOPED_TRACE(row.shows);
+        Open();
+        service.answerWith(QStringLiteral("KMSXWH_Add_cg"), [&](const QString&) {
+            return ScriptedBusinessService::Answer { row.answer, QString(), QString() };
+        });
+        const qsizetype loads = Calls("KMSXWH_List").size();
+        bool closed = false;
+        WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+            Type(dialog->edtKm, QStringLiteral("1003"));
+            PressOK(dialog);
+            closed = dialog->ModalResult() == mrOk;
+        });
+        Press(window->btnAdd);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Calls("KMSXWH_List").size(), loads + (row.reloads ? 1 : 0));
+        Variant nodeId;
+        WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+            Type(dialog->edtKm, QStringLiteral("1003"));
+            PressOK(dialog);
+        });
+        EXPECT_EQ(ShowNewDialog(QStringLiteral("1"), nodeId), row.reloads);
+        EXPECT_EQ(nodeId, Variant(QString::number(row.answer)));
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(KmsxwhRecordTest, DeleteAsksFirstAndTheCursorTakesTheNextRow)
+{
+    Open();
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    GoTo(QStringLiteral("股票买入|借方科目|1002"));
+
+    boxes.answers = { 2 };
+    Press(window->btnDel);
+    const Box question { QStringLiteral("请确认是否删除当前所选的记录？"), QStringLiteral("确认删除"), 289 };
+    EXPECT_EQ(boxes.shown, QList<Box> { question });
+    EXPECT_TRUE(Calls("KMSXWH_Del_cg").isEmpty()) << "Cancel keeps the record";
+    EXPECT_EQ(Rows().size(), 3);
+
+    Press(window->btnDel);
+    EXPECT_EQ(Calls("KMSXWH_Del_cg"), QStringList { "Params ywlb=1 jdfx=1 km=1002" });
+    EXPECT_FALSE(Stored().contains(QStringLiteral("1 1 1002")));
+    EXPECT_EQ(Rows(), (QStringList { "股票买入|对应科目|1001", "股票买入|贷方科目|1101" }));
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|贷方科目|1101")) << "the row that moved up";
+
+    // The Delete key does the same; on the last row the cursor lands on the
+    // new last row.
+    QTest::keyClick(Grid(), Qt::Key_Delete);
+    Settle();
+    EXPECT_EQ(Rows(), QStringList { "股票买入|对应科目|1001" });
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|对应科目|1001"));
+    EXPECT_EQ(boxes.shown.size(), 3);
+}
+
+TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailure)
+{
+    Open();
+    Frame()->SetMultiSelect(true);
+    // One ticked row is asked about as one row.
+    Frame()->Selects()->Add(Key(2, 3, "2001"));
+    boxes.answers = { 2 };
+    Press(window->btnDel);
+    EXPECT_EQ(boxes.shown.value(0).text, QStringLiteral("请确认是否删除当前所选的记录？"));
+
+    Frame()->Selects()->Clear();
+    for (const Variant& key : { Key(1, 0, "1001"), Key(1, 2, "1101"), Key(2, 1, "1001") })
+        Frame()->Selects()->Add(key);
+    FailCall(QStringLiteral("KMSXWH_Del_cg"), 2, QStringLiteral("记录正在被使用"));
+    boxes.shown.clear();
+    const qsizetype loads = Calls("KMSXWH_List").size();
+    Press(window->btnDel);
+
+    EXPECT_EQ(boxes.shown,
+        (QList<Box> { Box { QStringLiteral("当前选择的记录有3条可删除，请确认是否批量删除？"),
+                          QStringLiteral("批量删除"), 289 },
+            Box { QStringLiteral("记录正在被使用"), QStringLiteral("删除数据"), 48 } }));
+    EXPECT_EQ(Calls("KMSXWH_Del_cg"),
+        (QStringList { "Params ywlb=1 jdfx=0 km=1001", "Params ywlb=1 jdfx=2 km=1101" }));
+    EXPECT_EQ(Stored(), (QStringList { "1 1 1002", "1 2 1101", "2 1 1001", "2 3 2001" }));
+    EXPECT_EQ(Calls("KMSXWH_List").size(), loads + 1) << "the list reloads after the one that went";
+    EXPECT_FALSE(Rows().contains(QStringLiteral("股票买入|对应科目|1001")));
+}
+
+} // namespace
