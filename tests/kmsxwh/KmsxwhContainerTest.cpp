@@ -8,6 +8,11 @@
 
 namespace {
 
+TBaseListFrame* stdcall NoFrame(QObject*, qint32, void*, void*)
+{
+    return nullptr;
+}
+
 struct Enabled
 {
     bool open, add, edit, del;
@@ -225,6 +230,17 @@ TEST_F(KmsxwhContainerTest, ListNodesHangUnderTheFoldersTheirPathsName)
     a->Parent()->Expand(false);
     a->Parent()->Collapse(false);
     EXPECT_TRUE(a->Parent()->Expanded());
+
+    // A factory that makes nothing leaves its node without a list, and the
+    // tool bar as it was.
+    TAction* linked = window->btnAdd->Action();
+    TYwlbNode* empty = window->AddListNode(QString(), QStringLiteral("空"), 6, &NoFrame);
+    window->tvYwlb->SetSelected(empty);
+    Settle();
+    EXPECT_TRUE(empty->Selected());
+    EXPECT_EQ(empty->Frame, nullptr);
+    EXPECT_EQ(window->btnAdd->Action(), linked);
+    EXPECT_EQ(window->findChildren<TBaseListFrame*>().size(), 1);
 }
 
 TEST_F(KmsxwhContainerTest, AFailedCategoryLoadLeavesTheBoxEmptyAndTheListAsksWithNoCategory)
