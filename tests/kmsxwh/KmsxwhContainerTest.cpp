@@ -150,11 +150,12 @@ TEST_F(KmsxwhContainerTest, MultiSelectWithTwoTickedRowsAllowsOnlyDeleteAndAnswe
 {
     Open();
     Frame()->SetMultiSelect(true);
+    EXPECT_EQ(Buttons(), (Enabled { true, true, true, true })) << "the current row is ticked";
+    ToggleTick(0);
     EXPECT_EQ(Buttons(), (Enabled { false, true, false, false })) << "nothing ticked";
-
-    Frame()->Selects()->Add(Key(1, 2, "1101"));
+    ToggleTick(2);
     EXPECT_EQ(Buttons(), (Enabled { true, true, true, true })) << "one ticked";
-    Frame()->Selects()->Add(Key(1, 0, "1001"));
+    ToggleTick(0);
     EXPECT_EQ(Buttons(), (Enabled { false, true, false, true })) << "two ticked";
 
     Variant selects;

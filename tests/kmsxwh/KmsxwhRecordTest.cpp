@@ -22,11 +22,6 @@ protected:
         ASSERT_EQ(Current(), row);
     }
 
-    static Variant Key(int ywlb, int jdfx, const char* km)
-    {
-        return Variant(VariantArray { Variant(ywlb), Variant(jdfx), Variant(QString::fromLatin1(km)) });
-    }
-
     static void PressOK(TFrmKMSXWH_Edit* dialog) { QTest::mouseClick(dialog->BBtnOK, Qt::LeftButton); }
 };
 
@@ -279,16 +274,15 @@ TEST_F(KmsxwhRecordTest, DeleteAsksFirstAndTheCursorTakesTheNextRow)
 TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailure)
 {
     Open();
+    // Multi-select ticks the current row: one ticked row is asked about as one row.
     Frame()->SetMultiSelect(true);
-    // One ticked row is asked about as one row.
-    Frame()->Selects()->Add(Key(2, 3, "2001"));
     boxes.answers = { 2 };
     Press(window->btnDel);
     EXPECT_EQ(boxes.shown.value(0).text, QStringLiteral("请确认是否删除当前所选的记录？"));
 
-    Frame()->Selects()->Clear();
-    for (const Variant& key : { Key(1, 0, "1001"), Key(1, 2, "1101"), Key(2, 1, "1001") })
-        Frame()->Selects()->Add(key);
+    ToggleTick(2);
+    ToggleTick(3);
+    ASSERT_EQ(Frame()->Selects()->Count(), 3);
     FailCall(QStringLiteral("KMSXWH_Del_cg"), 2, QStringLiteral("记录正在被使用"));
     boxes.shown.clear();
     const qsizetype loads = Calls("KMSXWH_List").size();

@@ -102,18 +102,41 @@ protected:
     TDBGridEh* Grid() const { return Frame()->DBGridEh1; }
     TADODataSet* DataSet() const { return Frame()->dsData->DataSet(); }
 
-    // The grid as the user reads it: one "业务类别|借贷方向|科目代码" text per row.
+    // The grid as the user reads it: one "业务类别|借贷方向|科目代码" text per row
+    // (the tick-box column of multi-select mode left out).
     QStringList Rows() const
     {
         QStringList rows;
         const QAbstractItemModel* model = Grid()->model();
+        const int ticks = TickColumn();
         for (int r = 0; r < model->rowCount(); ++r) {
             QStringList cells;
-            for (int c = 0; c < model->columnCount(); ++c)
-                cells << model->data(model->index(r, c)).toString();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (c != ticks)
+                    cells << model->data(model->index(r, c)).toString();
+            }
             rows << cells.join(u'|');
         }
         return rows;
+    }
+    // The grid column of the tick boxes; -1 outside multi-select mode.
+    int TickColumn() const
+    {
+        const QAbstractItemModel* model = Grid()->model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("选择"))
+                return c;
+        }
+        return -1;
+    }
+    // Ticks or unticks a row with a click on its tick box.
+    void ToggleTick(int row) const
+    {
+        const int column = TickColumn();
+        ASSERT_GE(column, 0);
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+            Grid()->visualRect(Grid()->model()->index(row, column)).center());
+        Settle();
     }
     // The current row as it reads, "none" without one.
     QString Current() const
