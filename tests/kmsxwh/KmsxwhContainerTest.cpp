@@ -255,6 +255,28 @@ TEST_F(KmsxwhContainerTest, AFailedCategoryLoadLeavesTheBoxEmptyAndTheListAsksWi
     EXPECT_TRUE(window->btnAdd->isEnabled());
 }
 
+TEST_F(KmsxwhContainerTest, TheListKeepsItsRowsWhenLoadingFailsOrItsOwnerSaysNo)
+{
+    Open();
+    const QStringList shown = Rows();
+    FailCall(QStringLiteral("KMSXWH_List"), 1, QString());
+    Press(window->btnRefresh);
+    EXPECT_EQ(boxes.shown, QList<Box> { (Box { QString(), QStringLiteral("获取数据错误"), 16 }) });
+    EXPECT_EQ(Rows(), shown);
+
+    // An owner whose builder answers false: nothing is asked of the host.
+    struct Refusing
+    {
+        bool GetListParams(QString&) { return false; }
+    } owner;
+    const auto builder = TGetParamsEvent::of<&Refusing::GetListParams>(&owner);
+    auto* list = static_cast<TFramKMSXWH_List*>(CreateKMSXWH_List(window, 1, builder.code(), builder.data()));
+    const qsizetype calls = service.calls.size();
+    list->RefreshList();
+    EXPECT_EQ(service.calls.size(), calls);
+    EXPECT_FALSE(list->ADODataSet1->Active());
+}
+
 TEST_F(KmsxwhContainerTest, CloseClosesTheWindowAndTheNavigatorIsOfferedToTheHost)
 {
     Open();

@@ -78,7 +78,8 @@ protected:
         database->setFormGrant(QString::fromLatin1(kUser), SqliteBusinessService::kKmsxwhWindow, grant);
     }
 
-    // The n-th call (from 1) of the method fails with the service's error.
+    // The n-th call of the method from now on (1: the next) fails with the
+    // service's error.
     void FailCall(const QString& method, int nth, const QString& error) { failing = { method, nth, error }; }
 
     // Makes the window as Show_KMSXWH does, shows it as the host does.
