@@ -6,6 +6,9 @@
 #include "host/app/KmsxwhModule.h"
 #include "platform/widgets/Action.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/BitBtn.h"
+#include "platform/widgets/Edit.h"
+#include "platform/widgets/Form.h"
 #include "platform/widgets/ToolBar.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
@@ -45,6 +48,7 @@ protected:
     void TearDown() override
     {
         Application()->SetMessageBoxResponder({});
+        Application()->SetModalHook({});
         window.reset();
         session.reset();
     }
@@ -122,6 +126,36 @@ TEST_F(KmsxwhInHost, TheFunctionShowsTheHostsRecordsWithPicturedButtonsAndCloses
     QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 2000);
     EXPECT_EQ(window->tabs()->count(), 0);
+}
+
+TEST_F(KmsxwhInHost, InsertOpensTheRecordDialogAndTheNewRecordIsListed)
+{
+    Start(QString());
+    QWidget* page = OpenFunction();
+    ASSERT_NE(page, nullptr);
+    auto* grid = page->findChild<TDBGridEh*>("DBGridEh1");
+    auto* categories = page->findChild<QComboBox*>("cbbYwlb");
+    categories->setFocus();
+    QTest::keyClick(categories, Qt::Key_Down);
+    Settle();
+    const int rows = grid->model()->rowCount();
+
+    QString caption;
+    Application()->SetModalHook([&](TForm* dialog) {
+        caption = dialog->Caption();
+        auto* code = dialog->findChild<TEdit*>("edtKm");
+        ASSERT_NE(code, nullptr);
+        code->setFocus();
+        QTest::keyClicks(code, QStringLiteral("1001"));
+        QTest::mouseClick(dialog->findChild<TBitBtn*>("BBtnOK"), Qt::LeftButton);
+    });
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    Settle();
+
+    EXPECT_EQ(caption, QStringLiteral("科目筛选维护－新建"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
+    EXPECT_EQ(grid->model()->rowCount(), rows + 1);
 }
 
 TEST_F(KmsxwhInHost, AUserWithoutTheDeleteRightCannotDelete)
