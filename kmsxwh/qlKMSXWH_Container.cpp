@@ -319,12 +319,11 @@ void TFrmKMSXWH_Container::tvYwlbChange(QObject*, TTreeNode* Node)
             frame->SetMultiSelectAction(TMultiSelectAction::of<&TFrmKMSXWH_Container::SelectForAction>(this));
         }
     }
+    const QPointer<TBaseListFrame> frame = node->Frame;
     Application()->ProcessMessages();
-    // Processing the queue may have closed the window or replaced the tree.
-    if (FDestroying || tvYwlb->Selected() != Node)
-        return;
-    TBaseListFrame* frame = node->Frame;
-    if (!frame)
+    // Processing the queue may have closed the window or rebuilt the tree
+    // (the node is then gone): only a list still chosen is shown.
+    if (FDestroying || !frame || tvYwlb->Selected() != Node)
         return;
     frame->RefreshList();
     frame->BringToFront();
