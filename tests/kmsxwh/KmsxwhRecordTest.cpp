@@ -192,18 +192,25 @@ TEST_F(KmsxwhRecordTest, ViewingShowsTheRecordReadOnlyWithOnlyClose)
     EXPECT_EQ(Calls("KMSXWH_List").size(), loads) << "viewing never reloads";
 }
 
-TEST_F(KmsxwhRecordTest, TheDialogOffersAllSixDirections)
+TEST_F(KmsxwhRecordTest, TheDialogOffersAllSixDirectionsAndFifteenBytesOfCode)
 {
     Open();
-    QStringList offered;
+    QStringList offered, kept;
     WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
         for (int i = 0; i < dialog->cbbJdfx->count(); ++i)
             offered << dialog->cbbJdfx->ItemValue(i) + u'=' + dialog->cbbJdfx->itemText(i);
+        for (const QString& typed :
+            { QStringLiteral("1234567890123456"), QStringLiteral("科目代码科目代码") }) {
+            Type(dialog->edtKm, typed);
+            kept << dialog->edtKm->Text();
+        }
     });
     Press(window->btnAdd);
     EXPECT_EQ(offered,
         (QStringList { "0=对应科目", "1=借方科目", "2=贷方科目", "3=利息所得税科目", "4=减值准备科目",
             "5=减值损失科目" }));
+    // A Chinese character is two bytes of code page 936.
+    EXPECT_EQ(kept, (QStringList { "123456789012345", "科目代码科目代" }));
 }
 
 TEST_F(KmsxwhRecordTest, TheAddsAnswerDecidesWhetherTheListReloads)

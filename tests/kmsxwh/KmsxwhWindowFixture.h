@@ -24,6 +24,7 @@
 #include "support/ScriptedBusinessService.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -204,13 +205,23 @@ protected:
         ASSERT_EQ(box->currentText(), caption);
     }
 
-    // Replaces the text of an edit as the user does.
+    // Replaces the text of an edit as the user does: Latin text key by key,
+    // Chinese text as an input method commits it.
     static void Type(TEdit* edit, const QString& text)
     {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
+        bool latin = true;
+        for (QChar c : text)
+            latin = latin && c.unicode() < 0x80;
+        if (latin) {
+            QTest::keyClicks(edit, text);
+            return;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
     }
 
     QTemporaryDir dir;
