@@ -177,9 +177,8 @@ TFrmKMSXWH_Container::TFrmKMSXWH_Container(QWidget* owner) : TForm(owner)
     tvYwlb->OnChange = TTreeView::TTVChangedEvent::of<&TFrmKMSXWH_Container::tvYwlbChange>(this);
     tvYwlb->OnCollapsing = TTreeView::TTVCollapsingEvent::of<&TFrmKMSXWH_Container::tvYwlbCollapsing>(this);
 
+    OnCreate = TNotifyEvent::of<&TFrmKMSXWH_Container::FormCreate>(this);
     OnShow = TNotifyEvent::of<&TFrmKMSXWH_Container::FormShow>(this);
-    // The creation handler runs before the window is handed out.
-    FormCreate(this);
 }
 
 TFrmKMSXWH_Container::~TFrmKMSXWH_Container()

@@ -38,12 +38,11 @@ public:
 // host, owned by the host's application object; the host shows, docks and
 // frees it.
 //
-// At creation it reads the user's rights on the window and loads the
-// categories. Every show rebuilds its navigator, a hidden tree whose one list
-// node makes a new record list, brought to the front and linked to the tool
-// bar; older lists stay behind it. The window decides what the list's record
-// actions allow (rights, data, selection), builds the list's parameter
-// document from the chosen category, and answers which rows may be deleted.
+// At creation (OnCreate: make it with TForm::Create) it reads the user's
+// rights on the window and loads the categories. Every show rebuilds its navigator, a hidden tree whose one
+// list node makes a new record list, brought to the front and linked to the tool bar; older lists stay behind
+// it. The window decides what the list's record actions allow (rights, data, selection), builds the list's
+// parameter document from the chosen category, and answers which rows may be deleted.
 //
 // Hosts take the window as the form it is, so TForm stays the first base of
 // this class.

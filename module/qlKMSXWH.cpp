@@ -54,7 +54,8 @@ QL_MODULE_EXPORT TFrmKMSXWH_Container* stdcall Show_KMSXWH(
     lifetime.checkStarted();
     if (result)
         *result = 0;
-    return new TFrmKMSXWH_Container(Application());
+    // Its creation handler has run when the host gets it.
+    return TForm::Create<TFrmKMSXWH_Container>(Application());
 }
 
 // Creates a record list owned by and filling `owner`, with the owner's

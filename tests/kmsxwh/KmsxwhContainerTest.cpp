@@ -41,6 +41,23 @@ protected:
     }
 };
 
+TEST_F(KmsxwhContainerTest, MadeItHasTheRightsAndCategoriesButNoListUntilShown)
+{
+    window = TForm::Create<TFrmKMSXWH_Container>(Application());
+    EXPECT_EQ(window->FGrant, 3);
+    EXPECT_EQ(service.grantAsked, QStringList { SqliteBusinessService::kKmsxwhWindow });
+    EXPECT_EQ(window->cbbYwlb->count(), 4);
+    EXPECT_EQ(window->cbbYwlb->Value(), QStringLiteral("0"));
+    EXPECT_EQ(Calls("KMSXWH_ywlbList").size(), 1);
+    EXPECT_TRUE(Calls("KMSXWH_List").isEmpty()) << "loading the categories loads no list";
+    EXPECT_EQ(window->tvYwlb->Items().Count(), 0);
+    EXPECT_TRUE(window->findChildren<TBaseListFrame*>().isEmpty());
+    // The buttons are the form's own until a list is linked.
+    EXPECT_EQ(window->btnAdd->Action(), nullptr);
+    EXPECT_EQ(window->btnAdd->text(), QStringLiteral("新建"));
+    EXPECT_EQ(window->btnRefresh->text(), QStringLiteral("刷新"));
+}
+
 TEST_F(KmsxwhContainerTest, ShownItHasOneChosenListNodeAndOneListBelowTheCategoryBar)
 {
     Open();

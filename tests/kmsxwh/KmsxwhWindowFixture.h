@@ -86,7 +86,7 @@ protected:
     // Makes the window as Show_KMSXWH does, shows it as the host does.
     TFrmKMSXWH_Container* Open()
     {
-        window = new TFrmKMSXWH_Container(Application());
+        window = TForm::Create<TFrmKMSXWH_Container>(Application());
         window->Show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         Settle();
