@@ -209,8 +209,7 @@ RecordsetXmlWriter::RecordsetXmlWriter(QList<FieldDef> fields) : m_fields(std::m
         if (attribute != f.name)
             appendAttribute(m_out, "rs:name", schemaAttributeText(f.name));
         appendAttribute(m_out, "rs:number", QByteArray::number(i + 1));
-        if (f.nullable)
-            appendAttribute(m_out, "rs:nullable", "true");
+        appendAttribute(m_out, "rs:nullable", f.nullable ? "true" : "false");
         if (f.hidden)
             appendAttribute(m_out, "rs:hidden", "true");
         appendAttribute(m_out, "rs:writeunknown", "true");
@@ -230,7 +229,8 @@ RecordsetXmlWriter::RecordsetXmlWriter(QList<FieldDef> fields) : m_fields(std::m
         }
         if (DataTypes::isBcd(f.type)) {
             appendAttribute(m_out, "rs:scale", QByteArray::number(f.numericScale));
-            appendAttribute(m_out, "rs:precision", QByteArray::number(f.precision > 0 ? f.precision : 18));
+            if (f.precision > 0)
+                appendAttribute(m_out, "rs:precision", QByteArray::number(f.precision));
         } else if (f.precision > 0 && DataTypes::isNumber(f.type)) {
             appendAttribute(m_out, "rs:precision", QByteArray::number(f.precision));
         }
@@ -307,10 +307,10 @@ void RecordsetXmlWriter::endRow()
 
 void RecordsetXmlWriter::addNull()
 {
-    const FieldDef& f = nextField();
-    if (!f.nullable)
-        fail(QStringLiteral("field '%1' cannot be Null (row %2)").arg(f.name).arg(m_rows + 1));
-    // A missing attribute is the Null value.
+    // A missing attribute is the Null value. A field declared not nullable
+    // still takes it: the reader takes such rows too, so what was read can
+    // always be written again.
+    nextField();
 }
 
 void RecordsetXmlWriter::addInt(qint64 value)

@@ -47,9 +47,10 @@ const QByteArray header
 TEST(RecordsetXml, EveryTypeAndAwkwardTextSurvivesAWriteAndARead)
 {
     const QList<FieldDef> fields = {
-        { QStringLiteral("l_ywlb"), DataType::Integer }, { QStringLiteral("small"), DataType::SmallInt },
+        { QStringLiteral("l_ywlb"), DataType::Integer },
+        { QStringLiteral("small"), DataType::SmallInt, 0, 0, 0, false, false },
         { QStringLiteral("big"), DataType::BigInt }, { QStringLiteral("flag"), DataType::Boolean },
-        { QStringLiteral("ratio"), DataType::Double }, { QStringLiteral("amount"), DataType::Numeric, 18, 6 },
+        { QStringLiteral("ratio"), DataType::Double }, { QStringLiteral("amount"), DataType::Numeric, 0, 6 },
         { QStringLiteral("cash"), DataType::Currency }, { QStringLiteral("day"), DataType::DBDate },
         { QStringLiteral("stamp"), DataType::DBTimeStamp },
         { QStringLiteral("vc_mc"), DataType::VarWChar, 0, 0, 40, true },
