@@ -213,6 +213,12 @@ bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode)
     dialog->FYwlb = key.at(0);
     dialog->FJdfx = key.at(1);
     dialog->FKm = key.at(2);
+    // The record as the list shows it, until the load replaces it: a load
+    // that fails or finds nothing must not leave other values in place,
+    // which an OK would then save over the record.
+    dialog->cbbYwlb->SetValue(dialog->FYwlb);
+    dialog->cbbJdfx->SetValue(dialog->FJdfx);
+    dialog->edtKm->SetText(dialog->FKm);
     dialog->SetMode(mode);
     dialog->LoadRecord();
     // What was loaded is read-only too.

@@ -160,6 +160,48 @@ TEST_F(KmsxwhRecordTest, AnUnchangedEditSendsNothingClosesWithOKAndReloads)
     EXPECT_EQ(Current(), QStringLiteral("股票卖出|借方科目|1001"));
 }
 
+// The dialog still opens when the record does not load. It shows the record
+// as the list has it (not the first category and direction), so that an OK
+// does not save other values over the record.
+TEST_F(KmsxwhRecordTest, ARecordThatDoesNotLoadOpensWithTheListsValues)
+{
+    struct Row
+    {
+        const char* shows;
+        ScriptedBusinessService::Answer answer;
+        QList<Box> boxes;
+    };
+    const Row rows[] = {
+        { "the load fails", { -5, QString(), QStringLiteral("记录不存在") },
+            { Box { QStringLiteral("记录不存在"), QStringLiteral("获取单条记录"), 48 } } },
+        { "it fails without a text", { -5, QString(), QString() }, {} },
+        { "no record set comes back", { 0, QString(), QString() }, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shows);
+        Open();
+        GoTo(QStringLiteral("股票卖出|借方科目|1001"));
+        service.answerWith(QStringLiteral("KMSXWH_Item"), [&](const QString&) { return row.answer; });
+        boxes.shown.clear();
+        QString shown;
+        bool closed = false;
+        WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+            shown = dialog->cbbYwlb->currentText() + u'|' + dialog->cbbJdfx->currentText() + u'|'
+                + dialog->edtKm->Text();
+            PressOK(dialog);
+            closed = dialog->ModalResult() == mrOk;
+        });
+        Press(window->btnEdit);
+        EXPECT_EQ(boxes.shown, row.boxes);
+        EXPECT_EQ(shown, QStringLiteral("股票卖出|借方科目|1001"));
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(Calls("KMSXWH_Edit_cg").isEmpty());
+        EXPECT_TRUE(Stored().contains(QStringLiteral("2 1 1001")));
+        delete window;
+        window = nullptr;
+    }
+}
+
 TEST_F(KmsxwhRecordTest, ViewingShowsTheRecordReadOnlyWithOnlyClose)
 {
     Open();
