@@ -12,6 +12,7 @@
 #include "platform/widgets/ToolBar.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QTabWidget>
@@ -119,6 +120,16 @@ TEST_F(KmsxwhInHost, TheFunctionShowsTheHostsRecordsWithPicturedButtonsAndCloses
     for (int r = 0; r < model->rowCount(); ++r)
         ASSERT_EQ(model->data(model->index(r, 0)).toString(), chosen);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
+
+    // The host's "rebuild the navigator" gives a new list in front, on the
+    // same category; the older one stays behind it.
+    window->findChild<QAction*>("acRebuildNavigator")->trigger();
+    Settle();
+    const QList<TDBGridEh*> grids = page->findChildren<TDBGridEh*>("DBGridEh1");
+    ASSERT_EQ(grids.size(), 2);
+    TDBGridEh* front = grids.at(0) == grid ? grids.at(1) : grids.at(0);
+    EXPECT_EQ(page->childAt(front->mapTo(page, front->rect().center())), front->viewport());
+    EXPECT_EQ(front->model()->rowCount(), model->rowCount());
 
     // 关闭 closes the function, and its tab goes with it.
     TToolButton* close = page->findChild<TToolButton*>("btnClose");
