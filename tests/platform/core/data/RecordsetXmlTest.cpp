@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 QString cells(const Recordset& rs)
@@ -278,4 +280,62 @@ TEST(RecordsetXml, DataTagsInCommentsDoNotMisleadTheReader)
     const QByteArray nested = header + "<z:row n='1'/><z:row n='2'><z:row n='3'/></z:row></rs:data></xml>";
     EXPECT_TRUE(errorOf(nested).contains(QLatin1String("a row holds no elements")))
         << errorOf(nested).toStdString();
+}
+
+TEST(RecordsetXml, MutatedDocumentsFailCleanlyOrReadTheSameThroughBothPaths)
+{
+    // Damage a valid document in many small ways. Each result is a clear
+    // error or a record set; and the rows read straight from the text equal
+    // the rows read through the tree (forced by a comment in the data).
+    auto rs = Recordset::create({ { QStringLiteral("n"), DataType::Integer },
+        { QStringLiteral("t"), DataType::VarWChar }, { QStringLiteral("m"), DataType::Numeric, 18, 2 },
+        { QStringLiteral("d"), DataType::DBTimeStamp } });
+    for (int i = 0; i < 8; ++i)
+        rs->addRow({ i, QStringLiteral("a&b<c>'\"\n%1 股票").arg(i), Decimal(i * 101, 2),
+            Variant::fromOleDate(45000 + i) });
+    const QByteArray base = RecordsetXml::write(*rs);
+    const char* const pieces[] = { "<", ">", "/", "'", "\"", "&", "&#0;", "&#x41;", "&amp;", "<!--", "-->",
+        "<z:row n='1'/>", " xmlns:z='x'", " ", "\n", "\xC3", "\xE8\x82\xA1", "=", "</rs:data>", "<rs:insert>",
+        "<!DOCTYPE x>", "\x01", "''" };
+    std::mt19937 random(1);
+    int read = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray doc = base;
+        for (int edit = 0; edit < 1 + int(random() % 3); ++edit) {
+            const qsizetype at = qsizetype(random() % size_t(doc.size() + 1));
+            switch (random() % 3) {
+            case 0:
+                doc.insert(at, pieces[random() % std::size(pieces)]);
+                break;
+            case 1:
+                doc.remove(at, qsizetype(1 + random() % 8));
+                break;
+            default:
+                if (at < doc.size())
+                    doc[at] = char(random());
+            }
+        }
+        const qsizetype data = doc.indexOf("<rs:data>");
+        QByteArray tree = doc;
+        if (data >= 0)
+            tree.insert(data + 9, "<!--tree-->");
+        RecordsetPtr fromText;
+        RecordsetPtr fromTree;
+        try {
+            fromText = RecordsetXml::read(QByteArrayView(doc));
+        } catch (const EDatabaseError&) {
+        }
+        try {
+            fromTree = RecordsetXml::read(QByteArrayView(tree));
+        } catch (const EDatabaseError&) {
+        }
+        if (data < 0)
+            continue;
+        ASSERT_EQ(bool(fromText), bool(fromTree)) << doc.mid(data, 300).toStdString();
+        if (fromText) {
+            ++read;
+            ASSERT_EQ(cells(*fromText), cells(*fromTree)) << doc.mid(data, 300).toStdString();
+        }
+    }
+    EXPECT_GT(read, 50); // enough documents survived to compare
 }
