@@ -1,6 +1,7 @@
 #include "module/host/Qlcalendar.h"
 
 #include "platform/core/Errors.h"
+#include "platform/widgets/DateTimePicker.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -88,13 +89,7 @@ TqlfDateTimePicker::TqlfDateTimePicker(QWidget* parent)
     m_check->setFocusPolicy(Qt::NoFocus);
     m_check->hide();
     m_edit->setObjectName(QStringLiteral("DateEdit"));
-    m_edit->setCalendarPopup(true);
-    // With the calendar pop-up, Qt 6.4 takes a click on the text for a click
-    // on the spin box's down button (the two sub-control codes are equal) and
-    // steps the date back; without spin buttons the click only places the
-    // cursor. The arrow still opens the calendar, and the arrow keys still
-    // step the date.
-    m_edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    UseDropDownCalendar(m_edit);
     m_edit->setMinimumDate(kBlankDate);
     m_edit->setSpecialValueText(QStringLiteral(" "));
     m_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -5,12 +5,7 @@
 
 TDateTimePicker::TDateTimePicker(QWidget* owner) : QDateTimeEdit(owner), TCommonCalendar(this)
 {
-    setCalendarPopup(true);
-    // With the calendar pop-up, Qt 6.4 takes a click on the text for a click
-    // on the spin box's down button and steps the date back; without spin
-    // buttons the click only places the cursor. The arrow still opens the
-    // calendar and the arrow keys still step the date.
-    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    UseDropDownCalendar(this);
     // The box is shown only with ShowCheckbox; its state is Checked either way.
     m_checkbox = new QCheckBox(this);
     m_checkbox->setChecked(true);
@@ -23,6 +18,12 @@ TDateTimePicker::TDateTimePicker(QWidget* owner) : QDateTimeEdit(owner), TCommon
     setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
     ApplyFormat();
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { Changed(); });
+}
+
+void UseDropDownCalendar(QDateTimeEdit* edit)
+{
+    edit->setCalendarPopup(true);
+    edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 
 void TDateTimePicker::SetDateTime(const QDateTime& value)

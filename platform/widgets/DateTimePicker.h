@@ -75,5 +75,13 @@ private:
     bool m_blank = false;
 };
 
+// Gives a date-time edit a drop-down calendar and no spin buttons. Every
+// date edit with a calendar needs both: with the pop-up, Qt 6.4 takes a click
+// on the text for a click on the spin box's down button (the two sub-control
+// codes are equal) and steps the date back; without spin buttons the click
+// only places the cursor. The arrow still opens the calendar and the arrow
+// keys still step the date.
+void UseDropDownCalendar(QDateTimeEdit* edit);
+
 // Turns a display format in the platform's letters into Qt's.
 QString QtDateFormat(const QString& format, TDateTimeKind kind);
