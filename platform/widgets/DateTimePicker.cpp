@@ -31,6 +31,16 @@ void TDateTimePicker::SetDateTime(const QDateTime& value)
     setDateTime(value);
 }
 
+void TDateTimePicker::SetDateMode(TDTDateMode value)
+{
+    if (value == dmComboBox) {
+        UseDropDownCalendar(this);
+    } else {
+        setCalendarPopup(false);
+        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    }
+}
+
 void TDateTimePicker::SetShowCheckbox(bool value)
 {
     m_showCheckbox = value;

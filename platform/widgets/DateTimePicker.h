@@ -52,7 +52,7 @@ public:
     TDateTimeKind Kind() const { return m_kind; }
     void SetKind(TDateTimeKind value);
     TDTDateMode DateMode() const { return calendarPopup() ? dmComboBox : dmUpDown; }
-    void SetDateMode(TDTDateMode value) { setCalendarPopup(value == dmComboBox); }
+    void SetDateMode(TDTDateMode value);
 
     // The text the picker shows.
     QString DisplayText() const;

@@ -188,3 +188,20 @@ TEST(DateTimePicker, ClickOnTheTextLeavesTheDate)
     EXPECT_EQ(picker.Date(), QDate(2024, 3, 5));
     EXPECT_EQ(picker.DisplayText(), "2024-03-05");
 }
+
+TEST(DateTimePicker, UpDownModeStepsWithItsButtonsAndTheDropDownModeHasNone)
+{
+    TDateTimePicker picker;
+    picker.resize(186, 21);
+    picker.show();
+    picker.SetDate(QDate(2024, 3, 5));
+    picker.SetDateMode(dmUpDown);
+    // The up button lies at the top of the right end.
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(picker.width() - 6, 4));
+    EXPECT_GT(picker.Date(), QDate(2024, 3, 5));
+
+    picker.SetDateMode(dmComboBox);
+    picker.SetDate(QDate(2024, 3, 5));
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(picker.Date(), QDate(2024, 3, 5));
+}
