@@ -850,8 +850,15 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
         if (t[i] != '<')
             return false;
         const size_t nameStart = ++i;
-        while (i < end && isNameByte(t[i]))
-            ++i;
+        // The name of the rows before, compared in place; else read in full.
+        if (!rowName.empty() && end - i > rowName.size()
+            && sameBytes(std::string_view(t + i, rowName.size()), rowName)
+            && !isNameByte(t[i + rowName.size()])) {
+            i += rowName.size();
+        } else {
+            while (i < end && isNameByte(t[i]))
+                ++i;
+        }
         const std::string_view name(t + nameStart, i - nameStart);
         if (rowName.empty()) {
             // The first row's name must be the row element in its namespace.
@@ -879,8 +886,17 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             if (i >= end || i == blankStart || !isNameStart(t[i]))
                 return false; // content, a missing blank or anything unusual
             const size_t attributeStart = i;
-            while (i < end && isNameByte(t[i]))
-                ++i;
+            // The next field's name, compared in place; else read in full.
+            const std::string_view expected
+                = next < count ? m_attributeViews[size_t(next)] : std::string_view();
+            if (!expected.empty() && end - i > expected.size()
+                && sameBytes(std::string_view(t + i, expected.size()), expected)
+                && !isNameByte(t[i + expected.size()])) {
+                i += expected.size();
+            } else {
+                while (i < end && isNameByte(t[i]))
+                    ++i;
+            }
             const std::string_view attribute(t + attributeStart, i - attributeStart);
             while (i < end && isBlank(t[i]))
                 ++i;
