@@ -359,10 +359,16 @@ void TBaseListFrame::acFindExecute(QObject*)
     // The find dialog is not part of the frame yet: finding does nothing.
 }
 
+// The form that holds the frame need not be a window of its own: the host
+// may show it as a page of its main window.
 void TBaseListFrame::acCloseExecute(QObject*)
 {
-    if (auto* form = qobject_cast<TForm*>(window()))
-        form->Close();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* form = qobject_cast<TForm*>(w)) {
+            form->Close();
+            return;
+        }
+    }
 }
 
 void TBaseListFrame::acSelectUpdate(QObject* Sender)

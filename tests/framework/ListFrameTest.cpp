@@ -12,6 +12,8 @@
 #include "platform/widgets/PopupMenu.h"
 
 #include <QCursor>
+#include <QPointer>
+#include <QTabWidget>
 
 namespace {
 
@@ -304,6 +306,22 @@ TEST_F(ListFrameTest, CloseClosesTheFormThatHoldsTheFrame)
     ShowAndLoad();
     frame->acClose->Execute();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST(ListFrameClose, ClosesItsFormShownAsAPageOfAnotherWindow)
+{
+    // The host docks a function's form as a tab page of its main window.
+    QTabWidget host;
+    auto* page = new TForm;
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    auto* frame = new TBaseListFrame(page);
+    host.addTab(page, QStringLiteral("科目筛选维护"));
+    host.show();
+    QPointer<TForm> watched = page;
+    frame->acClose->Execute();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull()) << "the page stayed open";
+    EXPECT_TRUE(host.isVisible()) << "the host's window closed instead";
 }
 
 TEST_F(ListFrameTest, MultiSelectOperationsTakeTheFirstTickedRow)
