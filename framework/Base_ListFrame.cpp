@@ -354,11 +354,6 @@ void TBaseListFrame::acRefreshExecute(QObject*)
     RefreshList();
 }
 
-void TBaseListFrame::acFindExecute(QObject*)
-{
-    // The find dialog is not part of the frame yet: finding does nothing.
-}
-
 // The form that holds the frame need not be a window of its own: the host
 // may show it as a page of its main window.
 void TBaseListFrame::acCloseExecute(QObject*)

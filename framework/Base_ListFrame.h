@@ -204,6 +204,17 @@ public:
     // malformed items are skipped, an index outside the columns is ignored.
     void ApplyColumnSpec(TColumnEh* column, const QString& specification);
 
+    // Whether CellText satisfies the operator code of the find dialog
+    // against Value, both trimmed; StripDashes removes every "-" first, so
+    // that dates compare as yyyymmdd. A code that is no integer is 99: holds.
+    static bool MatchCondition(
+        const QString& Value, const QString& CellText, const QString& OperatorCode, bool StripDashes);
+    // Keys receives the key-list entries, each followed by ";", of the
+    // pick-list texts of the grid's column ColumnIndex that satisfy the
+    // condition, in pick-list order ("1;4;11;"); empty when none does.
+    static void CollectPickListKeys(
+        TDBGridEh* Grid, int ColumnIndex, const QString& Value, const QString& OperatorCode, QString& Keys);
+
     // Sorts the grid's open data set by the field, flipping the direction
     // when the field is already the sorted one, and sets the title markers.
     static void SortByField(QObject* grid, const QString& fieldName);

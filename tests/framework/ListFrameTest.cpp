@@ -298,7 +298,11 @@ TEST_F(ListFrameTest, FindEnabledRemovesAndRestoresTheFindAction)
     frame->SetFindEnabled(true);
     Settle();
     EXPECT_TRUE(frame->acFind->Enabled());
+    QString opened;
+    Application()->SetModalHook([&](TForm* dialog) { opened = dialog->Caption(); });
     EXPECT_TRUE(frame->acFind->Execute());
+    Application()->SetModalHook({});
+    EXPECT_EQ(opened, "筛选条件设置");
 }
 
 TEST_F(ListFrameTest, CloseClosesTheFormThatHoldsTheFrame)

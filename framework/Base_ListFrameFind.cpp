@@ -1,0 +1,285 @@
+// The list frame's find: the conditions of the filter condition dialog narrow
+// the loaded list in place. Records that fail a condition are deleted from
+// the data set only; a refresh brings the full list back.
+
+#include "framework/Base_ListFrame.h"
+
+#include "framework/BaseListFrame_Select.h"
+#include "module/host/Qlcalendar.h"
+#include "module/host/Qlctrls.h"
+#include "module/host/Qldateutils.h"
+#include "module/host/Qlwaitform.h"
+#include "platform/core/data/TADODataSet.h"
+#include "platform/core/data/TDataSource.h"
+#include "platform/widgets/CurrencyEdit.h"
+#include "platform/widgets/Edit.h"
+#include "platform/widgets/grid/ColumnEh.h"
+#include "platform/widgets/grid/DBGridEh.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString KindString = QStringLiteral("string");
+const QString KindNumber = QStringLiteral("number");
+const QString KindDate = QStringLiteral("date");
+
+// The platform's Trim: blanks and control characters at both ends.
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0, last = text.size();
+    while (first < last && text.at(first).unicode() <= ' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= ' ')
+        --last;
+    return first == 0 && last == text.size() ? text : text.mid(first, last - first);
+}
+
+// One side of a comparison as MatchCondition reads it: trimmed, and without
+// dashes when they are stripped (dates then read as yyyymmdd).
+QString Normalised(const QString& text, bool stripDashes)
+{
+    QString result = TrimBlanks(text);
+    if (stripDashes && result.contains(u'-'))
+        result.remove(u'-');
+    return result;
+}
+
+// A condition with its value read once, for testing many cell texts.
+struct Condition
+{
+    Condition(const QString& value, const QString& operatorCode, bool stripDashes)
+        : value(Normalised(value, stripDashes)), stripDashes(stripDashes)
+    {
+        bool ok = false;
+        code = operatorCode.toInt(&ok);
+        if (!ok)
+            code = 99;
+        if (code == 6 || code == 7)
+            number = Variant(this->value).toDouble(&numberOk);
+    }
+
+    bool Holds(const QString& cellText) const
+    {
+        const QString cell = Normalised(cellText, stripDashes);
+        switch (code) {
+        case 0:
+            return cell == value;
+        case 1:
+            return cell != value;
+        case 2:
+            return !value.isEmpty() && cell.startsWith(value);
+        case 3:
+            return cell.endsWith(value);
+        case 4:
+            return !value.isEmpty() && cell.contains(value);
+        case 5:
+            return value.isEmpty() || !cell.contains(value);
+        case 6:
+        case 7: {
+            if (!numberOk)
+                return false;
+            bool ok = false;
+            const double cellNumber = Variant(cell).toDouble(&ok);
+            if (!ok)
+                return false;
+            return code == 6 ? cellNumber > number : cellNumber < number;
+        }
+        default:
+            return true;
+        }
+    }
+
+    QString value;
+    bool stripDashes;
+    int code = 99;
+    double number = 0;
+    bool numberOk = false;
+};
+
+// The field kind of an offered field: what its value editor and comparison
+// are. A column that shows pick-list texts is compared by text.
+QString FieldKind(TFieldType type, bool hasPickList)
+{
+    switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+        return hasPickList ? KindString : KindNumber;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+        return KindDate;
+    default:
+        return KindString;
+    }
+}
+
+// The text of a field value that a condition of the kind compares with, in
+// the same form as the value the dialog's editor gives: numbers as the
+// number editor writes them (so 12.50 and 12.5 are the same number), dates
+// as their day in year-month-day form (a time of day does not count).
+QString CellText(const Variant& value, const QString& kind)
+{
+    if (value.isNullOrEmpty())
+        return QString();
+    if (kind == KindNumber)
+        return Variant(value.toDouble()).toString();
+    if (kind == KindDate)
+        return qlDateToStr(value.toDateTime());
+    return value.toString();
+}
+
+// One dialog row, ready for the scan.
+struct RowTest
+{
+    int field; // index of the data-set field
+    QString kind;
+    bool pickList;
+    Condition condition; // for a column without pick list
+    QString keys; // for a pick-list column: ";" + the collected keys
+
+    bool Passes(const Variant& value) const
+    {
+        if (!pickList)
+            return condition.Holds(CellText(value, kind));
+        // The stored key passes when it is one of the collected keys: the
+        // key and ";" after the start of the list or after a ";".
+        const QString key = value.toString();
+        return keys.contains(QString(u';' + key + u';'));
+    }
+};
+
+} // namespace
+
+bool TBaseListFrame::MatchCondition(
+    const QString& Value, const QString& CellText, const QString& OperatorCode, bool StripDashes)
+{
+    return Condition(Value, OperatorCode, StripDashes).Holds(CellText);
+}
+
+void TBaseListFrame::CollectPickListKeys(
+    TDBGridEh* Grid, int ColumnIndex, const QString& Value, const QString& OperatorCode, QString& Keys)
+{
+    Keys.clear();
+    TColumnEh* column = Grid ? Grid->Columns()->Items(ColumnIndex) : nullptr;
+    if (!column)
+        return;
+    const Condition condition(Value, OperatorCode, false);
+    const QStringList& picks = column->PickList();
+    const QStringList& keys = column->KeyList();
+    // An entry without a key has no stored value to collect.
+    const qsizetype count = std::min(picks.size(), keys.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (condition.Holds(picks.at(i)))
+            Keys += keys.at(i) + u';';
+    }
+}
+
+void TBaseListFrame::acFindExecute(QObject*)
+{
+    TADODataSet* dataSet = OpenDataSet();
+    TDBGridColumnsEh* columns = DBGridEh1->Columns();
+    if (!dataSet || dataSet->IsEmpty() || columns->Count() == 0)
+        return;
+
+    std::unique_ptr<TSelectForm> dialog(TForm::Create<TSelectForm>(nullptr));
+
+    // ColumnMap and the dialog's field kinds are indexed by the item index
+    // of a field selector.
+    std::vector<int> ColumnMap(size_t(columns->Count()) + 1, -1);
+    QStringList kinds(columns->Count() + 1);
+    int offered = 0;
+    for (int j = 0; j < columns->Count(); ++j) {
+        TColumnEh* column = columns->Items(j);
+        TField* field
+            = column->Visible() && !column->Checkboxes() ? dataSet->FindField(column->FieldName()) : nullptr;
+        if (!field)
+            continue;
+        ColumnMap[size_t(offered)] = j;
+        kinds[offered] = FieldKind(field->DataType(), !column->PickList().isEmpty());
+        for (int n = 1; n <= TSelectForm::MaxRows; ++n) {
+            dialog->FieldBox(n)->AddItemValue(column->Title().Caption(), column->FieldName());
+            dialog->FieldBox(n)->SetItemIndex(0);
+        }
+        ++offered;
+    }
+    // With no field to state a condition on there is nothing to ask.
+    if (offered == 0)
+        return;
+    dialog->SetFieldKinds(kinds);
+    dialog->zd1Change(dialog->zd1);
+    if (dialog->ShowModal() != mrOk)
+        return;
+
+    // The modal run lets other work happen; the list may have changed.
+    dataSet = OpenDataSet();
+    if (!dataSet || dataSet->IsEmpty())
+        return;
+
+    std::vector<RowTest> tests;
+    for (int n = 1; n <= dialog->RowCount(); ++n) {
+        const int item = dialog->FieldBox(n)->ItemIndex();
+        if (item < 0 || item >= offered)
+            continue;
+        TColumnEh* column = columns->Items(ColumnMap[size_t(item)]);
+        TField* field = column ? dataSet->FindField(column->FieldName()) : nullptr;
+        if (!field)
+            continue;
+        const QString& kind = kinds.at(item);
+        const QString code = dialog->OperatorBox(n)->Value();
+        QString value;
+        if (kind == KindNumber)
+            value = Variant(dialog->NumberEdit(n)->Value()).toString();
+        else if (kind == KindDate)
+            value = dialog->DateEdit(n)->Checked()
+                ? qlDateToStr(dialog->DateEdit(n)->DateValue().toDateTime())
+                : QString();
+        else
+            value = dialog->TextEdit(n)->Text();
+        const bool pickList = !column->PickList().isEmpty();
+        RowTest test { field->Index(), kind, pickList, Condition(value, code, kind == KindDate), QString() };
+        // The keys depend on the condition alone, not on the record: they
+        // are collected once for the whole scan.
+        if (pickList) {
+            CollectPickListKeys(
+                DBGridEh1, ColumnMap[size_t(item)], dialog->TextEdit(n)->Text(), code, test.keys);
+            test.keys.prepend(u';');
+        }
+        tests.push_back(std::move(test));
+    }
+
+    // From the last record to the first, so that a deletion never skips a
+    // record; a passing record met again after a deletion passes again.
+    // Display updates are off first, so that moving to the end does not
+    // repaint either.
+    dataSet->DisableControls();
+    dataSet->Last();
+    ShowWaitForm(QStringLiteral("正在努力为您筛选数据，请稍候..."));
+    try {
+        while (!dataSet->Bof()) {
+            bool passes = true;
+            for (const RowTest& test : tests) {
+                if (!test.Passes(dataSet->FieldValue(test.field))) {
+                    passes = false;
+                    break;
+                }
+            }
+            if (passes)
+                dataSet->Prior();
+            else
+                dataSet->Delete();
+        }
+    } catch (...) {
+        dataSet->EnableControls();
+        CloseWaitForm();
+        throw;
+    }
+    dataSet->EnableControls();
+    ShowWaitForm(QStringLiteral("筛选数据成功"));
+    CloseWaitForm();
+}
