@@ -5,6 +5,7 @@
 #include "module/host/Qlcalendar.h"
 #include "module/host/Qlctrls.h"
 #include "module/host/Qlobjutils.h"
+#include "module/host/Qlstrutils.h"
 #include "module/host/Qlwinutils.h"
 #include "module/qlPubUtils.h"
 #include "platform/widgets/Application.h"
@@ -48,17 +49,6 @@ template<typename T> bool Is(QObject* object)
 bool HasProperty(const QObject* object, const char* name)
 {
     return object->metaObject()->indexOfProperty(name) >= 0;
-}
-
-// The platform's Trim: blanks and control characters at both ends.
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0, last = text.size();
-    while (first < last && text.at(first).unicode() <= ' ')
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= ' ')
-        --last;
-    return text.mid(first, last - first);
 }
 
 // How CheckRequired tells that a required control is empty: the first row
@@ -186,7 +176,7 @@ QString CaptionOf(TWinControl* control)
     }
     if (nearest)
         caption = nearest->Caption();
-    return TrimBlanks(caption).remove(QStringLiteral("＊"));
+    return Trim(caption).remove(QStringLiteral("＊"));
 }
 
 void WalkReadOnly(TBaseDialogForm* form, TWinControl* container)

@@ -1,5 +1,7 @@
 #include "framework/ColumnSpec.h"
 
+#include "module/host/Qlstrutils.h"
+
 #include <climits>
 
 namespace ColumnSpec {
@@ -14,19 +16,6 @@ bool IsBlank(QChar c)
 bool IsEnd(const QString& text, qsizetype i)
 {
     return i >= text.size() || text[i].unicode() == 0;
-}
-
-// The blanks (codes 0 to 32) removed at both ends, as the value of an item
-// is trimmed.
-QString TrimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 bool IsPlainNumber(const QString& text)
@@ -170,7 +159,7 @@ std::vector<Setting> Parse(const QString& specification)
         if (equals < 0)
             continue;
         const QString key = item.left(equals);
-        const QString value = TrimBlanks(item.mid(equals + 1));
+        const QString value = Trim(item.mid(equals + 1));
         if (value.isEmpty())
             continue;
         Setting setting;
@@ -214,7 +203,7 @@ std::vector<Setting> Parse(const QString& specification)
 
 QString NormaliseKeyFields(const QString& value)
 {
-    QString text = TrimBlanks(value);
+    QString text = Trim(value);
     text.replace(u',', u';').replace(u'|', u';');
     QStringList names;
     for (const QString& name : SplitDelimited(text, u';')) {

@@ -26,3 +26,21 @@ TEST(Qlstrutils, StrToArrayKeepsEveryPieceInOrder)
         EXPECT_EQ(pieces.join(u'/').toStdString(), c.joined) << c.text;
     }
 }
+
+TEST(Qlstrutils, TrimTakesBlanksAndControlCharactersOffBothEndsOnly)
+{
+    const struct
+    {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {
+        { "  科目代码 ", "科目代码" },
+        { "\t\r\n a b \x01", "a b" },
+        { "\xe3\x80\x80全角\xe3\x80\x80", "\xe3\x80\x80全角\xe3\x80\x80" }, // U+3000 stays
+        { "   ", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Trim(QString::fromUtf8(c.text)).toStdString(), c.trimmed) << c.text;
+    EXPECT_EQ(Trim(QString(QChar(0)) + "x" + QChar(0)), QStringLiteral("x"));
+}
