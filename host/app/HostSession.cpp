@@ -6,6 +6,7 @@
 #include "host/service/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Gbk.h"
 #include "platform/widgets/Application.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,10 @@ QString HostSession::defaultDatabasePath()
 
 HostSession::HostSession(const HostOptions& options)
 {
+    // Ini files, byte-string business calls and the module's texts are in
+    // code page 936: without its converter they would come out empty or
+    // garbled, so the host refuses to start instead.
+    Gbk::checkAvailable();
     // The host packages keep the user's own settings here (a window's last
     // find conditions, for one); the folder must exist for the first write.
     QDir().mkpath(QFileInfo(userIniPath()).absolutePath());
