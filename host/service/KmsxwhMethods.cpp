@@ -274,6 +274,15 @@ int SqliteBusinessService::checkWritable(const Key& key, QString& error)
         error = QStringLiteral("科目代码不能为空");
         return BadValue;
     }
+    // The module carries account codes in code page 936: a character it
+    // cannot hold would come back as "?", and the record could then be
+    // neither found, edited nor deleted.
+    qsizetype unrepresentable = 0;
+    Gbk::fromUnicode(key.km, &unrepresentable);
+    if (unrepresentable > 0) {
+        error = QStringLiteral("科目代码「%1」含有 GBK 字符集无法表示的字符").arg(key.km);
+        return BadValue;
+    }
     // The account code's limit counts bytes of code page 936, as the record
     // dialog's edit does.
     if (Gbk::byteLength(key.km) > kMaxAccountBytes) {
