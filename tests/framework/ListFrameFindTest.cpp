@@ -181,6 +181,11 @@ TEST_F(FindFixture, OffersTheShownFieldColumnsInGridOrderWithTheirKinds)
     // A number column with a pick list is compared by its texts.
     frame->FindColumn(QStringLiteral("en_je"), false)->SetPickList({ QStringLiteral("零") });
     frame->FindColumn(QStringLiteral("vc_mc"), false)->SetIndex(0);
+    // The selection and serial-number columns are the frame's own.
+    frame->SetMultiSelect(true);
+    frame->SetbShowSerialNO(true);
+    ASSERT_NE(frame->FindColumn(QStringLiteral("_Select"), false), nullptr);
+    ASSERT_NE(frame->FindColumn(QStringLiteral("_SerialNO"), false), nullptr);
     QStringList captions, values, kinds, tenth;
     ASSERT_TRUE(Find([&](TSelectForm* dialog) {
         captions = dialog->zd1->Items().ToStringList();
