@@ -52,6 +52,7 @@ class Accounts
 public:
     TADODataSet dataSet;
     int refreshes = 0;
+    bool readOnly = false; // hand over a read-only clone, which refuses deletes
 
     void Refresh(TADODataSet*& ADataSet)
     {
@@ -76,7 +77,7 @@ public:
         records->addRow({ 2, "2001", "短期借款", 21, 99.99, date(2023, 11, 30), false });
         records->addRow({ 3, "2202", "应付账款", 1, 5000.0, date(2024, 3, 5), true });
         records->addRow({ 3, "6001", "主营业务收入", 11, 12.5, none, true });
-        dataSet.setRecordset(records);
+        dataSet.setRecordset(readOnly ? records->clone() : records);
         ADataSet = &dataSet;
     }
 };

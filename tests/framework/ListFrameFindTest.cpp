@@ -202,23 +202,40 @@ TEST_F(FindFixture, OffersTheShownFieldColumnsInGridOrderWithTheirKinds)
     EXPECT_EQ(tenth, captions);
 }
 
+QString WaitText()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("qlWaitForm") && w->isVisible())
+            return w->findChild<QLabel*>()->text();
+    }
+    return QStringLiteral("no wait window");
+}
+
 TEST_F(FindFixture, TheGridRepaintsOnceAfterTheScanWhileTheWaitWindowTellsOfIt)
 {
     ShowAndLoad();
     QStringList seen;
-    auto waitText = [] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == QStringLiteral("qlWaitForm") && w->isVisible())
-                return w->findChild<QLabel*>()->text();
-        }
-        return QStringLiteral("no wait window");
-    };
+    auto waitText = WaitText;
     QObject::connect(dataSet(), &TADODataSet::changed, frame, [&] { seen << waitText(); });
     FindWith({ { "科目名称", "包含", "存款" } });
     EXPECT_EQ(seen, QStringList({ "正在努力为您筛选数据，请稍候..." }));
     EXPECT_EQ(waitText(), "no wait window");
     EXPECT_EQ(Shown(), "1002,100201,100202");
     EXPECT_EQ(dataSet()->RecNo(), 1) << "the cursor ends on the first remaining record";
+}
+
+TEST_F(FindFixture, AFailingScanReachesTheErrorHandlerAndLeavesTheGridLive)
+{
+    accounts.readOnly = true;
+    ShowAndLoad();
+    QStringList errors;
+    Application()->SetExceptionHandler([&](const std::exception& error) { errors << error.what(); });
+    FindWith({ { "科目名称", "包含", "存款" } });
+    Application()->SetExceptionHandler({});
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(dataSet()->ControlsDisabled()) << "the grid would stay frozen";
+    EXPECT_EQ(WaitText(), "no wait window");
+    EXPECT_EQ(Shown(), "1001,1002,100201,100202,1101,2001,2202,6001");
 }
 
 TEST_F(FindFixture, WithoutAnOfferedFieldNoDialogOpens)
