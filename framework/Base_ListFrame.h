@@ -52,13 +52,6 @@ public:
         for (TVerifyMode mode : modes)
             m_bits |= quint8(1u << mode);
     }
-    static constexpr TVerifyModes fromByte(quint8 bits)
-    {
-        TVerifyModes modes;
-        modes.m_bits = bits & 0x3;
-        return modes;
-    }
-    constexpr quint8 toByte() const { return m_bits; }
     constexpr bool Contains(TVerifyMode mode) const { return m_bits & (1u << mode); }
     constexpr bool IsEmpty() const { return m_bits == 0; }
     friend constexpr bool operator==(TVerifyModes a, TVerifyModes b) { return a.m_bits == b.m_bits; }
