@@ -137,6 +137,10 @@ void TADODataSet::setActive(bool active)
         }
         if (m_filtered)
             m_recordset->setFilter(m_filter);
+        if (m_sortPending) {
+            m_sortPending = false; // a sort that does not fit this record set is reported once
+            m_recordset->setSort(m_sortWhenOpened);
+        }
         m_active = true;
         buildFields();
         m_recordset->moveFirst();
@@ -414,14 +418,19 @@ void TADODataSet::Delete()
 
 QString TADODataSet::Sort() const
 {
+    if (!m_active && m_sortPending)
+        return m_sortWhenOpened;
     return m_recordset ? m_recordset->sort() : QString();
 }
 
 void TADODataSet::setSort(const QString& expression)
 {
     if (!m_active) {
-        const QString prefix = objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
-        throw EDatabaseError(prefix + QStringLiteral("cannot sort a closed data set"));
+        // Kept for the next open: a reload that brought no record set must
+        // not turn re-applying the list's sort into an error.
+        m_sortWhenOpened = expression;
+        m_sortPending = true;
+        return;
     }
     m_recordset->setSort(expression);
     m_recordset->moveFirst();

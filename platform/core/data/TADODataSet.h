@@ -157,7 +157,9 @@ public:
     void Delete();
 
     QString Sort() const;
-    void setSort(const QString& expression); // EDatabaseError when malformed
+    // EDatabaseError when malformed. On a closed data set the expression is
+    // kept and applied when it opens.
+    void setSort(const QString& expression);
     QString Filter() const { return m_filter; }
     void setFilter(const QString& expression);
     bool Filtered() const { return m_filtered; }
@@ -192,6 +194,8 @@ private:
     QList<TFieldDef> m_fieldDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
     QString m_filter;
+    QString m_sortWhenOpened;
+    bool m_sortPending = false;
     bool m_filtered = false;
     bool m_bof = true;
     bool m_eof = true;

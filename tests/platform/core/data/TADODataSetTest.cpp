@@ -248,6 +248,23 @@ TEST(TADODataSet, FilterTextAppliesWhileFiltered)
     EXPECT_EQ(ds.RecordCount(), 5);
 }
 
+TEST(TADODataSet, SortGivenToAClosedDataSetAppliesWhenItOpens)
+{
+    // A reload that brought no record set leaves the data set closed; the
+    // list then gives its saved sort back, which must not fail.
+    TADODataSet ds;
+    ds.setSort(QStringLiteral("vc_km DESC"));
+    EXPECT_EQ(ds.Sort(), QStringLiteral("vc_km DESC"));
+    ds.setRecordset(filterRecords());
+    EXPECT_EQ(all(ds), QStringLiteral("6001,1002A,1002a,100201,1001")); // ties in row order
+    ds.Close();
+    ds.setSort(QStringLiteral("nope"));
+    EXPECT_THROW(ds.setRecordset(filterRecords()), EDatabaseError);
+    EXPECT_FALSE(ds.Active());
+    ds.setRecordset(filterRecords()); // reported once, then the data set opens
+    EXPECT_EQ(ds.RecordCount(), 5);
+}
+
 TEST(TADODataSet, CloneWithTheFilterAndSortReadsTheRowAtTheRecordNumber)
 {
     TADODataSet ds;
