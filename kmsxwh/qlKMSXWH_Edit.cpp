@@ -2,6 +2,7 @@
 
 #include "kmsxwh/KmsxwhMethods.h"
 #include "module/host/Qlctrls.h"
+#include "module/host/Qlstrutils.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Bevel.h"
 #include "platform/widgets/BitBtn.h"
@@ -12,18 +13,6 @@
 #include <memory>
 
 namespace {
-
-// The platform's Trim: blanks and control characters off both ends (a
-// full-width blank is a character like any other).
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0, last = text.size();
-    while (first < last && text.at(first).unicode() <= u' ')
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= u' ')
-        --last;
-    return text.mid(first, last - first);
-}
 
 std::unique_ptr<TFrmKMSXWH_Edit> CreateDialog()
 {
@@ -163,7 +152,7 @@ bool TFrmKMSXWH_Edit::BuildSaveParams(QString& Params)
 {
     const auto method = FMode == Edit ? KmsxwhMethods::Method::Edit : KmsxwhMethods::Method::Add;
     Params = KmsxwhMethods::buildParams(
-        method, { cbbYwlb->Value(), cbbJdfx->Value(), TrimBlanks(edtKm->Text()), FJdfx, FKm }, Params);
+        method, { cbbYwlb->Value(), cbbJdfx->Value(), Trim(edtKm->Text()), FJdfx, FKm }, Params);
     return true;
 }
 
@@ -177,7 +166,7 @@ int TFrmKMSXWH_Edit::SaveRecord()
         if (result >= 0)
             FYwlb = QString::number(result);
     } else if (FMode == Edit) {
-        if (cbbJdfx->Value() == FJdfx && TrimBlanks(edtKm->Text()) == FKm)
+        if (cbbJdfx->Value() == FJdfx && Trim(edtKm->Text()) == FKm)
             return 1;
         BuildSaveParams(params);
         result = KmsxwhMethods::Save(KmsxwhMethods::Method::Edit, params);
