@@ -9,3 +9,17 @@ werror=OFF
 cmake -S . -B "$build" -G Ninja -DQL_WERROR=$werror >/dev/null
 cmake --build "$build" -j "$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$(nproc)"
+
+# The same tests under the address and undefined-behaviour sanitizers (clang,
+# with the fuzz harnesses, which CTest also runs over their corpora), then
+# each harness fuzzed for a short time. Benchmarks are left out of this build.
+# QL_SKIP_SANITIZE=1 skips it for a quick local run.
+[ "${QL_SKIP_SANITIZE:-}" = "1" ] && exit 0
+san=${SAN_BUILD_DIR:-build-san}
+CC=clang CXX=clang++ cmake -S . -B "$san" -G Ninja -DQL_WERROR=$werror -DQL_SANITIZE=ON -DQL_FUZZ=ON \
+  -DQL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$san" -j "$(nproc)"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_stack_use_after_return=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$san" --output-on-failure --timeout 300 -j "$(nproc)"
+bash scripts/fuzz.sh -b "$san" "${QL_FUZZ_SECONDS:-30}"

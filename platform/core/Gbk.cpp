@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* converterName = "GBK";
@@ -72,12 +74,35 @@ qsizetype charUnits(QStringView text, qsizetype pos)
     return 1;
 }
 
+// The converter drops a "default ignorable" character that the code page
+// lacks (a variation selector, a zero-width joiner, a bidirectional mark)
+// instead of writing "?"; these are the ones it may drop.
+bool mayBeDropped(char16_t c)
+{
+    return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160)
+        || (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F)
+        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164
+        || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8);
+}
+
+// What GBK cannot hold and the converter would not mark: characters beyond
+// U+FFFF, lone surrogates, and default ignorables the code page lacks.
+bool needsOwnMark(QChar c)
+{
+    if (c.isSurrogate())
+        return true;
+    if (!mayBeDropped(c.unicode()))
+        return false;
+    const QByteArray bytes = encoder().encode(QStringView(&c, 1));
+    return bytes.isEmpty();
+}
+
 // GBK bytes of the character at pos, of the given units.
 qsizetype charBytes(QStringView text, qsizetype pos, qsizetype units)
 {
     const QChar c = text[pos];
-    // ASCII is itself; what lies beyond U+FFFF or is a lone surrogate becomes "?".
-    if (c.unicode() < 0x80 || c.isSurrogate())
+    // ASCII is itself; what the converter cannot hold becomes "?".
+    if (c.unicode() < 0x80 || needsOwnMark(c))
         return 1;
     QByteArray bytes = encoder().encode(text.mid(pos, units));
     return bytes.size();
@@ -94,14 +119,21 @@ void checkAvailable()
 
 QByteArray fromUnicode(QStringView text, qsizetype* replaced)
 {
-    QByteArray bytes;
-    // The converter drops a high surrogate at the very end without a mark.
-    if (!text.isEmpty() && text.back().isHighSurrogate()) {
-        bytes = encoder().encode(text.first(text.size() - 1));
-        bytes += '?';
-    } else {
-        bytes = encoder().encode(text);
+    // What the converter would drop without a mark (a character beyond
+    // U+FFFF in plane 14, a high surrogate at the very end, a default
+    // ignorable character) is made "?" here first; so is everything beyond
+    // U+FFFF and every lone surrogate, which GBK cannot hold either.
+    QString marked;
+    if (std::any_of(
+            text.begin(), text.end(), [](QChar c) { return c.isSurrogate() || mayBeDropped(c.unicode()); })) {
+        marked.reserve(text.size());
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype units = charUnits(text, i);
+            marked += needsOwnMark(text[i]) ? QChar(u'?') : text[i];
+            i += units;
+        }
     }
+    const QByteArray bytes = encoder().encode(marked.isNull() ? text : QStringView(marked));
     if (replaced) {
         // The converter's only mark is "?", so every "?" beyond those of the
         // text stands for a character GBK cannot hold.

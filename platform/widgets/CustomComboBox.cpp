@@ -290,7 +290,10 @@ bool TCustomComboBox::event(QEvent* event)
 
 bool TCustomComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_edit && watched == m_edit.data()) {
+    // Recognised by its type first: the filter still sees the edit's focus-out
+    // while the edit is being destroyed, when it is no QLineEdit any more.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && edit == m_edit.data()) {
         if (PartEvent(cpEdit, event))
             return true;
         if (event->type() == QEvent::InputMethod && CommitText(static_cast<QInputMethodEvent*>(event)))

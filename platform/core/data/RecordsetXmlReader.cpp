@@ -86,6 +86,7 @@ private:
     std::shared_ptr<RecordStore> m_store;
     std::vector<qint64> m_low; // per integer field: its range
     std::vector<qint64> m_high;
+    std::vector<int> m_required; // the fields that may not be Null
     std::vector<quint32> m_seen; // per field: the row that last set it
     quint32 m_rowStamp = 0;
     // Per field: the last text read and its string, so that repeated texts
@@ -509,6 +510,10 @@ void Reader::readSchema(const pugi::xml_node& schema)
     for (const QByteArray& name : m_attributeNames)
         m_attributeViews.emplace_back(name.constData(), size_t(name.size()));
     m_seen.assign(size_t(m_fields.size()), 0);
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!m_fields[i].nullable)
+            m_required.push_back(i);
+    }
     for (const FieldDef& f : m_fields) {
         qint64 low = 0;
         qint64 high = 0;
@@ -630,6 +635,12 @@ bool Reader::readRow(const pugi::xml_node& row)
     for (int f = 0; f < count; ++f) {
         if (m_seen[size_t(f)] != m_rowStamp)
             m_store->columns[size_t(f)].appendNull(); // a missing attribute is Null
+    }
+    // A missing attribute is Null, which a field declared not nullable
+    // cannot hold (the writer would refuse to write the row back).
+    for (int f : m_required) {
+        if (values[base + size_t(f)].isNull())
+            failAt(row, QStringLiteral("field '%1' cannot be Null").arg(m_fields[f].name));
     }
     if (pugi::xml_node child = row.first_child())
         failAt(child, QStringLiteral("a row holds no elements or text"));

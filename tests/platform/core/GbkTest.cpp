@@ -91,6 +91,9 @@ TEST(Gbk, WritesWhatItCannotHoldAsQuestionMark)
         { "character outside the code page", u(u"x\u0101\u0E01"), "78 A8 A1 3F", 1 },
         { "lone low surrogate", QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("y"), "78 3F 79", 1 },
         { "high surrogate at the end is not dropped", QStringLiteral("x") + QChar(0xD800), "78 3F", 1 },
+        // The converter alone drops these without a mark.
+        { "character of plane 14", u(u"a\U000E09E4b"), "61 3F 62", 1 },
+        { "variation selector and zero-width joiner", u(u"a\uFE0F\u200Db"), "61 3F 3F 62", 2 },
         { "empty", QString(), "", 0 },
     };
     for (const Case& c : cases) {

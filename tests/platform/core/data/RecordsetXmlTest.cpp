@@ -203,6 +203,11 @@ TEST(RecordsetXml, MalformedOrHostileDocumentsGiveAClearErrorWithPosition)
         { "no schema", "<xml/>", "s:Schema" },
         { "schema in the wrong namespace",
             "<xml xmlns:s='urn:other'><s:Schema><s:ElementType name='row'/></s:Schema></xml>", "s:Schema" },
+        // What the writer could not write back is refused on reading.
+        { "missing value of a field that is not nullable",
+            QByteArray(header).replace("name='t' rs:number='2'", "name='t' rs:number='2' rs:nullable='false'")
+                + "<z:row n='1' t='x'/>\n<z:row n='2'/></rs:data></xml>",
+            "line 5, column 2: field 't' cannot be Null" },
         { "unsupported type",
             QByteArray(header).replace("dt:type='int'", "dt:type='bin.hex'") + "</rs:data></xml>",
             "bin.hex" },
