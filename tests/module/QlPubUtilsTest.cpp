@@ -235,6 +235,25 @@ TEST(GlobalMemory, MapsTheBlockTheHostMade)
     DetachGlobalMemory();
 }
 
+TEST(GlobalMemory, ALargerBlockIsAcceptedAndReadsWhatTheHostWrote)
+{
+    const qint64 handle = testHandle(7);
+    SharedMemory host;
+    host.create(GlobalMemoryName(handle), 4096);
+    host.map();
+    const quint32 colours[] = { 0x00102030, 0x00405060, 0x00708090 };
+    std::memcpy(host.data() + GlobalMemoryOddRowColor, &colours[0], 4);
+    std::memcpy(host.data() + GlobalMemoryEvenRowColor, &colours[1], 4);
+    std::memcpy(host.data() + GlobalMemoryStateFontColor, &colours[2], 4);
+
+    AttachGlobalMemory(handle);
+    ASSERT_TRUE(GlobalMemoryHandle().isOpen());
+    EXPECT_EQ(GlobalMemoryColor(GlobalMemoryOddRowColor), colours[0]);
+    EXPECT_EQ(GlobalMemoryColor(GlobalMemoryEvenRowColor), colours[1]);
+    EXPECT_EQ(GlobalMemoryColor(GlobalMemoryStateFontColor), colours[2]);
+    DetachGlobalMemory();
+}
+
 TEST(GlobalMemory, CreatesAZeroFilledBlockWhenTheHostMadeNone)
 {
     const qint64 handle = testHandle(5);
@@ -259,6 +278,7 @@ TEST(GlobalMemory, AFailureCarriesTheSystemErrorAndKeepsNothing)
     const Row rows[] = {
         { "an empty block cannot be mapped", 0 },
         { "a block too small for the colours is refused", 16 },
+        { "a block one byte short is refused", GlobalMemorySize - 1 },
     };
     for (const Row& row : rows) {
         const qint64 handle = testHandle(6);

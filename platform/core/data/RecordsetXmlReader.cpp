@@ -639,7 +639,7 @@ bool Reader::readRow(const pugi::xml_node& row)
     // A missing attribute is Null, which a field declared not nullable
     // cannot hold (the writer would refuse to write the row back).
     for (int f : m_required) {
-        if (values[base + size_t(f)].isNull())
+        if (m_seen[size_t(f)] != m_rowStamp)
             failAt(row, QStringLiteral("field '%1' cannot be Null").arg(m_fields[f].name));
     }
     if (pugi::xml_node child = row.first_child())
