@@ -957,6 +957,10 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             }
             next = field + 1;
         }
+        for (int f : m_required) {
+            if (m_seen[size_t(f)] != m_rowStamp)
+                return false; // the full reader tells where
+        }
         for (int f = 0; f < count; ++f) {
             if (m_seen[size_t(f)] != m_rowStamp)
                 m_store->columns[size_t(f)].appendNull(); // a missing attribute is Null

@@ -94,6 +94,18 @@ TEST(RecordsetXml, StreamingWriterWritesWhatTheReaderReads)
     EXPECT_EQ(cells(*rs), QStringLiteral("1|股票 & 债券\n<null>|x\n3|y"));
 }
 
+// The writer once left rs:nullable out for such a field, which reads as nullable.
+TEST(RecordsetXml, AFieldThatIsNotNullableStaysSoThroughAWriteAndARead)
+{
+    FieldDef key { QStringLiteral("l_bh"), DataType::Integer };
+    key.nullable = false;
+    RecordsetXmlWriter w({ key, { QStringLiteral("vc_mc"), DataType::VarWChar } });
+    w.addRow({ 1, "x" });
+    auto rs = RecordsetXml::read(QByteArrayView(w.finish()));
+    EXPECT_FALSE(rs->field(0).nullable);
+    EXPECT_TRUE(rs->field(1).nullable);
+}
+
 TEST(RecordsetXml, StreamingWriterRefusesMisuse)
 {
     const QList<FieldDef> fields
