@@ -38,8 +38,11 @@ void configureView(QTableView* view)
 
 } // namespace
 
+// Made without its parent and put there at the end: a control placed in a
+// shown parent shows at once from its base, whose show sends resize events
+// to this grid before its own members are built.
 TDBGridEh::TDBGridEh(QWidget* parent)
-    : QTableView(parent)
+    : QTableView(nullptr)
     , TWinControl(this)
     , m_columns(new TDBGridColumnsEh(this))
     , m_model(new GridModel(this))
@@ -57,6 +60,11 @@ TDBGridEh::TDBGridEh(QWidget* parent)
     m_indicator->viewport()->installEventFilter(this);
     applyRowHeight();
     applyOptions();
+    if (parent) {
+        SetParent(parent);
+        if (parent->isVisible())
+            show();
+    }
 }
 
 TDBGridEh::~TDBGridEh()
