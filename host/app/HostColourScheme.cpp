@@ -2,6 +2,7 @@
 
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
+#include "platform/widgets/Types.h"
 
 #include <QtDebug>
 
@@ -50,28 +51,17 @@ std::optional<QColor> HostColourScheme::parseColour(const QString& text)
     else if (value.front().isDigit())
         number = value.toULongLong(&ok, 10);
     if (ok)
-        return number <= 0xFFFFFF ? std::optional(fromColorRef(std::uint32_t(number))) : std::nullopt;
+        return number <= 0xFFFFFF ? std::optional(ColorFromColorRef(quint32(number))) : std::nullopt;
     const QColor colour = QColor::fromString(value);
     if (!colour.isValid())
         return std::nullopt;
     return colour;
 }
 
-std::uint32_t HostColourScheme::toColorRef(const QColor& colour)
-{
-    return std::uint32_t(colour.red()) | std::uint32_t(colour.green()) << 8
-        | std::uint32_t(colour.blue()) << 16;
-}
-
-QColor HostColourScheme::fromColorRef(std::uint32_t colorRef)
-{
-    return QColor(int(colorRef & 0xFF), int(colorRef >> 8 & 0xFF), int(colorRef >> 16 & 0xFF));
-}
-
 void HostColourScheme::writeTo(unsigned char* block) const
 {
     const auto put = [block](std::size_t offset, const QColor& colour) {
-        const std::uint32_t value = toColorRef(colour);
+        const quint32 value = ColorRefFromColor(colour);
         std::memcpy(block + offset, &value, sizeof value);
     };
     put(kOddRowOffset, oddRow);

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 
 // The colours the host publishes to its modules in the shared-memory block:
@@ -42,8 +41,6 @@ struct HostColourScheme
     // Windows colour reference as a decimal number or "$BBGGRR" hex. Nothing
     // when the text is none of these.
     static std::optional<QColor> parseColour(const QString& text);
-    static std::uint32_t toColorRef(const QColor& colour);
-    static QColor fromColorRef(std::uint32_t colorRef);
 
     // Writes the four colours into a block of kBlockSize bytes; the other
     // bytes are left as they are.

@@ -8,7 +8,6 @@
 #include <QPalette>
 #include <QWidget>
 
-#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -31,9 +30,9 @@ struct Scheme
 
 QColor colourAt(const unsigned char* block, qsizetype offset)
 {
-    std::uint32_t ref = 0;
+    quint32 ref = 0;
     std::memcpy(&ref, block + offset, sizeof ref);
-    return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
+    return ColorFromColorRef(ref);
 }
 
 // The scheme the host published, or nothing when there is no block or the

@@ -3,6 +3,16 @@
 #include <QApplication>
 #include <QPalette>
 
+QColor ColorFromColorRef(quint32 colorRef)
+{
+    return QColor(int(colorRef & 0xFF), int(colorRef >> 8 & 0xFF), int(colorRef >> 16 & 0xFF));
+}
+
+quint32 ColorRefFromColor(const QColor& color)
+{
+    return quint32(color.red()) | quint32(color.green()) << 8 | quint32(color.blue()) << 16;
+}
+
 QColor clWindow()
 {
     return QApplication::palette().color(QPalette::Base);

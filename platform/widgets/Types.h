@@ -67,6 +67,11 @@ QColor clWindowText();
 QColor clMedGray();
 QColor clHighlight();
 
+// Windows colour references, as the host's colour block holds them: red in
+// the low byte, then green and blue.
+QColor ColorFromColorRef(quint32 colorRef);
+quint32 ColorRefFromColor(const QColor& color);
+
 // A font as a form description gives it: family and height in the Windows
 // sense (negative: the character height in pixels; positive: the cell height,
 // taken here as the pixel size too).

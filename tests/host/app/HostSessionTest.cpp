@@ -7,6 +7,7 @@
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/Types.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -77,8 +78,7 @@ TEST_F(HostSessionTest, PublishesTheColourBlockUnderTheApplicationHandle)
         module.map();
         std::uint32_t oddRow = 0;
         std::memcpy(&oddRow, module.data() + 256, 4);
-        EXPECT_EQ(
-            oddRow, HostColourScheme::toColorRef(HostColourScheme::read(HostSession::hostIniPath()).oddRow));
+        EXPECT_EQ(oddRow, ColorRefFromColor(HostColourScheme::read(HostSession::hostIniPath()).oddRow));
     }
     // The host that made the block takes its name with it.
     SharedMemory gone;
