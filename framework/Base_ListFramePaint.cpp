@@ -8,6 +8,7 @@
 #include "module/qlPubUtils.h"
 #include "platform/core/data/TADODataSet.h"
 #include "platform/core/data/TDataSource.h"
+#include "platform/widgets/Types.h"
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
@@ -15,11 +16,10 @@
 
 namespace {
 
-// The host writes Windows colour references: red in the low byte.
+// The host writes Windows colour references.
 QColor HostColor(qsizetype offset)
 {
-    const quint32 value = GlobalMemoryColor(offset);
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+    return ColorFromColorRef(GlobalMemoryColor(offset));
 }
 
 // States 0, 2, 3, 4 and 5 (not verified, new, changed, deleted, void) are
