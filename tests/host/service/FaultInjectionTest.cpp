@@ -164,21 +164,6 @@ void installFaultVfs()
     ASSERT_EQ(sqlite3_vfs_register(&g_vfs, 1), SQLITE_OK);
 }
 
-QString integrityOf(const QString& path)
-{
-    sqlite3* raw = nullptr;
-    QString answer;
-    if (sqlite3_open(path.toUtf8().constData(), &raw) == SQLITE_OK) {
-        sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK
-            && sqlite3_step(check) == SQLITE_ROW)
-            answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
-        sqlite3_finalize(check);
-    }
-    sqlite3_close(raw);
-    return answer;
-}
-
 QString saveDoc(
     const char* ywlb, const char* jdfx, const char* km, const char* oldJdfx = "", const char* oldKm = "")
 {
@@ -242,7 +227,7 @@ TEST_P(FaultInjectionTest, EveryWriteFailingAtEveryPointAnswersAnErrorAndChanges
                 ++failures;
                 EXPECT_EQ(answer.code, SqliteBusinessService::DatabaseFailed) << f.name << ", " << op.name;
                 EXPECT_FALSE(answer.error.isEmpty()) << f.name << ", " << op.name;
-                EXPECT_EQ(integrityOf(path()), QStringLiteral("ok"))
+                EXPECT_EQ(integrityCheck(path()), QStringLiteral("ok"))
                     << f.name << ", " << op.name << " at " << point;
                 EXPECT_EQ(allRecords(), before) << f.name << ", " << op.name << " at " << point;
                 std::unique_ptr<SqliteBusinessService> other = open();

@@ -28,22 +28,6 @@ QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km)
     return paramDoc("Params", { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km } });
 }
 
-// What SQLite's own check of the file says: "ok" for a sound file.
-QString integrityCheck(const QString& path)
-{
-    sqlite3* raw = nullptr;
-    QString answer;
-    if (sqlite3_open(path.toUtf8().constData(), &raw) == SQLITE_OK) {
-        sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK
-            && sqlite3_step(check) == SQLITE_ROW)
-            answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
-        sqlite3_finalize(check);
-    }
-    sqlite3_close(raw);
-    return answer;
-}
-
 } // namespace
 
 TEST_F(ServiceTest, CategoryListHasEveryCategoryWithAllFirst)

@@ -3,6 +3,7 @@
 #include "platform/core/data/RecordsetXml.h"
 
 #include <pugixml.hpp>
+#include <sqlite3.h>
 
 #include <sstream>
 
@@ -103,4 +104,19 @@ QStringList ServiceTest::allRecords(SqliteBusinessService& service)
         service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" }, { "ywlbmc", "全部" } }));
     EXPECT_EQ(list.code, 0) << qPrintable(list.error);
     return list.code < 0 ? QStringList() : rowsOf(list.result);
+}
+
+QString integrityCheck(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    QString answer;
+    if (sqlite3_open(path.toUtf8().constData(), &raw) == SQLITE_OK) {
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK
+            && sqlite3_step(check) == SQLITE_ROW)
+            answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+        sqlite3_finalize(check);
+    }
+    sqlite3_close(raw);
+    return answer;
 }

@@ -29,6 +29,9 @@ QStringList rowsOf(const QString& xml);
 // The field names of a record-set XML result.
 QStringList fieldsOf(const QString& xml);
 
+// What SQLite's own check of a database file says: "ok" for a sound file.
+QString integrityCheck(const QString& path);
+
 // A fresh database file in a temporary folder with a small fixture: two
 // categories besides "全部", a few accounts, three filter records, and three
 // users whose rights on the maintenance window are 3, 1 and 0.
