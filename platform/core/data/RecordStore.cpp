@@ -25,6 +25,8 @@ Column::Column(const FieldDef& field)
     else
         m_kind = Kind::Other;
     m_scale = field.type == DataType::Currency ? 4 : field.numericScale;
+    if (m_kind == Kind::Text)
+        m_texts.emplace_back(); // what Null rows name
 }
 
 void Column::reserve(qsizetype rows)
@@ -41,7 +43,7 @@ void Column::reserve(qsizetype rows)
         m_reals.reserve(size_t(rows));
         break;
     case Kind::Text:
-        m_texts.reserve(size_t(rows));
+        m_textIds.reserve(size_t(rows));
         break;
     case Kind::Other:
         m_others.reserve(size_t(rows));
@@ -63,7 +65,7 @@ void Column::appendNull()
         m_reals.push_back(0);
         break;
     case Kind::Text:
-        m_texts.emplace_back();
+        m_textIds.push_back(0);
         break;
     case Kind::Other:
         m_others.push_back(Variant::null());
@@ -85,8 +87,50 @@ void Column::appendReal(double value)
 
 void Column::appendText(QString&& value)
 {
+    const quint32 id = internText(std::move(value));
     m_nulls.push_back(0);
+    m_textIds.push_back(id);
+}
+
+quint32 Column::addText(QString&& value)
+{
     m_texts.push_back(std::move(value));
+    return quint32(m_texts.size() - 1);
+}
+
+void Column::appendTextId(quint32 id)
+{
+    m_nulls.push_back(0);
+    m_textIds.push_back(id);
+}
+
+quint32 Column::internText(QString&& value)
+{
+    // Room for the strings added since the last lookup and the new one at
+    // under half full, so that probes stay short.
+    if ((m_texts.size() + 1) * 2 > m_textSlots.size()) {
+        m_textSlots.assign(std::bit_ceil(std::max<size_t>((m_texts.size() + 1) * 4, 64)), 0);
+        m_textsInSlots = 1;
+    }
+    const size_t mask = m_textSlots.size() - 1;
+    for (; m_textsInSlots < m_texts.size(); ++m_textsInSlots) {
+        size_t slot = size_t(qHash(m_texts[m_textsInSlots])) & mask;
+        while (m_textSlots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_textSlots[slot] = quint32(m_textsInSlots);
+    }
+    size_t slot = size_t(qHash(value)) & mask;
+    for (; m_textSlots[slot] != 0; slot = (slot + 1) & mask) {
+        const QString& known = m_texts[m_textSlots[slot]];
+        // A null string and an empty one are equal to QString; keep them
+        // apart so that each row reads back what it was given.
+        if (known == value && known.isNull() == value.isNull())
+            return m_textSlots[slot];
+    }
+    m_texts.push_back(std::move(value));
+    m_textSlots[slot] = quint32(m_texts.size() - 1);
+    m_textsInSlots = m_texts.size();
+    return m_textSlots[slot];
 }
 
 void Column::append(const Variant& value)
@@ -137,7 +181,7 @@ Variant Column::value(qsizetype row) const
     case Kind::Date:
         return Variant::fromOleDate(m_reals[size_t(row)]);
     case Kind::Text:
-        return Variant(m_texts[size_t(row)]);
+        return Variant(m_texts[m_textIds[size_t(row)]]);
     case Kind::Other:
         break;
     }
@@ -151,7 +195,7 @@ bool Column::sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) c
     if (m_kind == Kind::Int && key.type() == Variant::Type::Int)
         return m_ints[size_t(row)] == key.toInt();
     if (m_kind == Kind::Text && key.isString())
-        return QString::compare(m_texts[size_t(row)], key.toString(), cs) == 0;
+        return QString::compare(textAt(row), key.toString(), cs) == 0;
     const Variant v = value(row);
     return cs == Qt::CaseSensitive ? v == key : v.sameIgnoringCase(key);
 }
@@ -255,14 +299,36 @@ const RecordStore::KeyIndex& RecordStore::keyIndex(const std::vector<int>& keyFi
     index->mask = buckets - 1;
     index->heads.assign(buckets, -1);
     index->next.assign(size_t(rows), -1);
-    index->hashes.resize(size_t(rows));
+    // Each key field's hash for every row, as hashValue gives it for the
+    // row's value: a text field hashes each distinct string once.
+    std::vector<size_t>& hashes = index->hashes;
+    hashes.assign(size_t(rows), 0);
+    for (int f : keyFields) {
+        const Column& column = columns[size_t(f)];
+        std::vector<size_t> textHashes;
+        if (column.kind() == Column::Kind::Text) {
+            const std::vector<QString>& texts = column.texts();
+            textHashes.resize(texts.size());
+            for (size_t id = 0; id < texts.size(); ++id)
+                textHashes[id] = hashValue(Variant(texts[id]), cs);
+        }
+        for (qsizetype row = 0; row < rows; ++row) {
+            size_t h = 0;
+            if (column.isNull(row))
+                h = hashValue(Variant::null(), cs);
+            else if (column.kind() == Column::Kind::Text)
+                h = textHashes[column.textIdAt(row)];
+            else if (column.kind() == Column::Kind::Int)
+                h = hashDouble(double(column.intAt(row)));
+            else
+                h = hashValue(column.value(row), cs);
+            hashes[size_t(row)] = mix(hashes[size_t(row)], h);
+        }
+    }
     // Inserted from the last row down, so that each bucket lists its rows in
     // store order.
     for (qsizetype row = rows - 1; row >= 0; --row) {
-        size_t h = 0;
-        for (int f : keyFields)
-            h = mix(h, hashValue(at(row, f), cs));
-        index->hashes[size_t(row)] = h;
+        const size_t h = hashes[size_t(row)];
         int& head = index->heads[h & index->mask];
         index->next[size_t(row)] = head;
         head = int(row);
@@ -412,14 +478,13 @@ KeyKind keyKindOf(DataType type)
     return KeyKind::Real;
 }
 
-// One sort field's keys for the rows being sorted, by their position.
+// One sort field's keys for the rows being sorted, by their position. Text
+// is sorted by rank (see textRanks), so that comparing is comparing numbers.
 struct SortColumn
 {
-    KeyKind kind = KeyKind::Text;
+    KeyKind kind = KeyKind::Int;
     bool descending = false;
     std::vector<quint8> isNull;
-    std::vector<QStringView> text; // into the stored text, or into folded
-    std::vector<QString> folded; // texts that case folding changes
     std::vector<qint64> whole;
     std::vector<double> real;
 
@@ -428,12 +493,10 @@ struct SortColumn
         int c = 0;
         if (isNull[size_t(a)] || isNull[size_t(b)]) {
             c = int(isNull[size_t(b)]) - int(isNull[size_t(a)]);
-        } else if (kind == KeyKind::Text) {
-            c = QStringView(text[size_t(a)]).compare(QStringView(text[size_t(b)]));
-        } else if (kind == KeyKind::Int) {
-            c = whole[size_t(a)] < whole[size_t(b)] ? -1 : (whole[size_t(a)] > whole[size_t(b)] ? 1 : 0);
-        } else {
+        } else if (kind == KeyKind::Real) {
             c = real[size_t(a)] < real[size_t(b)] ? -1 : (real[size_t(a)] > real[size_t(b)] ? 1 : 0);
+        } else {
+            c = whole[size_t(a)] < whole[size_t(b)] ? -1 : (whole[size_t(a)] > whole[size_t(b)] ? 1 : 0);
         }
         return descending ? -c : c;
     }
@@ -460,34 +523,101 @@ QStringView foldedView(const QString& text, std::vector<QString>& folded)
     return folded.back(); // the characters stay where they are when the vector grows
 }
 
+// The rank of each of a text column's strings that the rows use, in the
+// order of the strings without regard to case; strings equal so share a rank.
+// Only the distinct strings are folded and sorted, so a sort of many rows
+// over few texts costs little more than a pass over the rows.
+std::vector<quint32> textRanks(const Column& column, const std::vector<int>& rows, quint32* rankCount)
+{
+    const std::vector<QString>& texts = column.texts();
+    std::vector<quint32> ranks(texts.size(), 0);
+    std::vector<quint32> used;
+    for (int row : rows) {
+        const quint32 id = column.textIdAt(row);
+        if (!column.isNull(row) && ranks[id] == 0) {
+            ranks[id] = 1;
+            used.push_back(id);
+        }
+    }
+    std::vector<QString> folded;
+    std::vector<std::pair<QStringView, quint32>> keyed;
+    keyed.reserve(used.size());
+    for (quint32 id : used)
+        keyed.emplace_back(foldedView(texts[id], folded), id);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    quint32 rank = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i - 1].first != keyed[i].first)
+            ++rank;
+        ranks[keyed[i].second] = rank;
+    }
+    *rankCount = keyed.empty() ? 0 : rank + 1;
+    return ranks;
+}
+
+// Orders rows by one text field: a counting sort on the ranks, which keeps
+// rows of equal keys in their order. Null keys go first, or last when
+// descending, in row order.
+void sortByText(const Column& column, bool descending, std::vector<int>& order)
+{
+    quint32 rankCount = 0;
+    const std::vector<quint32> ranks = textRanks(column, order, &rankCount);
+    // Bucket 0 holds the Null keys ascending, bucket rankCount descending.
+    const auto bucket = [&](int row) -> size_t {
+        if (column.isNull(row))
+            return descending ? rankCount : 0;
+        const quint32 rank = ranks[column.textIdAt(row)];
+        return descending ? rankCount - 1 - rank : rank + 1;
+    };
+    std::vector<size_t> starts(size_t(rankCount) + 2, 0);
+    std::vector<quint32> buckets(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        buckets[i] = quint32(bucket(order[i]));
+        ++starts[buckets[i] + 1];
+    }
+    for (size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
+    std::vector<int> sorted(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        sorted[starts[buckets[i]]++] = order[i];
+    order.swap(sorted);
+}
+
 void sortOrder(
     const RecordStore& store, std::vector<int>& order, const std::vector<RecordView::SortKey>& keys)
 {
+    if (keys.size() == 1 && keyKindOf(store.fields[keys.front().field].type) == KeyKind::Text) {
+        // One text key, the title-click sort.
+        sortByText(store.columns[size_t(keys.front().field)], keys.front().descending, order);
+        return;
+    }
     const size_t n = order.size();
     std::vector<SortColumn> columns(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
         SortColumn& col = columns[k];
         const int field = keys[k].field;
-        col.kind = keyKindOf(store.fields[field].type);
+        const KeyKind kind = keyKindOf(store.fields[field].type);
+        col.kind = kind == KeyKind::Real ? KeyKind::Real : KeyKind::Int;
         col.descending = keys[k].descending;
         col.isNull.resize(n);
-        if (col.kind == KeyKind::Text)
-            col.text.resize(n);
-        else if (col.kind == KeyKind::Int)
+        if (col.kind == KeyKind::Int)
             col.whole.resize(n);
         else
             col.real.resize(n);
         const Column& column = store.columns[size_t(field)];
+        quint32 rankCount = 0;
+        const std::vector<quint32> ranks
+            = kind == KeyKind::Text ? textRanks(column, order, &rankCount) : std::vector<quint32>();
         for (size_t i = 0; i < n; ++i) {
             const int row = order[i];
             col.isNull[i] = column.isNull(row);
             if (col.isNull[i])
                 continue;
             // Numbers as numbers (a decimal field's units share one scale),
-            // dates as dates, text without regard to case.
-            if (col.kind == KeyKind::Text)
-                col.text[i] = foldedView(column.textAt(row), col.folded);
-            else if (col.kind == KeyKind::Int)
+            // dates as dates, text by rank, without regard to case.
+            if (kind == KeyKind::Text)
+                col.whole[i] = ranks[column.textIdAt(row)];
+            else if (kind == KeyKind::Int)
                 col.whole[i] = column.intAt(row);
             else if (column.kind() == Column::Kind::Other)
                 col.real[i] = column.value(row).toDouble();
@@ -498,34 +628,7 @@ void sortOrder(
     std::vector<int> perm(n);
     for (size_t i = 0; i < n; ++i)
         perm[i] = int(i);
-    if (columns.size() == 1 && columns.front().kind == KeyKind::Text) {
-        // One text key, the title-click sort: sort (key, position) pairs, so
-        // that comparing needs no lookup. Null keys go first, or last when
-        // descending, in row order.
-        SortColumn& col = columns.front();
-        std::vector<std::pair<QStringView, int>> keyed;
-        keyed.reserve(n);
-        std::vector<int> nulls;
-        for (size_t i = 0; i < n; ++i) {
-            if (col.isNull[i])
-                nulls.push_back(int(i));
-            else
-                keyed.emplace_back(col.text[i], int(i));
-        }
-        if (col.descending)
-            std::stable_sort(
-                keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
-        else
-            std::stable_sort(
-                keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        perm.clear();
-        if (!col.descending)
-            perm = nulls;
-        for (const auto& k : keyed)
-            perm.push_back(k.second);
-        if (col.descending)
-            perm.insert(perm.end(), nulls.begin(), nulls.end());
-    } else if (columns.size() == 1) {
+    if (columns.size() == 1) {
         const SortColumn& col = columns.front();
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return col.compare(a, b) < 0; });
     } else {

@@ -10,7 +10,10 @@
 class FilterExpression;
 
 // One field's values, row by row, held by kind: a few bytes a value instead
-// of a whole Variant, and typed reads for filters and sorts.
+// of a whole Variant, and typed reads for filters and sorts. Text is held as
+// its distinct strings, each once, and one number a row naming its string:
+// lists repeat codes and names, so most rows cost four bytes and no string,
+// and a sort or an index works on the distinct strings.
 class Column
 {
 public:
@@ -26,6 +29,11 @@ public:
     void appendInt(qint64 value); // Int and Bool; Decimal as units of the field's scale
     void appendReal(double value); // Real and Date (an OLE date)
     void appendText(QString&& value);
+    // Text for a caller that tells repeated texts apart itself (the XML
+    // reader, by their bytes): addText adds a string the column does not
+    // look up, appendTextId appends a row holding a string already added.
+    quint32 addText(QString&& value);
+    void appendTextId(quint32 id);
 
     bool isNull(qsizetype row) const { return m_nulls[size_t(row)] != 0; }
     Variant value(qsizetype row) const;
@@ -34,15 +42,26 @@ public:
     bool sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) const;
     qint64 intAt(qsizetype row) const { return m_ints[size_t(row)]; }
     double realAt(qsizetype row) const { return m_reals[size_t(row)]; }
-    const QString& textAt(qsizetype row) const { return m_texts[size_t(row)]; }
+    const QString& textAt(qsizetype row) const { return m_texts[m_textIds[size_t(row)]]; }
+    // The text's strings: the one at 0 is the null string that Null rows
+    // name; the same text may stand more than once (addText).
+    quint32 textIdAt(qsizetype row) const { return m_textIds[size_t(row)]; }
+    const std::vector<QString>& texts() const { return m_texts; }
 
 private:
+    quint32 internText(QString&& value);
+
     Kind m_kind;
     int m_scale = 0;
     std::vector<quint8> m_nulls;
     std::vector<qint64> m_ints;
     std::vector<double> m_reals;
     std::vector<QString> m_texts;
+    std::vector<quint32> m_textIds;
+    // Open addressing over m_texts for appendText (0 is a free slot); made at
+    // the first appendText and kept up with texts added since.
+    std::vector<quint32> m_textSlots;
+    size_t m_textsInSlots = 1;
     std::vector<Variant> m_others;
 };
 

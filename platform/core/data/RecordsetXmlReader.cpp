@@ -18,6 +18,86 @@ namespace {
 
 constexpr int maxDepth = 32; // the format needs 5 levels
 
+// A text field's values as the document spells them, each distinct one
+// once, with the string the column holds for it: a value seen before costs
+// a hash of its bytes and no string.
+class RawTexts
+{
+public:
+    quint32 intern(std::string_view raw, Column& column)
+    {
+        if (m_last != 0 && sameAs(m_last, raw))
+            return m_last; // runs of one text (category names)
+        const quint32 h = hashOf(raw);
+        if ((m_ids.size() + 1) * 2 > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        size_t slot = h & mask;
+        for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+            const quint32 entry = m_slots[slot];
+            if (m_hashes[entry] == h && sameAs(entry, raw)) {
+                m_last = entry;
+                return m_ids[entry];
+            }
+        }
+        if (m_ids.empty()) {
+            // Entry 0 is the free-slot mark.
+            m_ids.push_back(0);
+            m_hashes.push_back(0);
+            m_starts.push_back(0);
+        }
+        m_bytes.insert(m_bytes.end(), raw.begin(), raw.end());
+        m_starts.push_back(m_bytes.size());
+        m_hashes.push_back(h);
+        m_ids.push_back(column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size()))));
+        m_slots[slot] = quint32(m_ids.size() - 1);
+        m_last = m_slots[slot];
+        return m_ids.back();
+    }
+
+private:
+    static quint32 hashOf(std::string_view raw)
+    {
+        quint64 h = 0x9e3779b97f4a7c15ULL ^ raw.size();
+        size_t i = 0;
+        for (; i + 8 <= raw.size(); i += 8) {
+            quint64 w = 0;
+            std::memcpy(&w, raw.data() + i, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 29;
+        }
+        quint64 w = 0;
+        std::memcpy(&w, raw.data() + i, raw.size() - i);
+        h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 32;
+        return quint32(h);
+    }
+    bool sameAs(quint32 entry, std::string_view raw) const
+    {
+        const size_t start = m_starts[entry - 1];
+        return m_starts[entry] - start == raw.size()
+            && std::memcmp(m_bytes.data() + start, raw.data(), raw.size()) == 0;
+    }
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(m_slots.size() * 2, 1024), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (quint32 entry = 1; entry < m_ids.size(); ++entry) {
+            size_t slot = m_hashes[entry] & mask;
+            while (m_slots[slot] != 0)
+                slot = (slot + 1) & mask;
+            m_slots[slot] = entry;
+        }
+    }
+
+    std::vector<char> m_bytes;
+    std::vector<size_t> m_starts; // entry -> end of its bytes; its start is the end before
+    std::vector<quint32> m_hashes;
+    std::vector<quint32> m_ids; // entry -> the column's string
+    std::vector<quint32> m_slots; // open addressing over the entries, 0 free
+    quint32 m_last = 0;
+};
+
 // The reader's state for one document: the original text (for positions),
 // the parsed copy, and the namespace lookups.
 class Reader
@@ -89,8 +169,9 @@ private:
     std::vector<int> m_required; // the fields that may not be Null
     std::vector<quint32> m_seen; // per field: the row that last set it
     quint32 m_rowStamp = 0;
-    // Per field: the last text read and its string, so that repeated texts
-    // (category names) share one string.
+    std::vector<RawTexts> m_rawTexts; // per field, for text fields
+    // Per field of other kinds: the last text read and its string, so that
+    // repeated texts share one string.
     std::vector<std::string> m_lastRaw;
     std::vector<QString> m_lastText;
 };
@@ -521,6 +602,7 @@ void Reader::readSchema(const pugi::xml_node& schema)
         m_low.push_back(low);
         m_high.push_back(high);
     }
+    m_rawTexts.resize(size_t(m_fields.size()));
     m_lastRaw.resize(size_t(m_fields.size()));
     m_lastText.resize(size_t(m_fields.size()));
 }
@@ -585,20 +667,18 @@ void Reader::store(int field, const char* value, size_t length, size_t offset)
         return;
     }
     case Column::Kind::Text:
+        column.appendTextId(m_rawTexts[size_t(field)].intern(text, column));
+        return;
     case Column::Kind::Other:
         break;
     }
-    // Text: a run of rows with the same text shares one string.
     std::string& last = m_lastRaw[size_t(field)];
     QString& lastText = m_lastText[size_t(field)];
     if (!sameBytes(last, std::string_view(value, length)) || lastText.isNull()) {
         last.assign(value, length);
         lastText = QString::fromUtf8(value, qsizetype(length));
     }
-    if (column.kind() == Column::Kind::Text)
-        column.appendText(QString(lastText));
-    else
-        column.append(Variant(lastText));
+    column.append(Variant(lastText));
 }
 
 bool Reader::readRow(const pugi::xml_node& row)

@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/data/Recordset.h"
+#include "platform/core/data/RecordsetXml.h"
 
 #include <gtest/gtest.h>
 
@@ -159,4 +160,40 @@ TEST(RecordsetSort, SortsStablyByFieldTypeInEitherDirection)
         EXPECT_THROW(rs->setSort(QString::fromUtf8(bad)), EDatabaseError) << bad;
         EXPECT_EQ(rs->sort(), QStringLiteral("vc_km"));
     }
+}
+
+// Texts repeat in lists (codes, names), in one case or another: a sort puts
+// the rows of texts equal without regard to case together, in row order,
+// whether the rows were added or read from XML, and after rows are added to
+// a record set read from XML.
+TEST(RecordsetSort, RepeatedTextsEqualButForCaseKeepTheirRowOrder)
+{
+    auto added = Recordset::create({
+        { QStringLiteral("n"), DataType::Integer },
+        { QStringLiteral("t"), DataType::VarWChar },
+    });
+    const Variant texts[] = { "b", "A", "a", Variant::null(), "B", "", "a", "A", "" };
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        added->addRow({ i + 1, texts[i] });
+    const auto rowsOf = [](Recordset& rs) {
+        QStringList out;
+        for (qsizetype i = 0; i < rs.recordCount(); ++i)
+            out << rs.valueAt(i, 0).toString() + (rs.valueAt(i, 1).isNull() ? "=null" : "");
+        return out.join(u',');
+    };
+    RecordsetPtr read = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*added)));
+    for (Recordset* rs : { added.get(), read.get() }) {
+        rs->setSort(QStringLiteral("t"));
+        EXPECT_EQ(rowsOf(*rs), QStringLiteral("4=null,6,9,2,3,7,8,1,5"));
+        rs->setSort(QStringLiteral("t DESC"));
+        EXPECT_EQ(rowsOf(*rs), QStringLiteral("1,5,2,3,7,8,6,9,4=null"));
+        rs->setSort(QStringLiteral("t DESC, n DESC"));
+        EXPECT_EQ(rowsOf(*rs), QStringLiteral("5,1,8,7,3,2,9,6,4=null"));
+    }
+    read->addRow({ 10, "B" });
+    read->addRow({ 11, "aa" });
+    read->addRow({ 12, Variant::null() });
+    read->setSort(QStringLiteral("t"));
+    EXPECT_EQ(rowsOf(*read), QStringLiteral("4=null,12=null,6,9,2,3,7,8,11,1,5,10"));
+    EXPECT_EQ(read->valueAt(11, 1), Variant("B"));
 }
