@@ -12,4 +12,6 @@
 // file keeps its permissions; a new one gets the usual ones (0666 less umask).
 // Raises EOSError with the system's code and message when the contents cannot
 // be written; the old file is then untouched and no temporary file remains.
+// A temporary file that a process killed in the middle of a save left beside
+// the file is removed by a later save of the file once it is ten minutes old.
 void writeFileSafely(const QString& path, const QByteArray& contents);

@@ -3,10 +3,12 @@
 
 #include "platform/core/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,41 @@ mode_t newFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// A temporary file this old belongs to no save under way: a save writes its
+// file and renames it within moments.
+constexpr time_t kStaleSeconds = 10 * 60;
+constexpr QLatin1StringView kTempSuffix(".tmp");
+
+// What mkstemp puts in place of its six X.
+bool isRandomPart(QStringView part)
+{
+    for (const QChar c : part) {
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of `fileName` that saves killed before their
+// rename left in `folder`, once they are stale; otherwise every crash in the
+// middle of a save would leave one more.
+void removeStaleTempFiles(const QString& folder, const QString& fileName)
+{
+    const QString prefix = QStringLiteral(".") + fileName + QStringLiteral(".");
+    // No name filter: the file's own name may hold wildcard characters.
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const time_t now = ::time(nullptr);
+    for (const QString& name : names) {
+        if (name.size() != prefix.size() + 6 + kTempSuffix.size() || !name.startsWith(prefix)
+            || !name.endsWith(kTempSuffix) || !isRandomPart(QStringView(name).mid(prefix.size(), 6)))
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > kStaleSeconds)
+            ::unlink(path.constData());
+    }
 }
 
 } // namespace
@@ -36,9 +73,11 @@ void writeFileSafely(const QString& path, const QByteArray& contents)
     }
     const QFileInfo targetInfo(target);
 
-    QByteArray tempName = QFile::encodeName(
-        targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    // ".name.XXXXXX.tmp": a name no one else would give a file, so that the
+    // stale ones can be told apart (removeStaleTempFiles).
+    QByteArray tempName = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
+        + targetInfo.fileName() + QStringLiteral(".XXXXXX") + kTempSuffix);
+    const int fd = ::mkostemps(tempName.data(), int(kTempSuffix.size()), O_CLOEXEC);
     if (fd < 0)
         throw EOSError::fromLastError();
     auto fail = [&](int code) {
@@ -85,4 +124,5 @@ void writeFileSafely(const QString& path, const QByteArray& contents)
         ::fsync(dir);
         ::close(dir);
     }
+    removeStaleTempFiles(targetInfo.absolutePath(), targetInfo.fileName());
 }

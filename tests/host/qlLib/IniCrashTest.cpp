@@ -18,8 +18,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -139,13 +142,26 @@ TEST(IniFileCrash, KilledSaveLeavesTheLastOrTheNextContentsWhole)
             ++torn;
             ADD_FAILURE() << "loop " << loop << ": the last acknowledged save was " << last << ", the file ("
                           << bytes.size() << " bytes) reads as " << number;
+            break;
         }
         mostStrays = std::max(mostStrays, strayFiles(dir.path()).size());
     }
-    const qsizetype strays = strayFiles(dir.path()).size();
+    // The temporary files of the killed saves, once they are old, go with the
+    // next save.
+    const QStringList strays = strayFiles(dir.path());
+    const timespec old[2] = { { ::time(nullptr) - 3600, 0 }, { ::time(nullptr) - 3600, 0 } };
+    for (const QString& stray : strays)
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(stray)).constData(), old, 0), 0);
+    {
+        TqlIniFile ini(path);
+        writeNumbered(ini, last + 1);
+    }
+    EXPECT_EQ(readAll(path), expected(last + 1));
+    EXPECT_EQ(strayFiles(dir.path()).join(u' ').toStdString(), "");
     std::printf(
         "ini crash loops: %d, acked saves: %d, kills before the acknowledgement of a finished save: %d, "
-        "torn or empty files: %d, stray temporary files: %lld at the end (most %lld), seed %u\n",
-        kLoops, acked, foundNext, torn, static_cast<long long>(strays), static_cast<long long>(mostStrays),
-        seed);
+        "torn or empty files: %d, temporary files left by the kills: %lld (most at once %lld), "
+        "left after the next save once old: %lld, seed %u\n",
+        kLoops, acked, foundNext, torn, static_cast<long long>(strays.size()),
+        static_cast<long long>(mostStrays), static_cast<long long>(strayFiles(dir.path()).size()), seed);
 }
