@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -99,6 +100,8 @@ TEST_F(ServiceTest, KilledWriterLosesNoAcknowledgedWrite)
     int committedUnacked = 0; // of those, writes found committed
     int lost = 0;
     int discrepancies = 0;
+    int startUpMs = 0; // how long the first writer took to get ready
+    int killedInStartUp = 0;
     for (int loop = 0; loop < kLoops; ++loop) {
         QProcess writer;
         writer.start(QStringLiteral(SERVICE_WRITER),
@@ -106,17 +109,24 @@ TEST_F(ServiceTest, KilledWriterLosesNoAcknowledgedWrite)
                 QString::number(kAccounts) });
         ASSERT_TRUE(writer.waitForStarted(10000)) << qPrintable(writer.errorString());
         QByteArray output;
-        QElapsedTimer wait;
-        wait.start();
-        while (!output.contains("ready\n") && writer.state() == QProcess::Running && wait.elapsed() < 30000) {
-            writer.waitForReadyRead(100);
-            output += writer.readAllStandardOutput();
-        }
-        ASSERT_TRUE(output.contains("ready\n"))
-            << "loop " << loop << ": " << writer.readAllStandardError().constData();
-        const int killAfter = std::uniform_int_distribution<int>(0, kMaxRunMs)(random);
         QElapsedTimer running;
         running.start();
+        // Every tenth writer is killed while it opens the file, the others
+        // once they write.
+        const bool inStartUp = loop % 10 == 9;
+        int killAfter = std::uniform_int_distribution<int>(0, inStartUp ? startUpMs : kMaxRunMs)(random);
+        if (!inStartUp) {
+            while (!output.contains("ready\n") && writer.state() == QProcess::Running
+                && running.elapsed() < 30000) {
+                writer.waitForReadyRead(100);
+                output += writer.readAllStandardOutput();
+            }
+            ASSERT_TRUE(output.contains("ready\n"))
+                << "loop " << loop << ": " << writer.readAllStandardError().constData();
+            if (loop == 0)
+                startUpMs = int(running.elapsed());
+            killAfter += int(running.elapsed());
+        }
         while (running.elapsed() < killAfter && writer.state() == QProcess::Running) {
             writer.waitForReadyRead(int(killAfter - running.elapsed()) + 1);
             output += writer.readAllStandardOutput();
@@ -127,6 +137,8 @@ TEST_F(ServiceTest, KilledWriterLosesNoAcknowledgedWrite)
         ASSERT_TRUE(writer.waitForFinished(10000));
         output += writer.readAllStandardOutput();
         ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit);
+        if (!output.contains("ready\n"))
+            ++killedInStartUp;
 
         ASSERT_EQ(integrityCheck(path()), QStringLiteral("ok")) << "loop " << loop;
         const Records found = readFilterRecords(path());
@@ -165,10 +177,19 @@ TEST_F(ServiceTest, KilledWriterLosesNoAcknowledgedWrite)
         expected = found;
     }
     std::printf("crash loops: %d, acked writes: %d, kills with a write under way: %d (found committed: %d), "
-                "writes lost: %d, discrepancies: %d, seed %u\n",
-        kLoops, acked, underWay, committedUnacked, lost, discrepancies, seed);
+                "kills while opening the file: %d, writes lost: %d, discrepancies: %d, seed %u\n",
+        kLoops, acked, underWay, committedUnacked, killedInStartUp, lost, discrepancies, seed);
 
     // The host opens the file after all this and lists what it holds.
+    std::set<RecordKey> keys;
+    for (const auto& [id, key] : expected)
+        keys.insert(key);
+    QStringList rows;
+    for (const auto& [ywlb, jdfx, km] : keys)
+        rows.append(QStringLiteral("%1|%2|%3|%4")
+                        .arg(ywlb)
+                        .arg(jdfx)
+                        .arg(km, ywlb == 1 ? QStringLiteral("股票买入") : QStringLiteral("债券买入")));
     m_service = open();
-    EXPECT_EQ(qsizetype(allRecords().size()), qsizetype(expected.size()));
+    EXPECT_EQ(allRecords(), rows);
 }
