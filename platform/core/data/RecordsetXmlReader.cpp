@@ -18,6 +18,45 @@ namespace {
 
 constexpr int maxDepth = 32; // the format needs 5 levels
 
+inline quint64 load64(const char* p)
+{
+    quint64 w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline quint32 load32(const char* p)
+{
+    quint32 w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Equality of n bytes, by word loads that stay within them: names and
+// values are short, and this runs several times a value.
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            if (load64(a + i) != load64(b + i))
+                return false;
+        }
+        return load64(a + n - 8) == load64(b + n - 8);
+    }
+    if (n >= 4)
+        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+}
+
 // A text field's values as the document spells them, each distinct one
 // once, with the string the column holds for it: a value seen before costs
 // a hash of its bytes and no string.
@@ -58,17 +97,20 @@ public:
 private:
     static quint32 hashOf(std::string_view raw)
     {
-        quint64 h = 0x9e3779b97f4a7c15ULL ^ raw.size();
-        size_t i = 0;
-        for (; i + 8 <= raw.size(); i += 8) {
-            quint64 w = 0;
-            std::memcpy(&w, raw.data() + i, 8);
-            h = (h ^ w) * 0xff51afd7ed558ccdULL;
-            h ^= h >> 29;
+        const char* p = raw.data();
+        const size_t n = raw.size();
+        quint64 h = 0x9e3779b97f4a7c15ULL ^ n;
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8)
+                h = (h ^ load64(p + i)) * 0xff51afd7ed558ccdULL;
+            h ^= load64(p + n - 8);
+        } else if (n >= 4) {
+            h ^= (quint64(load32(p)) << 32) | load32(p + n - 4);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                h = (h << 8) | static_cast<unsigned char>(p[i]);
         }
-        quint64 w = 0;
-        std::memcpy(&w, raw.data() + i, raw.size() - i);
-        h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+        h *= 0xc4ceb9fe1a85ec53ULL;
         h ^= h >> 32;
         return quint32(h);
     }
@@ -76,7 +118,7 @@ private:
     {
         const size_t start = m_starts[entry - 1];
         return m_starts[entry] - start == raw.size()
-            && std::memcmp(m_bytes.data() + start, raw.data(), raw.size()) == 0;
+            && sameBytes(m_bytes.data() + start, raw.data(), raw.size());
     }
     void grow()
     {
@@ -381,17 +423,6 @@ const char* Reader::attribute(const pugi::xml_node& element, const char* ns, con
 }
 
 // name (null-terminated) equals expected; inline, as it runs for every value.
-// Equality of short byte strings without a library call.
-inline bool sameBytes(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
 
 inline bool sameName(const char* name, const QByteArray& expected)
 {
@@ -926,10 +957,31 @@ void normaliseAttribute(std::string_view raw, std::string& out)
 
 } // namespace
 
+// Whether the bytes at p are the name followed by a byte that ends a name;
+// avail bytes may be read at p.
+inline bool nameAt(const char* p, size_t avail, std::string_view name)
+{
+    return avail > name.size() && sameBytes(p, name.data(), name.size()) && !isNameByte(p[name.size()]);
+}
+
+// What a byte means inside an attribute value: 1 ends it or may (a quote,
+// '<'), 2 makes it need normalising ('&', tab, line feed, carriage return).
+constexpr std::array<quint8, 256> valueBytes = [] {
+    std::array<quint8, 256> table {};
+    table['\''] = table['"'] = table['<'] = 1;
+    table['&'] = table['\t'] = table['\n'] = table['\r'] = 2;
+    return table;
+}();
+
 bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsizetype* rows)
 {
+    // t[end] is the '<' of the data element's end tag: scans that stop at
+    // '<' need no bound.
     const char* t = m_text.data();
     const int count = int(m_fields.size());
+    std::vector<Column::Kind> kinds;
+    for (const Column& column : m_store->columns)
+        kinds.push_back(column.kind());
     std::string_view rowName;
     std::string decoded;
     size_t i = begin;
@@ -941,17 +993,16 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
         if (t[i] != '<')
             return false;
         const size_t nameStart = ++i;
-        // The name of the rows before, compared in place; else read in full.
-        if (!rowName.empty() && end - i > rowName.size()
-            && sameBytes(std::string_view(t + i, rowName.size()), rowName)
-            && !isNameByte(t[i + rowName.size()])) {
+        // The name of the rows before, compared in place; else read in full
+        // and checked.
+        if (!rowName.empty() && nameAt(t + i, end - i, rowName)) {
             i += rowName.size();
         } else {
             while (i < end && isNameByte(t[i]))
                 ++i;
-        }
-        const std::string_view name(t + nameStart, i - nameStart);
-        if (rowName.empty()) {
+            const std::string_view name(t + nameStart, i - nameStart);
+            if (!rowName.empty())
+                return false;
             // The first row's name must be the row element in its namespace.
             const size_t colon = name.find(':');
             const std::string_view prefix
@@ -961,8 +1012,6 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                 || namespaceOf(data, prefix) != XmlText::rowNs)
                 return false;
             rowName = name;
-        } else if (!sameBytes(name, rowName)) {
-            return false;
         }
         ++m_rowStamp;
         int next = 0;
@@ -978,12 +1027,10 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                 return false; // content, a missing blank or anything unusual
             const size_t attributeStart = i;
             // The next field's name, compared in place; else read in full.
-            const std::string_view expected
-                = next < count ? m_attributeViews[size_t(next)] : std::string_view();
-            if (!expected.empty() && end - i > expected.size()
-                && sameBytes(std::string_view(t + i, expected.size()), expected)
-                && !isNameByte(t[i + expected.size()])) {
-                i += expected.size();
+            int field = -1;
+            if (next < count && nameAt(t + i, end - i, m_attributeViews[size_t(next)])) {
+                i += m_attributeViews[size_t(next)].size();
+                field = next;
             } else {
                 while (i < end && isNameByte(t[i]))
                     ++i;
@@ -1001,23 +1048,24 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             const char quote = t[i++];
             const size_t valueStart = i;
             bool plain = true;
-            for (; i < end && t[i] != quote; ++i) {
-                const char c = t[i];
-                if (c == '<')
-                    return false;
-                if (c == '&' || c == '\t' || c == '\n' || c == '\r')
+            for (;; ++i) {
+                const quint8 meaning = valueBytes[static_cast<unsigned char>(t[i])];
+                if (meaning == 0)
+                    continue;
+                if (meaning == 2) {
                     plain = false;
+                    continue;
+                }
+                if (t[i] == quote)
+                    break;
+                if (t[i] == '<')
+                    return false;
             }
-            if (i >= end)
-                return false;
             const size_t valueEnd = i++;
             if (attribute[0] == 'x' && sameBytes(attribute.substr(0, 5), "xmlns")
                 && (attribute.size() == 5 || attribute[5] == ':'))
                 return false; // a row with namespace declarations of its own
-            int field = -1;
-            if (next < count && sameBytes(attribute, m_attributeViews[size_t(next)])) {
-                field = next;
-            } else {
+            if (field < 0) {
                 field = m_fieldByAttribute.value(
                     QByteArray::fromRawData(attribute.data(), qsizetype(attribute.size())), -1);
                 if (field < 0)
@@ -1029,13 +1077,33 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                 failAt(attributeStart,
                     QStringLiteral("field '%1' is given twice in one row").arg(m_fields[field].name));
             m_seen[size_t(field)] = m_rowStamp;
-            if (plain) {
-                store(field, t + valueStart, valueEnd - valueStart, valueStart);
-            } else {
-                normaliseAttribute(std::string_view(t + valueStart, valueEnd - valueStart), decoded);
-                store(field, decoded.data(), decoded.size(), valueStart);
-            }
             next = field + 1;
+            const char* value = t + valueStart;
+            size_t length = valueEnd - valueStart;
+            if (!plain) {
+                normaliseAttribute(std::string_view(value, length), decoded);
+                value = decoded.data();
+                length = decoded.size();
+            }
+            // The common kinds right here: text, and integers of up to nine
+            // plain digits; the rest, and any fault, through store.
+            Column& column = m_store->columns[size_t(field)];
+            if (kinds[size_t(field)] == Column::Kind::Text) {
+                column.appendTextId(
+                    m_rawTexts[size_t(field)].intern(std::string_view(value, length), column));
+                continue;
+            }
+            if (kinds[size_t(field)] == Column::Kind::Int && length > 0 && length < 10) {
+                qint64 v = 0;
+                size_t k = 0;
+                while (k < length && value[k] >= '0' && value[k] <= '9')
+                    v = v * 10 + (value[k++] - '0');
+                if (k == length && v >= m_low[size_t(field)] && v <= m_high[size_t(field)]) {
+                    column.appendInt(v);
+                    continue;
+                }
+            }
+            store(field, value, length, valueStart);
         }
         for (int f : m_required) {
             if (m_seen[size_t(f)] != m_rowStamp)
