@@ -53,7 +53,10 @@ void SqliteDatabase::exec(const char* sql)
 void SqliteDatabase::enableSharing()
 {
     exec("PRAGMA journal_mode = WAL");
-    exec("PRAGMA synchronous = NORMAL");
+    // FULL: each commit reaches the disk before the caller hears of it, so a
+    // record the user was told is saved survives a power cut, not only a
+    // killed process.
+    exec("PRAGMA synchronous = FULL");
 }
 
 qint64 SqliteDatabase::lastInsertRowId() const

@@ -41,7 +41,7 @@ public:
     // statements); values from outside always go through bound parameters.
     void exec(const char* sql);
     // Sets the file up for several processes sharing it: write-ahead log
-    // (readers and a writer do not block each other), synchronous NORMAL.
+    // (readers and a writer do not block each other), synchronous FULL.
     // The journal mode is stored in the file.
     void enableSharing();
     qint64 lastInsertRowId() const;
