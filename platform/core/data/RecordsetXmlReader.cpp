@@ -59,60 +59,67 @@ inline bool sameBytes(std::string_view a, std::string_view b)
 
 // A text field's values as the document spells them, each distinct one
 // once, with the string the column holds for it: a value seen before costs
-// a hash of its bytes and no string.
+// a hash of its bytes and no string. A value of up to eight bytes (most
+// codes) is told apart by its slot alone.
 class RawTexts
 {
 public:
     quint32 intern(std::string_view raw, Column& column)
     {
         if (m_last != 0 && sameAs(m_last, raw))
-            return m_last; // runs of one text (category names)
-        const quint32 h = hashOf(raw);
+            return m_ids[m_last]; // runs of one text (category names)
+        const quint64 key = keyOf(raw);
         if ((m_ids.size() + 1) * 2 > m_slots.size())
             grow();
         const size_t mask = m_slots.size() - 1;
-        size_t slot = h & mask;
-        for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
-            const quint32 entry = m_slots[slot];
-            if (m_hashes[entry] == h && sameAs(entry, raw)) {
-                m_last = entry;
-                return m_ids[entry];
+        size_t slot = hashOf(key, raw.size()) & mask;
+        for (; m_slots[slot].entry != 0; slot = (slot + 1) & mask) {
+            const Slot& s = m_slots[slot];
+            if (s.key == key && s.length == raw.size() && (raw.size() <= 8 || sameAs(s.entry, raw))) {
+                m_last = s.entry;
+                return m_ids[s.entry];
             }
         }
         if (m_ids.empty()) {
-            // Entry 0 is the free-slot mark.
+            // Entry 0 marks a free slot.
             m_ids.push_back(0);
-            m_hashes.push_back(0);
             m_starts.push_back(0);
         }
         m_bytes.insert(m_bytes.end(), raw.begin(), raw.end());
         m_starts.push_back(m_bytes.size());
-        m_hashes.push_back(h);
         m_ids.push_back(column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size()))));
-        m_slots[slot] = quint32(m_ids.size() - 1);
-        m_last = m_slots[slot];
+        m_last = quint32(m_ids.size() - 1);
+        m_slots[slot] = { key, quint32(raw.size()), m_last };
         return m_ids.back();
     }
 
 private:
-    static quint32 hashOf(std::string_view raw)
+    struct Slot
+    {
+        quint64 key = 0;
+        quint32 length = 0;
+        quint32 entry = 0;
+    };
+
+    // The bytes themselves when there are at most eight (with the length
+    // they say which bytes), else a digest of the first and last eight.
+    static quint64 keyOf(std::string_view raw)
     {
         const char* p = raw.data();
         const size_t n = raw.size();
-        quint64 h = 0x9e3779b97f4a7c15ULL ^ n;
-        if (n >= 8) {
-            for (size_t i = 0; i + 8 < n; i += 8)
-                h = (h ^ load64(p + i)) * 0xff51afd7ed558ccdULL;
-            h ^= load64(p + n - 8);
-        } else if (n >= 4) {
-            h ^= (quint64(load32(p)) << 32) | load32(p + n - 4);
-        } else {
-            for (size_t i = 0; i < n; ++i)
-                h = (h << 8) | static_cast<unsigned char>(p[i]);
-        }
-        h *= 0xc4ceb9fe1a85ec53ULL;
-        h ^= h >> 32;
-        return quint32(h);
+        if (n > 8)
+            return load64(p) ^ std::rotl(load64(p + n - 8), 29) ^ (n > 16 ? load64(p + n / 2 - 4) * 31 : 0);
+        if (n >= 4)
+            return load32(p) | (quint64(load32(p + n - 4)) << 32);
+        quint64 key = 0;
+        for (size_t i = 0; i < n; ++i)
+            key = (key << 8) | static_cast<unsigned char>(p[i]);
+        return key;
+    }
+    static size_t hashOf(quint64 key, size_t length)
+    {
+        quint64 h = (key ^ (length * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+        return size_t(h ^ (h >> 32));
     }
     bool sameAs(quint32 entry, std::string_view raw) const
     {
@@ -122,21 +129,23 @@ private:
     }
     void grow()
     {
-        m_slots.assign(std::max<size_t>(m_slots.size() * 2, 1024), 0);
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(old.size() * 2, 1024), Slot());
         const size_t mask = m_slots.size() - 1;
-        for (quint32 entry = 1; entry < m_ids.size(); ++entry) {
-            size_t slot = m_hashes[entry] & mask;
-            while (m_slots[slot] != 0)
+        for (const Slot& s : old) {
+            if (s.entry == 0)
+                continue;
+            size_t slot = hashOf(s.key, s.length) & mask;
+            while (m_slots[slot].entry != 0)
                 slot = (slot + 1) & mask;
-            m_slots[slot] = entry;
+            m_slots[slot] = s;
         }
     }
 
     std::vector<char> m_bytes;
     std::vector<size_t> m_starts; // entry -> end of its bytes; its start is the end before
-    std::vector<quint32> m_hashes;
     std::vector<quint32> m_ids; // entry -> the column's string
-    std::vector<quint32> m_slots; // open addressing over the entries, 0 free
+    std::vector<Slot> m_slots; // open addressing over the entries
     quint32 m_last = 0;
 };
 
@@ -198,6 +207,7 @@ private:
     QList<FieldDef> m_fields;
     std::vector<QByteArray> m_attributeNames;
     std::vector<std::string_view> m_attributeViews;
+    std::vector<std::string> m_leads; // per field: " name='"
     QHash<QByteArray, int> m_fieldByAttribute;
     QByteArray m_rowName; // the row element's local name
     // Rows are usually all written with one qualified name; its namespace is
@@ -619,8 +629,11 @@ void Reader::readSchema(const pugi::xml_node& schema)
         m_fieldByAttribute.insert(names[i], int(i));
     }
     m_attributeNames = std::move(names);
-    for (const QByteArray& name : m_attributeNames)
+    for (const QByteArray& name : m_attributeNames) {
         m_attributeViews.emplace_back(name.constData(), size_t(name.size()));
+        m_leads.push_back(' ' + name.toStdString() + "='");
+    }
+    m_leads.emplace_back(); // past the last field
     m_seen.assign(size_t(m_fields.size()), 0);
     for (int i = 0; i < m_fields.size(); ++i) {
         if (!m_fields[i].nullable)
@@ -1016,36 +1029,42 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
         ++m_rowStamp;
         int next = 0;
         for (;;) {
-            const size_t blankStart = i;
-            while (i < end && isBlank(t[i]))
-                ++i;
-            if (i + 1 < end && t[i] == '/' && t[i + 1] == '>') {
-                i += 2;
-                break;
-            }
-            if (i >= end || i == blankStart || !isNameStart(t[i]))
-                return false; // content, a missing blank or anything unusual
-            const size_t attributeStart = i;
-            // The next field's name, compared in place; else read in full.
+            // The next field in the form the writer gives it, " name='", in
+            // one compare; else the attribute read in full.
+            const std::string& lead = next < count ? m_leads[size_t(next)] : m_leads.back();
+            size_t attributeStart = i + 1;
             int field = -1;
-            if (next < count && nameAt(t + i, end - i, m_attributeViews[size_t(next)])) {
-                i += m_attributeViews[size_t(next)].size();
+            std::string_view attribute;
+            char quote = '\'';
+            if (next < count && end - i > lead.size() && sameBytes(t + i, lead.data(), lead.size())) {
                 field = next;
+                attribute = m_attributeViews[size_t(next)];
+                i += lead.size();
             } else {
+                const size_t blankStart = i;
+                while (i < end && isBlank(t[i]))
+                    ++i;
+                if (i + 1 < end && t[i] == '/' && t[i + 1] == '>') {
+                    i += 2;
+                    break;
+                }
+                if (i >= end || i == blankStart || !isNameStart(t[i]))
+                    return false; // content, a missing blank or anything unusual
+                attributeStart = i;
                 while (i < end && isNameByte(t[i]))
                     ++i;
+                attribute = std::string_view(t + attributeStart, i - attributeStart);
+                while (i < end && isBlank(t[i]))
+                    ++i;
+                if (i >= end || t[i] != '=')
+                    return false;
+                ++i;
+                while (i < end && isBlank(t[i]))
+                    ++i;
+                if (i >= end || (t[i] != '\'' && t[i] != '"'))
+                    return false;
+                quote = t[i++];
             }
-            const std::string_view attribute(t + attributeStart, i - attributeStart);
-            while (i < end && isBlank(t[i]))
-                ++i;
-            if (i >= end || t[i] != '=')
-                return false;
-            ++i;
-            while (i < end && isBlank(t[i]))
-                ++i;
-            if (i >= end || (t[i] != '\'' && t[i] != '"'))
-                return false;
-            const char quote = t[i++];
             const size_t valueStart = i;
             bool plain = true;
             for (;; ++i) {

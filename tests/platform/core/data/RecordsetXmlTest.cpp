@@ -94,6 +94,27 @@ TEST(RecordsetXml, StreamingWriterWritesWhatTheReaderReads)
     EXPECT_EQ(cells(*rs), QStringLiteral("1|股票 & 债券\n<null>|x\n3|y"));
 }
 
+// The reader keeps each distinct text once and tells texts apart by their
+// bytes: texts that share a length, a start, an end or all but a middle
+// byte, short and long, repeated in any order, each read back as written.
+TEST(RecordsetXml, RepeatedTextsOfEveryLengthReadBackAsWritten)
+{
+    const QString texts[] = { "", "a", "b", "ab", "ba", "abc", "abcd", "abdc", "abcde", "bbcde", "abcdabcd",
+        "abcdabce", "abcdabcdX", "Xbcdabcd", "aaaaaaaaXaaaaaaaa", "aaaaaaaaYaaaaaaaa",
+        "abcdefgh-1-ijklmnop-2-qrstuvwx", "abcdefgh-1-ijklmnop-3-qrstuvwx", "股票", "股票买入", "1001",
+        "100101", "10010101" };
+    auto rs = Recordset::create(
+        { { QStringLiteral("t"), DataType::VarWChar }, { QStringLiteral("u"), DataType::VarWChar } });
+    std::mt19937 random(3);
+    const int count = int(std::size(texts));
+    for (int i = 0; i < 400; ++i) {
+        const int pick = int(random() % (count + 1));
+        rs->addRow({ pick == count ? Variant::null() : Variant(texts[pick]), texts[i % count] });
+    }
+    auto back = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*rs)));
+    EXPECT_EQ(cells(*back), cells(*rs)); // Null shows as <null>, apart from the empty text
+}
+
 // The writer once left rs:nullable out for such a field, which reads as nullable.
 TEST(RecordsetXml, AFieldThatIsNotNullableStaysSoThroughAWriteAndARead)
 {
