@@ -124,7 +124,10 @@ void BM_DataSetLocate3(benchmark::State& state)
     for (const FilterRecord* r : shuffledRecords())
         keys.push_back(Variant(VariantArray { r->ywlb, r->jdfx, r->km }));
     const QString fields = QStringLiteral("l_ywlb;l_jdfx;vc_km");
-    ds.Locate(fields, keys.front(), loCaseInsensitive); // builds the index once, as the first locate does
+    // The first locate scans the rows, the second makes the index that the
+    // rest use.
+    ds.Locate(fields, keys.front(), loCaseInsensitive);
+    ds.Locate(fields, keys.back(), loCaseInsensitive);
     int found = 0;
     for (auto _ : state) {
         found = 0;

@@ -337,6 +337,22 @@ const RecordStore::KeyIndex& RecordStore::keyIndex(const std::vector<int>& keyFi
     return *m_indexes.back();
 }
 
+const RecordStore::KeyIndex* RecordStore::keyIndexOnRepeat(
+    const std::vector<int>& keyFields, Qt::CaseSensitivity cs)
+{
+    for (const auto& index : m_indexes) {
+        if (index->fields == keyFields && index->cs == cs && index->appendGeneration == appendGeneration)
+            return index.get();
+    }
+    std::erase_if(m_scanned, [&](const Scanned& s) { return s.appendGeneration != appendGeneration; });
+    for (const Scanned& s : m_scanned) {
+        if (s.fields == keyFields && s.cs == cs)
+            return &keyIndex(keyFields, cs);
+    }
+    m_scanned.push_back({ keyFields, cs, appendGeneration });
+    return nullptr;
+}
+
 // RecordView
 
 void RecordView::ensureLinks()

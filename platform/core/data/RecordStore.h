@@ -101,9 +101,21 @@ public:
         size_t mask = 0;
     };
     const KeyIndex& keyIndex(const std::vector<int>& fields, Qt::CaseSensitivity cs);
+    // The index for a repeated find: nullptr at the first find for these
+    // fields since the last append (a pass over the rows costs less than
+    // making the index, and a reload locates one record), the index from the
+    // second on.
+    const KeyIndex* keyIndexOnRepeat(const std::vector<int>& fields, Qt::CaseSensitivity cs);
 
 private:
     std::vector<std::unique_ptr<KeyIndex>> m_indexes;
+    struct Scanned
+    {
+        std::vector<int> fields;
+        Qt::CaseSensitivity cs;
+        quint64 appendGeneration;
+    };
+    std::vector<Scanned> m_scanned;
 };
 
 // Hash of a value consistent with Variant equality of values of one field

@@ -283,6 +283,56 @@ void Recordset::deleteCurrent()
     view.pos = view.nextLive(view.pos + 1);
 }
 
+namespace {
+
+// The first position in the view whose row has the values, by a pass over
+// the rows. A text key is compared once with each distinct string met.
+qsizetype scanFor(const RecordStore& store, RecordView& view, const std::vector<int>& fields,
+    std::span<const Variant> values, Qt::CaseSensitivity cs)
+{
+    view.compact();
+    struct Key
+    {
+        const Column* column;
+        const Variant* value;
+        QString text; // a text field's key
+        std::vector<quint8> sameText; // per string: 0 not yet compared, 1 differs, 2 equals
+    };
+    std::vector<Key> keys;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        Key key { &store.columns[size_t(fields[k])], &values[k], QString(), {} };
+        if (key.column->kind() == Column::Kind::Text && values[k].isString()) {
+            key.text = values[k].toString();
+            key.sameText.assign(key.column->texts().size(), 0);
+        }
+        keys.push_back(std::move(key));
+    }
+    for (size_t p = 0; p < view.order.size(); ++p) {
+        const int row = view.order[p];
+        if (!store.alive[size_t(row)])
+            continue;
+        bool same = true;
+        for (size_t k = 0; k < keys.size() && same; ++k) {
+            Key& key = keys[k];
+            if (key.sameText.empty()) {
+                same = key.column->sameAs(row, *key.value, cs);
+            } else if (key.column->isNull(row)) {
+                same = false;
+            } else {
+                const quint32 id = key.column->textIdAt(row);
+                if (key.sameText[id] == 0)
+                    key.sameText[id] = QString::compare(key.column->texts()[id], key.text, cs) == 0 ? 2 : 1;
+                same = key.sameText[id] == 2;
+            }
+        }
+        if (same)
+            return qsizetype(p);
+    }
+    return -1;
+}
+
+} // namespace
+
 qsizetype Recordset::find(
     const std::vector<int>& fields, std::span<const Variant> values, Qt::CaseSensitivity cs) const
 {
@@ -290,7 +340,10 @@ qsizetype Recordset::find(
     if (fields.size() != values.size() || fields.empty())
         return -1;
     RecordStore& store = *m_store;
-    const RecordStore::KeyIndex& index = store.keyIndex(fields, cs);
+    const RecordStore::KeyIndex* repeated = store.keyIndexOnRepeat(fields, cs);
+    if (!repeated)
+        return scanFor(store, *m_view, fields, values, cs);
+    const RecordStore::KeyIndex& index = *repeated;
     size_t h = 0;
     for (const Variant& v : values)
         h = h ^ (hashValue(v, cs) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));

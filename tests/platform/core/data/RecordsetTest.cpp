@@ -152,3 +152,45 @@ TEST(Recordset, ClonesKeepTheirOwnFilterSortAndPosition)
     EXPECT_EQ(rs->absolutePosition(), 1);
     EXPECT_EQ(rs->bookmark(), clone->bookmarkAt(2)); // 6001, 2001, 100201, ...: bookmarks are shared
 }
+
+// A first find for a field list passes over the rows; a repeated one uses
+// the index it then makes. Both answer the first match in the current order,
+// skip deleted rows, and see rows added since.
+TEST(Recordset, FirstAndRepeatedFindAnswerTheFirstMatchInTheShownOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> fields;
+        std::vector<Variant> values;
+        Qt::CaseSensitivity cs;
+        qsizetype index;
+    };
+    const Case cases[] = {
+        { "three fields", { 0, 1, 2 }, { 2, 5, "6001" }, Qt::CaseSensitive, 1 },
+        { "text without case, first in the order", { 3 }, { "FUND" }, Qt::CaseInsensitive, 3 },
+        { "text with case", { 3 }, { "FUND" }, Qt::CaseSensitive, -1 },
+        { "a name two rows share", { 3 }, { "债券买入" }, Qt::CaseSensitive, 1 },
+        { "a Null text", { 2 }, { Variant::null() }, Qt::CaseSensitive, 3 },
+        { "a deleted row", { 2 }, { "1002" }, Qt::CaseSensitive, -1 },
+        { "no such text", { 2 }, { "9999" }, Qt::CaseInsensitive, -1 },
+    };
+    for (const Case& c : cases) {
+        auto rs = filterRecords();
+        rs->addRow({ 3, 3, Variant::null(), "fund" });
+        rs->setAbsolutePosition(2);
+        rs->deleteCurrent(); // 1|1|1002
+        rs->setSort(QStringLiteral("vc_mc DESC, l_jdfx DESC")); // not the rows' order
+        ASSERT_EQ(rows(*rs), QStringLiteral("1|0|1001,2|5|6001,2|0|100201,3|3|,3|2|2001"));
+        const std::span<const Variant> values(c.values);
+        EXPECT_EQ(rs->find(c.fields, values, c.cs), c.index) << c.name << ", first";
+        EXPECT_EQ(rs->find(c.fields, values, c.cs), c.index) << c.name << ", repeated";
+    }
+    auto rs = filterRecords();
+    const std::vector<Variant> key { "7001" };
+    EXPECT_EQ(rs->find({ 2 }, key, Qt::CaseSensitive), -1);
+    EXPECT_EQ(rs->find({ 2 }, key, Qt::CaseSensitive), -1);
+    rs->addRow({ 4, 0, "7001", "Fund" });
+    EXPECT_EQ(rs->find({ 2 }, key, Qt::CaseSensitive), 5);
+    EXPECT_EQ(rs->find({ 2 }, key, Qt::CaseSensitive), 5);
+}
