@@ -429,19 +429,39 @@ bool holds(Op op, int c)
     return false;
 }
 
-bool evaluate(const std::vector<Node>& nodes, int index, const RecordStore& store, qsizetype row)
+// For a pass over many rows: per node that tests a text field, what the
+// test gave for each of the field's strings (0 not yet tested, 1 false,
+// 2 true), so that each distinct string is tested once.
+using TextResults = std::vector<std::vector<quint8>>;
+
+template<typename Test>
+bool textTest(TextResults* results, int index, const Column& column, qsizetype row, Test test)
+{
+    if (!results)
+        return test(column.textAt(row));
+    std::vector<quint8>& known = (*results)[size_t(index)];
+    if (known.empty())
+        known.assign(column.texts().size(), 0);
+    quint8& result = known[column.textIdAt(row)];
+    if (result == 0)
+        result = test(column.textAt(row)) ? 2 : 1;
+    return result == 2;
+}
+
+bool evaluate(
+    const std::vector<Node>& nodes, int index, const RecordStore& store, qsizetype row, TextResults* results)
 {
     const Node& node = nodes[size_t(index)];
     switch (node.kind) {
     case Node::Kind::And:
         for (int child : node.children) {
-            if (!evaluate(nodes, child, store, row))
+            if (!evaluate(nodes, child, store, row, results))
                 return false;
         }
         return true;
     case Node::Kind::Or:
         for (int child : node.children) {
-            if (evaluate(nodes, child, store, row))
+            if (evaluate(nodes, child, store, row, results))
                 return true;
         }
         return false;
@@ -450,7 +470,8 @@ bool evaluate(const std::vector<Node>& nodes, int index, const RecordStore& stor
         if (column.isNull(row))
             return false;
         if (column.kind() == Column::Kind::Text)
-            return likeMatches(node, column.textAt(row));
+            return textTest(
+                results, index, column, row, [&](const QString& s) { return likeMatches(node, s); });
         return likeMatches(node, column.value(row).toString());
     }
     case Node::Kind::Compare: {
@@ -460,7 +481,9 @@ bool evaluate(const std::vector<Node>& nodes, int index, const RecordStore& stor
         if (column.isNull(row))
             return false;
         if (node.textField)
-            return holds(node.op, QStringView(column.textAt(row)).compare(node.text, node.textCase));
+            return textTest(results, index, column, row, [&](const QString& s) {
+                return holds(node.op, QStringView(s).compare(node.text, node.textCase));
+            });
         return holds(node.op, Variant::compare(column.value(row), node.constant));
     }
     }
@@ -485,5 +508,12 @@ std::shared_ptr<const FilterExpression> FilterExpression::parse(
 
 bool FilterExpression::matches(const RecordStore& store, qsizetype row) const
 {
-    return evaluate(m_nodes, int(m_nodes.size()) - 1, store, row);
+    return evaluate(m_nodes, int(m_nodes.size()) - 1, store, row, nullptr);
+}
+
+void FilterExpression::keepMatching(const RecordStore& store, std::vector<int>& rows) const
+{
+    TextResults results(m_nodes.size());
+    std::erase_if(
+        rows, [&](int row) { return !evaluate(m_nodes, int(m_nodes.size()) - 1, store, row, &results); });
 }

@@ -34,6 +34,9 @@ public:
     ~FilterExpression();
 
     bool matches(const RecordStore& store, qsizetype row) const;
+    // Keeps the rows that match, in their order: a test of a text field is
+    // made once for each distinct string of the field.
+    void keepMatching(const RecordStore& store, std::vector<int>& rows) const;
 
     struct Node;
 

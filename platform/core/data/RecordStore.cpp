@@ -671,9 +671,11 @@ void RecordView::rebuild(const RecordStore& store)
     order.reserve(size_t(store.liveCount));
     const qsizetype rows = store.rowCount();
     for (qsizetype row = 0; row < rows; ++row) {
-        if (store.alive[size_t(row)] && (!filter || filter->matches(store, row)))
+        if (store.alive[size_t(row)])
             order.push_back(int(row));
     }
+    if (filter)
+        filter->keepMatching(store, order);
     if (!sortKeys.empty())
         sortOrder(store, order, sortKeys);
     deadCount = 0;

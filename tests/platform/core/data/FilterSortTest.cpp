@@ -197,3 +197,37 @@ TEST(RecordsetSort, RepeatedTextsEqualButForCaseKeepTheirRowOrder)
     EXPECT_EQ(rowsOf(*read), QStringLiteral("4=null,12=null,6,9,2,3,7,8,11,1,5,10"));
     EXPECT_EQ(read->valueAt(11, 1), Variant("B"));
 }
+
+// A filter tests each distinct text once per condition: two conditions on
+// one field keep their own answers, over repeated texts in any case.
+TEST(RecordsetFilter, ConditionsOnOneFieldOverRepeatedTextsEachAnswerForThemselves)
+{
+    auto rs = Recordset::create({
+        { QStringLiteral("n"), DataType::Integer },
+        { QStringLiteral("t"), DataType::VarWChar },
+    });
+    const Variant texts[] = { "ab", "AB", "abc", Variant::null(), "b", "ab", "", "abc", "B" };
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        rs->addRow({ i + 1, texts[i] });
+    const auto numbers = [](Recordset& r) {
+        QStringList out;
+        for (qsizetype i = 0; i < r.recordCount(); ++i)
+            out << r.valueAt(i, 0).toString();
+        return out.join(u',');
+    };
+    struct Case
+    {
+        const char* filter;
+        const char* rows;
+    };
+    const Case cases[] = {
+        { "t like 'a%' and t <> 'ab'", "3,8" },
+        { "t like '%b' or t = 'abc'", "1,2,3,5,6,8,9" },
+        { "(t > 'ab' and t < 'b') or t = ''", "3,7,8" },
+        { "t = NULL or t like 'B'", "4,5,9" },
+    };
+    for (const Case& c : cases) {
+        rs->setFilter(QString::fromUtf8(c.filter));
+        EXPECT_EQ(numbers(*rs), QString::fromUtf8(c.rows)) << c.filter;
+    }
+}
