@@ -73,18 +73,6 @@ void Column::appendNull()
     }
 }
 
-void Column::appendInt(qint64 value)
-{
-    m_nulls.push_back(0);
-    m_ints.push_back(value);
-}
-
-void Column::appendReal(double value)
-{
-    m_nulls.push_back(0);
-    m_reals.push_back(value);
-}
-
 void Column::appendText(QString&& value)
 {
     const quint32 id = internText(std::move(value));
@@ -96,12 +84,6 @@ quint32 Column::addText(QString&& value)
 {
     m_texts.push_back(std::move(value));
     return quint32(m_texts.size() - 1);
-}
-
-void Column::appendTextId(quint32 id)
-{
-    m_nulls.push_back(0);
-    m_textIds.push_back(id);
 }
 
 quint32 Column::internText(QString&& value)

@@ -26,14 +26,28 @@ public:
     void appendNull();
     // A value already of the field's type (DataTypes::coerce).
     void append(const Variant& value);
-    void appendInt(qint64 value); // Int and Bool; Decimal as units of the field's scale
-    void appendReal(double value); // Real and Date (an OLE date)
+    // Int and Bool; Decimal as units of the field's scale.
+    void appendInt(qint64 value)
+    {
+        m_nulls.push_back(0);
+        m_ints.push_back(value);
+    }
+    // Real and Date (an OLE date).
+    void appendReal(double value)
+    {
+        m_nulls.push_back(0);
+        m_reals.push_back(value);
+    }
     void appendText(QString&& value);
     // Text for a caller that tells repeated texts apart itself (the XML
     // reader, by their bytes): addText adds a string the column does not
     // look up, appendTextId appends a row holding a string already added.
     quint32 addText(QString&& value);
-    void appendTextId(quint32 id);
+    void appendTextId(quint32 id)
+    {
+        m_nulls.push_back(0);
+        m_textIds.push_back(id);
+    }
 
     bool isNull(qsizetype row) const { return m_nulls[size_t(row)] != 0; }
     Variant value(qsizetype row) const;
