@@ -64,8 +64,11 @@ inline bool sameBytes(std::string_view a, std::string_view b)
 class RawTexts
 {
 public:
-    quint32 intern(std::string_view raw, Column& column)
+    // plain: raw is the value as the document spells it, with nothing to
+    // normalise.
+    quint32 intern(std::string_view raw, bool plain, Column& column)
     {
+        m_lastPlain = plain;
         if (m_last != 0 && sameAs(m_last, raw))
             return m_ids[m_last]; // runs of one text (category names)
         const quint64 key = keyOf(raw);
@@ -92,6 +95,17 @@ public:
         m_slots[slot] = { key, quint32(raw.size()), m_last };
         return m_ids.back();
     }
+
+    // The value interned last when it was plain (its bytes are then the
+    // document's own), else empty.
+    std::string_view lastPlain() const
+    {
+        if (m_last == 0 || !m_lastPlain)
+            return {};
+        const size_t start = m_starts[m_last - 1];
+        return std::string_view(m_bytes.data() + start, m_starts[m_last] - start);
+    }
+    quint32 lastId() const { return m_ids[m_last]; }
 
 private:
     struct Slot
@@ -147,6 +161,7 @@ private:
     std::vector<quint32> m_ids; // entry -> the column's string
     std::vector<Slot> m_slots; // open addressing over the entries
     quint32 m_last = 0;
+    bool m_lastPlain = false;
 };
 
 // The reader's state for one document: the original text (for positions),
@@ -711,7 +726,7 @@ void Reader::store(int field, const char* value, size_t length, size_t offset)
         return;
     }
     case Column::Kind::Text:
-        column.appendTextId(m_rawTexts[size_t(field)].intern(text, column));
+        column.appendTextId(m_rawTexts[size_t(field)].intern(text, false, column));
         return;
     case Column::Kind::Other:
         break;
@@ -1028,6 +1043,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
         }
         ++m_rowStamp;
         int next = 0;
+        int given = 0; // fields given, each once
         for (;;) {
             // The next field in the form the writer gives it, " name='", in
             // one compare; else the attribute read in full.
@@ -1065,7 +1081,30 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                     return false;
                 quote = t[i++];
             }
+            if (attribute[0] == 'x' && sameBytes(attribute.substr(0, 5), "xmlns")
+                && (attribute.size() == 5 || attribute[5] == ':'))
+                return false; // a row with namespace declarations of its own
+            const auto take = [&](int f) {
+                if (m_seen[size_t(f)] == m_rowStamp)
+                    failAt(attributeStart,
+                        QStringLiteral("field '%1' is given twice in one row").arg(m_fields[f].name));
+                m_seen[size_t(f)] = m_rowStamp;
+                ++given;
+                next = f + 1;
+            };
             const size_t valueStart = i;
+            if (field >= 0 && kinds[size_t(field)] == Column::Kind::Text) {
+                // The plain value of the row before again (names come in
+                // runs): no scan and no lookup.
+                const std::string_view last = m_rawTexts[size_t(field)].lastPlain();
+                if (!last.empty() && end - i > last.size() && t[i + last.size()] == quote
+                    && sameBytes(t + i, last.data(), last.size())) {
+                    take(field);
+                    m_store->columns[size_t(field)].appendTextId(m_rawTexts[size_t(field)].lastId());
+                    i += last.size() + 1;
+                    continue;
+                }
+            }
             bool plain = true;
             for (;; ++i) {
                 const quint8 meaning = valueBytes[static_cast<unsigned char>(t[i])];
@@ -1081,9 +1120,6 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                     return false;
             }
             const size_t valueEnd = i++;
-            if (attribute[0] == 'x' && sameBytes(attribute.substr(0, 5), "xmlns")
-                && (attribute.size() == 5 || attribute[5] == ':'))
-                return false; // a row with namespace declarations of its own
             if (field < 0) {
                 field = m_fieldByAttribute.value(
                     QByteArray::fromRawData(attribute.data(), qsizetype(attribute.size())), -1);
@@ -1092,11 +1128,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                         QStringLiteral("attribute '%1' names no field of the record set")
                             .arg(QString::fromUtf8(attribute.data(), qsizetype(attribute.size()))));
             }
-            if (m_seen[size_t(field)] == m_rowStamp)
-                failAt(attributeStart,
-                    QStringLiteral("field '%1' is given twice in one row").arg(m_fields[field].name));
-            m_seen[size_t(field)] = m_rowStamp;
-            next = field + 1;
+            take(field);
             const char* value = t + valueStart;
             size_t length = valueEnd - valueStart;
             if (!plain) {
@@ -1109,7 +1141,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             Column& column = m_store->columns[size_t(field)];
             if (kinds[size_t(field)] == Column::Kind::Text) {
                 column.appendTextId(
-                    m_rawTexts[size_t(field)].intern(std::string_view(value, length), column));
+                    m_rawTexts[size_t(field)].intern(std::string_view(value, length), plain, column));
                 continue;
             }
             if (kinds[size_t(field)] == Column::Kind::Int && length > 0 && length < 10) {
@@ -1124,13 +1156,15 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             }
             store(field, value, length, valueStart);
         }
-        for (int f : m_required) {
-            if (m_seen[size_t(f)] != m_rowStamp)
-                return false; // the full reader tells where
-        }
-        for (int f = 0; f < count; ++f) {
-            if (m_seen[size_t(f)] != m_rowStamp)
-                m_store->columns[size_t(f)].appendNull(); // a missing attribute is Null
+        if (given != count) {
+            for (int f : m_required) {
+                if (m_seen[size_t(f)] != m_rowStamp)
+                    return false; // the full reader tells where
+            }
+            for (int f = 0; f < count; ++f) {
+                if (m_seen[size_t(f)] != m_rowStamp)
+                    m_store->columns[size_t(f)].appendNull(); // a missing attribute is Null
+            }
         }
         if (++*rows == 1) {
             // As many rows as the rest holds rows as long as the first.

@@ -224,6 +224,8 @@ TEST(RecordsetXml, MalformedOrHostileDocumentsGiveAClearErrorWithPosition)
             "line 4, column 11: invalid UTF-8" },
         { "unknown field", header + "<z:row n='1' x='2'/></rs:data></xml>", "'x'" },
         { "field given twice", header + "<z:row n='1' n='2'/></rs:data></xml>", "twice" },
+        { "text given twice as the row before gave it",
+            header + "<z:row t='ab'/><z:row t='ab' n='1' t='ab'/></rs:data></xml>", "twice" },
         { "integer with trailing text", header + "<z:row n='12a'/></rs:data></xml>", "line 4, column 11" },
         { "integer with blanks", header + "<z:row n=' 12'/></rs:data></xml>", "field 'n'" },
         { "integer out of range", header + "<z:row n='4294967296'/></rs:data></xml>", "field 'n'" },
@@ -294,6 +296,15 @@ TEST(RecordsetXml, PlainAndUnusualRowFormsReadTheSame)
             "<z:row t='&lt;&amp;&gt;&quot;&apos;&#x4E2D;&#25991;&#xA;|\t|\r\n|\n'/>",
             "<null>|<&>\"'中文\n| | | |<null>" },
         { "empty text", "<z:row n='0' t=''/>", "0||<null>" },
+        // A text as the row before gave it is taken without a scan: only
+        // when it is the whole value and was spelt plainly.
+        { "runs of one text spelt in several ways",
+            "<z:row n='1' t='ab'/><z:row n='2' t='ab'/><z:row n='3' t='abc'/><z:row n='4' t=\"abc\"/>"
+            "<z:row n='5' t='ab&amp;c'/><z:row n='6' t='ab&amp;c'/><z:row n='7' t='ab&amp;'/>"
+            "<z:row n='8' t='ab&amp;c'/><z:row n='9' t='ab'/><z:row n='10' t='ab'/>"
+            "<z:row n='11' t='x&#9;y'/><z:row n='12' t='x\ty'/>",
+            "1|ab|<null>\n2|ab|<null>\n3|abc|<null>\n4|abc|<null>\n5|ab&c|<null>\n6|ab&c|<null>\n"
+            "7|ab&|<null>\n8|ab&c|<null>\n9|ab|<null>\n10|ab|<null>\n11|x\ty|<null>\n12|x y|<null>" },
     };
     for (const Case& c : cases) {
         const QByteArray plain = header + c.rows + "\n</rs:data></xml>";
