@@ -297,10 +297,14 @@ qsizetype scanFor(const RecordStore& store, RecordView& view, const std::vector<
         const Variant* value;
         QString text; // a text field's key
         std::vector<quint8> sameText; // per string: 0 not yet compared, 1 differs, 2 equals
+        bool whole = false; // an integer field and key, compared right here
+        qint64 number = 0;
     };
     std::vector<Key> keys;
     for (size_t k = 0; k < fields.size(); ++k) {
         Key key { &store.columns[size_t(fields[k])], &values[k], QString(), {} };
+        key.whole = key.column->kind() == Column::Kind::Int && values[k].type() == Variant::Type::Int;
+        key.number = key.whole ? values[k].toInt() : 0;
         if (key.column->kind() == Column::Kind::Text && values[k].isString()) {
             key.text = values[k].toString();
             key.sameText.assign(key.column->texts().size(), 0);
@@ -314,7 +318,9 @@ qsizetype scanFor(const RecordStore& store, RecordView& view, const std::vector<
         bool same = true;
         for (size_t k = 0; k < keys.size() && same; ++k) {
             Key& key = keys[k];
-            if (key.sameText.empty()) {
+            if (key.whole) {
+                same = !key.column->isNull(row) && key.column->intAt(row) == key.number;
+            } else if (key.sameText.empty()) {
                 same = key.column->sameAs(row, *key.value, cs);
             } else if (key.column->isNull(row)) {
                 same = false;
