@@ -257,14 +257,39 @@ TEST(RecordsetXml, MalformedOrHostileDocumentsGiveAClearErrorWithPosition)
 
 TEST(RecordsetXml, TextWithALoneSurrogateIsRefusedNotReplaced)
 {
-    QString text = QString::fromUtf8(header + "<z:row t='ab'/></rs:data></xml>");
-    text.insert(text.indexOf(QLatin1String("ab")) + 1, QChar(0xD800));
-    try {
-        RecordsetXml::read(QStringView(text));
-        FAIL() << "no error";
-    } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("line 4, column 12: a lone surrogate U+d800")))
-            << e.message().toStdString();
+    // Surrogates inserted into a value after 0 to 3 other characters, so
+    // that they fall at every place of the four code units checked at once.
+    struct Case
+    {
+        const char* name;
+        std::u16string units;
+        const char* error; // at column 12 of line 4 plus the characters before; "" when none
+        int offset;
+    };
+    const Case cases[] = {
+        { "a lone high surrogate", u"\xD800", "a lone surrogate U+d800", 0 },
+        { "a lone low surrogate", u"\xDC00", "a lone surrogate U+dc00", 0 },
+        { "two high surrogates", u"\xD800\xD800", "a lone surrogate U+d800", 0 },
+        { "a pair, then a lone low surrogate", u"\xD83D\xDE00\xDC00", "a lone surrogate U+dc00", 2 },
+        { "a pair", u"\xDBFF\xDFFF", "", 0 },
+    };
+    for (const Case& c : cases) {
+        for (int before = 0; before < 4; ++before) {
+            QString text = QString::fromUtf8(header + "<z:row t='ab'/></rs:data></xml>");
+            const QString inserted = QString(before, u'x') + QString::fromStdU16String(c.units);
+            text.insert(text.indexOf(QLatin1String("ab")) + 1, inserted);
+            QString message;
+            try {
+                RecordsetXml::read(QStringView(text));
+            } catch (const EDatabaseError& e) {
+                message = e.message();
+            }
+            const QString expected = *c.error == 0 ? QString()
+                                                   : QStringLiteral("Record set XML, line 4, column %1: %2")
+                                                         .arg(12 + before + c.offset)
+                                                         .arg(QLatin1String(c.error));
+            EXPECT_EQ(message, expected) << c.name << " after " << before;
+        }
     }
     EXPECT_EQ(cells(*RecordsetXml::read(
                   QStringView(QString::fromUtf8(header + "<z:row t='𠀀'/></rs:data></xml>")))),
