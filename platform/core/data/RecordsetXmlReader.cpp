@@ -68,9 +68,19 @@ public:
     // normalise.
     quint32 intern(std::string_view raw, bool plain, Column& column)
     {
+        if (m_unique)
+            return column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
         m_lastPlain = plain;
         if (m_last != 0 && sameAs(m_last, raw))
             return m_ids[m_last]; // runs of one text (category names)
+        if (++m_looked == 16384 && m_ids.size() > 16384 * 7 / 8) {
+            // Most values differ (a field of keys): each gets a string of its
+            // own, as looking up costs more than it saves.
+            m_unique = true;
+            m_last = 0;
+            m_slots = {};
+            return intern(raw, plain, column);
+        }
         const quint64 key = keyOf(raw);
         if ((m_ids.size() + 1) * 2 > m_slots.size())
             grow();
@@ -162,6 +172,8 @@ private:
     std::vector<Slot> m_slots; // open addressing over the entries
     quint32 m_last = 0;
     bool m_lastPlain = false;
+    quint32 m_looked = 0; // values looked up
+    bool m_unique = false; // values are no longer looked up
 };
 
 // The reader's state for one document: the original text (for positions),
