@@ -88,6 +88,12 @@ quint32 Column::addText(QString&& value)
 
 quint32 Column::internText(QString&& value)
 {
+    // A field whose texts nearly all differ (a key) gives each its own
+    // string: looking up would cost more than it saves.
+    if (m_textIds.size() >= 16384 && m_texts.size() * 8 > m_textIds.size() * 7) {
+        m_texts.push_back(std::move(value));
+        return quint32(m_texts.size() - 1);
+    }
     // Room for the strings added since the last lookup and the new one at
     // under half full, so that probes stay short.
     if ((m_texts.size() + 1) * 2 > m_textSlots.size()) {

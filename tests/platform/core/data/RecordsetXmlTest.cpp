@@ -116,8 +116,8 @@ TEST(RecordsetXml, RepeatedTextsOfEveryLengthReadBackAsWritten)
 }
 
 // A field whose values nearly all differ (a key) stops being looked up
-// after a while: texts seen before and after then read back, sort and find
-// as any others.
+// after a while, in rows added and in rows read: texts seen before and after
+// then read back, sort and find as any others.
 TEST(RecordsetXml, AFieldOfKeysThatLaterRepeatReadsSortsAndFindsAlike)
 {
     auto rs = Recordset::create(
@@ -129,19 +129,21 @@ TEST(RecordsetXml, AFieldOfKeysThatLaterRepeatReadsSortsAndFindsAlike)
         rs->addRow({ -1, again });
     auto back = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*rs)));
     EXPECT_EQ(cells(*back), cells(*rs));
-    back->setSort(QStringLiteral("t"));
-    const auto numbersOf = [&](qsizetype from, qsizetype count) {
-        QStringList out;
-        for (qsizetype i = from; i < from + count; ++i)
-            out << back->valueAt(i, 0).toString() + u'=' + back->valueAt(i, 1).toString();
-        return out.join(u',');
-    };
-    EXPECT_EQ(numbersOf(0, 5), QStringLiteral("0=k0,-1=k0,-1=K0,-1=k0,1=k1"));
-    const std::vector<Variant> key { QStringLiteral("K19999") };
-    for (int twice = 0; twice < 2; ++twice) { // a scan, then the index
-        const qsizetype found = back->find({ 1 }, key, Qt::CaseInsensitive);
-        ASSERT_GE(found, 0);
-        EXPECT_EQ(numbersOf(found, 2), QStringLiteral("19999=k19999,-1=k19999"));
+    for (Recordset* r : { rs.get(), back.get() }) { // added rows, rows read
+        r->setSort(QStringLiteral("t"));
+        const auto numbersOf = [&](qsizetype from, qsizetype count) {
+            QStringList out;
+            for (qsizetype i = from; i < from + count; ++i)
+                out << r->valueAt(i, 0).toString() + u'=' + r->valueAt(i, 1).toString();
+            return out.join(u',');
+        };
+        EXPECT_EQ(numbersOf(0, 5), QStringLiteral("0=k0,-1=k0,-1=K0,-1=k0,1=k1"));
+        const std::vector<Variant> key { QStringLiteral("K19999") };
+        for (int twice = 0; twice < 2; ++twice) { // a scan, then the index
+            const qsizetype found = r->find({ 1 }, key, Qt::CaseInsensitive);
+            ASSERT_GE(found, 0);
+            EXPECT_EQ(numbersOf(found, 2), QStringLiteral("19999=k19999,-1=k19999"));
+        }
     }
 }
 
