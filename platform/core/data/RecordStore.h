@@ -58,7 +58,8 @@ public:
     double realAt(qsizetype row) const { return m_reals[size_t(row)]; }
     const QString& textAt(qsizetype row) const { return m_texts[m_textIds[size_t(row)]]; }
     // The text's strings: the one at 0 is the null string that Null rows
-    // name; the same text may stand more than once (addText).
+    // name; the same text may stand more than once (addText, or a field
+    // whose texts nearly all differ), so compare strings, not numbers.
     quint32 textIdAt(qsizetype row) const { return m_textIds[size_t(row)]; }
     const std::vector<QString>& texts() const { return m_texts; }
 
