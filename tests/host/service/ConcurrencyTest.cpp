@@ -89,6 +89,14 @@ TEST_F(ServiceTest, TwoProcessesAddEditAndDeleteTheSameRecordsAtOnce)
             }
         } while (timer.elapsed() < ms);
     };
+    // Both must have opened the file before the lock is taken: a loaded
+    // machine may start one late, and opening waits for the lock no longer
+    // than a write does.
+    QElapsedTimer opening;
+    opening.start();
+    while (!(output[0].contains("ready\n") && output[1].contains("ready\n")) && opening.elapsed() < 60000)
+        drain(10);
+    ASSERT_TRUE(output[0].contains("ready\n") && output[1].contains("ready\n"));
     drain(kLockAtMs);
     bool locked = false;
     {
@@ -103,8 +111,9 @@ TEST_F(ServiceTest, TwoProcessesAddEditAndDeleteTheSameRecordsAtOnce)
             output[i] += writer.readAllStandardOutput();
         }
         output[i] += writer.readAllStandardOutput();
-        ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit);
-        ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().constData();
+        const QByteArray errors = writer.readAllStandardError();
+        ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit) << errors.constData();
+        ASSERT_EQ(writer.exitCode(), 0) << errors.constData();
     }
     EXPECT_TRUE(locked);
 
