@@ -222,6 +222,21 @@ private:
     // Appends the row's values; true when the row declares namespaces.
     bool readRow(const pugi::xml_node& row);
     void store(int field, const char* value, size_t length, size_t offset);
+    // Up to nine plain digits in the integer field's range, the usual case,
+    // appended right here; false for any other form, left to store().
+    bool appendPlainInt(int field, const char* value, size_t length)
+    {
+        if (length == 0 || length >= 10)
+            return false;
+        qint64 v = 0;
+        size_t k = 0;
+        while (k < length && value[k] >= '0' && value[k] <= '9')
+            v = v * 10 + (value[k++] - '0');
+        if (k != length || v < m_low[size_t(field)] || v > m_high[size_t(field)])
+            return false;
+        m_store->columns[size_t(field)].appendInt(v);
+        return true;
+    }
 
     QByteArrayView m_text;
     QByteArray m_buffer;
@@ -690,17 +705,8 @@ void Reader::store(int field, const char* value, size_t length, size_t offset)
     };
     switch (column.kind()) {
     case Column::Kind::Int: {
-        // Up to nine plain digits, the usual case, read right here.
-        if (length > 0 && length < 10) {
-            qint64 v = 0;
-            size_t k = 0;
-            while (k < length && value[k] >= '0' && value[k] <= '9')
-                v = v * 10 + (value[k++] - '0');
-            if (k == length && v >= m_low[size_t(field)] && v <= m_high[size_t(field)]) {
-                column.appendInt(v);
-                return;
-            }
-        }
+        if (appendPlainInt(field, value, length))
+            return;
         const std::optional<qint64> i = TextNumbers::parseInteger(text);
         if (!i || *i < m_low[size_t(field)] || *i > m_high[size_t(field)])
             bad("an integer in the field's range");
@@ -1156,16 +1162,8 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                     m_rawTexts[size_t(field)].intern(std::string_view(value, length), plain, column));
                 continue;
             }
-            if (kinds[size_t(field)] == Column::Kind::Int && length > 0 && length < 10) {
-                qint64 v = 0;
-                size_t k = 0;
-                while (k < length && value[k] >= '0' && value[k] <= '9')
-                    v = v * 10 + (value[k++] - '0');
-                if (k == length && v >= m_low[size_t(field)] && v <= m_high[size_t(field)]) {
-                    column.appendInt(v);
-                    continue;
-                }
-            }
+            if (kinds[size_t(field)] == Column::Kind::Int && appendPlainInt(field, value, length))
+                continue;
             store(field, value, length, valueStart);
         }
         if (given != count) {
