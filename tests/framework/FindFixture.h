@@ -6,6 +6,7 @@
 // dialog is driven through the modal hook as a user fills it: picking items
 // with the mouse, typing, ticking, pressing its buttons.
 
+#include "FrameSteps.h"
 #include "framework/BaseListFrame_Select.h"
 #include "framework/Base_ListFrame.h"
 #include "module/host/Qlcalendar.h"
@@ -119,21 +120,7 @@ protected:
         IniFilename = savedIniFilename;
     }
 
-    void ShowAndLoad()
-    {
-        form.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        frame->RefreshList();
-        Settle();
-        grid()->setFocus();
-    }
-
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        Application()->UpdateActions();
-    }
+    void ShowAndLoad() { ::ShowAndLoad(form, *frame); }
 
     TDBGridEh* grid() const { return frame->DBGridEh1; }
     TADODataSet* dataSet() const { return frame->dsData->DataSet(); }

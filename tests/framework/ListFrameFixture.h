@@ -4,6 +4,7 @@
 // record list of the module uses it: the owner's handlers load the records
 // into a fresh record set on each refresh and add, edit and delete them.
 
+#include "FrameSteps.h"
 #include "framework/Base_ListFrame.h"
 #include "platform/core/Errors.h"
 #include "platform/core/data/TADODataSet.h"
@@ -143,21 +144,7 @@ protected:
         frame->SetSortEnabled(true);
     }
 
-    void ShowAndLoad()
-    {
-        form.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        frame->RefreshList();
-        Settle();
-        grid()->setFocus();
-    }
-
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        Application()->UpdateActions();
-    }
+    void ShowAndLoad() { ::ShowAndLoad(form, *frame); }
 
     TDBGridEh* grid() const { return frame->DBGridEh1; }
     TADODataSet* dataSet() const { return frame->dsData->DataSet(); }

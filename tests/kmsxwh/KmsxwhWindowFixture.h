@@ -22,6 +22,7 @@
 #include "platform/widgets/ToolBar.h"
 #include "platform/widgets/grid/DBGridEh.h"
 #include "support/ScriptedBusinessService.h"
+#include "support/Settle.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -91,13 +92,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         Settle();
         return window;
-    }
-
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        Application()->UpdateActions();
     }
 
     TBaseListFrame* Frame() const { return window->CurrentFrame(); }

@@ -11,6 +11,7 @@
 #include "platform/widgets/Form.h"
 #include "platform/widgets/ToolBar.h"
 #include "platform/widgets/grid/DBGridEh.h"
+#include "support/Settle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,13 +53,6 @@ protected:
         Application()->SetModalHook({});
         window.reset();
         session.reset();
-    }
-
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        Application()->UpdateActions();
     }
 
     // Opens the function as the user does, from the host's tool bar.
