@@ -54,13 +54,7 @@ BENCHMARK(BM_SearchKeystroke100k)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteMemoryLike(benchmark::State& state)
 {
-    SqliteLikeTable table(Records());
-    int matches = 0;
-    for (auto _ : state) {
-        matches = table.countLike("%12%");
-        benchmark::DoNotOptimize(matches);
-    }
-    state.counters["matches"] = matches;
+    measureSqliteLike(state, Records());
 }
 BENCHMARK(BM_SqliteMemoryLike)->Unit(benchmark::kMillisecond);
 

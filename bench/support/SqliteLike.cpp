@@ -41,3 +41,14 @@ int SqliteLikeTable::countLike(const char* pattern)
     sqlite3_reset(m_query);
     return matches;
 }
+
+void measureSqliteLike(benchmark::State& state, const std::vector<FilterRecord>& records)
+{
+    SqliteLikeTable table(records);
+    int matches = 0;
+    for (auto _ : state) {
+        matches = table.countLike("%12%");
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = matches;
+}

@@ -5,6 +5,8 @@
 
 #include "support/FilterRecords.h"
 
+#include <benchmark/benchmark.h>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -23,3 +25,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_query = nullptr;
 };
+
+// The peer case BM_SqliteMemoryLike: "%12%" searched over the records once an
+// iteration, the table filled and the query prepared beforehand.
+void measureSqliteLike(benchmark::State& state, const std::vector<FilterRecord>& records);

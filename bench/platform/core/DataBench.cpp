@@ -95,13 +95,7 @@ BENCHMARK(BM_RecordsetFilterLike)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteMemoryLike(benchmark::State& state)
 {
-    SqliteLikeTable table(records());
-    int matches = 0;
-    for (auto _ : state) {
-        matches = table.countLike("%12%");
-        benchmark::DoNotOptimize(matches);
-    }
-    state.counters["matches"] = matches;
+    measureSqliteLike(state, records());
 }
 BENCHMARK(BM_SqliteMemoryLike)->Unit(benchmark::kMillisecond);
 
