@@ -7,6 +7,7 @@
 #include "IniNumbered.h"
 
 #include "module/host/Qliniutils.h"
+#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -100,27 +100,12 @@ TEST(IniFileCrash, KilledSaveLeavesTheLastOrTheNextContentsWhole)
         saver.start(QStringLiteral(INI_SAVER), { path, QString::number(last + 1) });
         ASSERT_TRUE(saver.waitForStarted(10000)) << qPrintable(saver.errorString());
         QByteArray output;
-        QElapsedTimer wait;
-        wait.start();
-        while (!output.contains("ready\n") && saver.state() == QProcess::Running && wait.elapsed() < 30000) {
-            saver.waitForReadyRead(100);
-            output += saver.readAllStandardOutput();
-        }
-        ASSERT_TRUE(output.contains("ready\n"))
+        ASSERT_TRUE(waitForReady(saver, output))
             << "loop " << loop << ": " << saver.readAllStandardError().constData();
         const int killAfter = std::uniform_int_distribution<int>(0, kMaxRunMs)(random);
         QElapsedTimer running;
         running.start();
-        while (running.elapsed() < killAfter && saver.state() == QProcess::Running) {
-            saver.waitForReadyRead(int(killAfter - running.elapsed()) + 1);
-            output += saver.readAllStandardOutput();
-        }
-        ASSERT_EQ(saver.state(), QProcess::Running)
-            << "loop " << loop << ": " << saver.readAllStandardError().constData();
-        ::kill(pid_t(saver.processId()), SIGKILL);
-        ASSERT_TRUE(saver.waitForFinished(10000));
-        output += saver.readAllStandardOutput();
-        ASSERT_EQ(saver.exitStatus(), QProcess::CrashExit);
+        ASSERT_NO_FATAL_FAILURE(readThenKill(saver, running, killAfter, output)) << "loop " << loop;
 
         QList<QByteArray> lines = output.split('\n');
         lines.removeLast(); // cut short by the kill, or empty

@@ -6,11 +6,11 @@
 
 #include "ServiceTestSupport.h"
 #include "WriterLog.h"
+#include "support/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 
-#include <csignal>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -116,27 +116,13 @@ TEST_F(ServiceTest, KilledWriterLosesNoAcknowledgedWrite)
         const bool inStartUp = loop % 10 == 9;
         int killAfter = std::uniform_int_distribution<int>(0, inStartUp ? startUpMs : kMaxRunMs)(random);
         if (!inStartUp) {
-            while (!output.contains("ready\n") && writer.state() == QProcess::Running
-                && running.elapsed() < 30000) {
-                writer.waitForReadyRead(100);
-                output += writer.readAllStandardOutput();
-            }
-            ASSERT_TRUE(output.contains("ready\n"))
+            ASSERT_TRUE(waitForReady(writer, output))
                 << "loop " << loop << ": " << writer.readAllStandardError().constData();
             if (loop == 0)
                 startUpMs = int(running.elapsed());
             killAfter += int(running.elapsed());
         }
-        while (running.elapsed() < killAfter && writer.state() == QProcess::Running) {
-            writer.waitForReadyRead(int(killAfter - running.elapsed()) + 1);
-            output += writer.readAllStandardOutput();
-        }
-        ASSERT_EQ(writer.state(), QProcess::Running)
-            << "loop " << loop << ": " << writer.readAllStandardError().constData();
-        ::kill(pid_t(writer.processId()), SIGKILL);
-        ASSERT_TRUE(writer.waitForFinished(10000));
-        output += writer.readAllStandardOutput();
-        ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit);
+        ASSERT_NO_FATAL_FAILURE(readThenKill(writer, running, killAfter, output)) << "loop " << loop;
         if (!output.contains("ready\n"))
             ++killedInStartUp;
 
