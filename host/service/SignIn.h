@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class BusinessService;
+
+// What a person gives when the host starts: the database setting (an SQLite
+// file, or a PostgreSQL connection URI or libpq key=value string), their user
+// name, and their password (empty when none was typed: libpq may still find
+// one in ~/.pgpass, PGPASSWORD or a service file).
+struct SignInRequest
+{
+    QString database;
+    QString user;
+    QString password;
+};
+
+// The answer to a sign-in. A wrong user or password is told apart from any
+// other failure, so that the log-in dialog can say "用户名或密码错误" without
+// saying which of the two was wrong, and ask again.
+struct SignInResult
+{
+    enum class Outcome { SignedIn, WrongCredentials, Failed };
+    Outcome outcome = Outcome::Failed;
+    // For the user, in Chinese; empty when signed in.
+    QString message;
+    // The signed-in user's code as the database spells it.
+    QString userCode;
+    // The service, working as that user; set only when signed in.
+    std::unique_ptr<BusinessService> service;
+};
