@@ -1,9 +1,9 @@
 // The six account filter methods of the business service.
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 
 #include "host/service/ParamDocument.h"
-#include "host/service/RecordSetResult.h"
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/RecordSetResult.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include "platform/core/Gbk.h"
 

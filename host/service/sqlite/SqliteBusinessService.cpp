@@ -1,8 +1,8 @@
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 
 #include "host/service/ParamDocument.h"
-#include "host/service/ServiceSchema.h"
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/ServiceSchema.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include "platform/core/Variant.h"
 

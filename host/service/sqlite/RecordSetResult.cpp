@@ -1,6 +1,6 @@
-#include "host/service/RecordSetResult.h"
+#include "host/service/sqlite/RecordSetResult.h"
 
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 #include "platform/core/data/RecordsetXml.h"
 
 QString recordSetXml(SqliteStatement& query, const QList<FieldDef>& fields)

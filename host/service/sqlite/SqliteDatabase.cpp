@@ -1,4 +1,4 @@
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include <sqlite3.h>
 
