@@ -1,14 +1,15 @@
 #pragma once
 
-#include "platform/core/data/Recordset.h"
+#include <initializer_list>
 
-#include <QList>
-#include <QString>
-
+class RecordsetXmlWriter;
 class SqliteStatement;
 
-// Steps `query` to its end and answers its rows in the record-set XML form,
-// streamed straight from SQLite's column values into the text. Column i of
-// the query fills field i; a NULL column is a Null value (only looked for in
-// nullable fields: the others are NOT NULL in the schema).
-QString recordSetXml(SqliteStatement& query, const QList<FieldDef>& fields);
+// What a result column holds; every column of the service's results is NOT
+// NULL in the schema.
+enum class ResultColumn { Int, Text };
+
+// Steps `query` to its end and adds its rows to `out`, streamed straight
+// from SQLite's column values into the text: column i is of kind
+// `columns[i]` and fills the writer's field i.
+void writeRows(SqliteStatement& query, std::initializer_list<ResultColumn> columns, RecordsetXmlWriter& out);
