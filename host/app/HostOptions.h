@@ -7,7 +7,7 @@
 // decides what to do with help and with an error.
 struct HostOptions
 {
-    QString database; // --db FILE; empty: the demo database in the user's data folder
+    QString database; // --db FILE or a PostgreSQL setting; empty: the host's ini, else the demo database
     QString user; // --user NAME; empty: the service's default user
     QString screenshot; // --screenshot FILE; empty: run interactively
     bool help = false; // --help or -h

@@ -3,6 +3,9 @@
 #include "host/app/HostColourScheme.h"
 #include "host/app/HostOptions.h"
 #include "host/qlxaLib/BusinessGateway.h"
+#include "host/service/postgres/PgBusinessService.h"
+#include "host/service/postgres/PgConnection.h"
+#include "host/service/postgres/PgSignIn.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
@@ -40,7 +43,13 @@ HostSession::HostSession(const HostOptions& options)
     // find conditions, for one); the folder must exist for the first write.
     QDir().mkpath(QFileInfo(userIniPath()).absolutePath());
     IniFilename = userIniPath();
-    openDatabase(options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
+    QString database = options.database;
+    if (database.isEmpty())
+        database = TqlIniFile(hostIniPath()).ReadString(QStringLiteral("Database"), QStringLiteral("Setting"), QString());
+    if (isPostgresSetting(database))
+        signInToServer(database, options.user);
+    else
+        openDatabase(database.isEmpty() ? defaultDatabasePath() : database, options.user);
     BusinessGateway::install(m_service.get());
     try {
         // Modules attach the block when they load, so it must exist first.
@@ -63,18 +72,36 @@ void HostSession::openDatabase(const QString& file, const QString& user)
     const QString folder = QFileInfo(m_database).absolutePath();
     if (!QDir().mkpath(folder))
         throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
-    m_service = std::make_unique<SqliteBusinessService>(m_database, user);
+    auto service = std::make_unique<SqliteBusinessService>(m_database, user);
     // A database without any schema is new: it gets the demo data, so that
     // the host has categories, accounts and users to work with.
-    if (m_service->createdSchema()) {
-        m_service->createDemoData();
+    if (service->createdSchema()) {
+        service->createDemoData();
         m_createdDatabase = true;
     }
+    m_service = std::move(service);
 
+    findUser(m_service->currentUser(), true);
+}
+
+void HostSession::signInToServer(const QString& setting, const QString& user)
+{
+    SignInResult signedIn = signInPostgres({ setting, user, QString() });
+    if (signedIn.outcome != SignInResult::Outcome::SignedIn)
+        throw QlError(signedIn.message);
+    auto* service = static_cast<PgBusinessService*>(signedIn.service.release());
+    m_service.reset(service);
+    m_database = service->databaseDescription();
+    findUser(signedIn.userCode, false);
+}
+
+// The user's code as the database spells it and their name; on a server a
+// login role missing from the user list goes by its role name.
+void HostSession::findUser(const QString& wanted, bool mustBeListed)
+{
     QStringList codes;
     QStringList names;
     m_service->dictionary(QStringLiteral("用户列表"), codes, names);
-    const QString wanted = m_service->currentUser();
     for (qsizetype i = 0; i < codes.size(); ++i) {
         if (codes[i].compare(wanted, Qt::CaseInsensitive) == 0) {
             m_userCode = codes[i];
@@ -82,6 +109,10 @@ void HostSession::openDatabase(const QString& file, const QString& user)
             m_service->setCurrentUser(m_userCode);
             return;
         }
+    }
+    if (!mustBeListed) {
+        m_userCode = m_userName = wanted;
+        return;
     }
     throw QlError(
         QStringLiteral("数据库 %1 中没有用户“%2”。").arg(QDir::toNativeSeparators(m_database), wanted));

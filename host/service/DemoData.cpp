@@ -1,8 +1,4 @@
-// The demo data of a new business database: what the host shows on its first
-// run, shaped like the books of a securities and fund accounting business.
-#include "host/service/sqlite/SqliteBusinessService.h"
-
-#include "host/service/sqlite/SqliteDatabase.h"
+#include "host/service/DemoData.h"
 
 #include <QStringList>
 
@@ -220,26 +216,18 @@ QStringList codes(const char* list)
 
 } // namespace
 
-void SqliteBusinessService::createDemoData()
+void writeDemoData(DemoDataSink& sink)
 {
-    SqliteTransaction transaction(db());
-    SqliteStatement existing(db(), "SELECT COUNT(*) FROM ywlb WHERE l_bh <> 0");
-    if (existing.step() && existing.columnInt(0) > 0)
-        throw EDatabaseError(
-            QStringLiteral("数据库「%1」中已有业务数据，不能再生成演示数据").arg(db().path()));
-    existing.reset();
-
     for (const Named& account : kAccounts) {
         const QString code = QString::fromUtf8(account.code);
-        addAccount(code, QString::fromUtf8(account.name), int(code.size() - 4) / 2 + 1);
+        sink.account(code, QString::fromUtf8(account.name), int(code.size() - 4) / 2 + 1);
     }
-    SqliteStatement record(db(), "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)");
-    const auto addRecords = [&record](int category, int direction, const QStringList& accounts) {
+    const auto addRecords = [&sink](int category, int direction, const QStringList& accounts) {
         for (const QString& km : accounts)
-            record.bind(1, category).bind(2, direction).bind(3, km).run();
+            sink.record(category, direction, km);
     };
     for (const Category& category : kCategories) {
-        addCategory(category.number, QString::fromUtf8(category.name));
+        sink.category(category.number, QString::fromUtf8(category.name));
         const QStringList own = codes(category.own);
         addRecords(category.number, 0, codes(kCorresponding));
         addRecords(category.number, 1, own);
@@ -249,16 +237,15 @@ void SqliteBusinessService::createDemoData()
         addRecords(category.number, 5, codes(category.loss));
     }
 
-    for (const Named& user : kUsers)
-        addUser(QString::fromUtf8(user.code), QString::fromUtf8(user.name));
     // The administrator may do everything; the clerk may add and edit but
     // not delete.
-    setFormGrant(QStringLiteral("admin"), kKmsxwhWindow, 3);
-    setFormGrant(QStringLiteral("lihua"), kKmsxwhWindow, 1);
+    for (const Named& user : kUsers) {
+        const QString code = QString::fromUtf8(user.code);
+        sink.user(code, QString::fromUtf8(user.name), code == QLatin1String("admin") ? 3 : 1);
+    }
 
     int order = 0;
     for (const DictionaryItem& item : kDictionaries)
-        addDictionaryItem(QString::fromUtf8(item.dictionary), QString::fromUtf8(item.code),
+        sink.dictionaryItem(QString::fromUtf8(item.dictionary), QString::fromUtf8(item.code),
             QString::fromUtf8(item.caption), ++order);
-    transaction.commit();
 }

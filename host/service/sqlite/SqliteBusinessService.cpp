@@ -1,5 +1,7 @@
 #include "host/service/sqlite/SqliteBusinessService.h"
 
+#include "host/service/DemoData.h"
+
 #include "host/service/sqlite/ServiceSchema.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 #include "host/service/sqlite/SqliteStorage.h"
@@ -25,6 +27,45 @@ SqliteBusinessService::SqliteBusinessService(const QString& path, const QString&
 }
 
 SqliteBusinessService::~SqliteBusinessService() = default;
+
+void SqliteBusinessService::createDemoData()
+{
+    SqliteTransaction transaction(db());
+    SqliteStatement existing(db(), "SELECT COUNT(*) FROM ywlb WHERE l_bh <> 0");
+    if (existing.step() && existing.columnInt(0) > 0)
+        throw EDatabaseError(QStringLiteral("数据库「%1」中已有业务数据，不能再生成演示数据").arg(db().path()));
+    existing.reset();
+
+    struct Sink final : DemoDataSink
+    {
+        SqliteBusinessService& service;
+        SqliteStatement insertRecord;
+        explicit Sink(SqliteBusinessService& s)
+            : service(s), insertRecord(s.db(), "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)")
+        {
+        }
+        void account(const QString& code, const QString& name, int level) override
+        {
+            service.addAccount(code, name, level);
+        }
+        void category(qint64 number, const QString& name) override { service.addCategory(number, name); }
+        void record(qint64 ywlb, int jdfx, const QString& km) override
+        {
+            insertRecord.bind(1, ywlb).bind(2, jdfx).bind(3, km).run();
+        }
+        void user(const QString& code, const QString& name, int grant) override
+        {
+            service.addUser(code, name);
+            service.setFormGrant(code, kKmsxwhWindow, grant);
+        }
+        void dictionaryItem(const QString& dictionary, const QString& code, const QString& caption, int order) override
+        {
+            service.addDictionaryItem(dictionary, code, caption, order);
+        }
+    } sink(*this);
+    writeDemoData(sink);
+    transaction.commit();
+}
 
 SqliteDatabase& SqliteBusinessService::db()
 {
