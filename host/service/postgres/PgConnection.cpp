@@ -123,6 +123,9 @@ void PgConnection::connect(PgConnectFailure* failure)
     values.push_back(nullptr);
     m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (PQstatus(m_conn) == CONNECTION_OK) {
+        // The server's notices ("role is already a member", ...) are for a
+        // person at a console; the program's answers say what happened.
+        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
         if (failure)
             *failure = PgConnectFailure::None;
         return;

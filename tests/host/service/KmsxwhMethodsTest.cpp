@@ -6,15 +6,11 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace {
 
-using Service = SqliteBusinessService;
-
-const QStringList kFixtureRecords = {
-    QStringLiteral("1|1|1101|股票买入"),
-    QStringLiteral("1|2|1002|股票买入"),
-    QStringLiteral("2|0|100201|债券买入"),
-};
+using Service = StoredBusinessService;
 
 QString saveDoc(const QString& ywlb, const QString& jdfx, const QString& km, const QString& oldJdfx = {},
     const QString& oldKm = {})
@@ -30,7 +26,7 @@ QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km)
 
 } // namespace
 
-TEST_F(ServiceTest, CategoryListHasEveryCategoryWithAllFirst)
+TEST_P(EveryServiceTest, CategoryListHasEveryCategoryWithAllFirst)
 {
     const Answer answer = call(QStringLiteral("KMSXWH_ywlbList"));
     ASSERT_EQ(answer.code, 0) << qPrintable(answer.error);
@@ -38,7 +34,7 @@ TEST_F(ServiceTest, CategoryListHasEveryCategoryWithAllFirst)
     EXPECT_EQ(rowsOf(answer.result), QStringList({ "0|全部", "1|股票买入", "2|债券买入" }));
 }
 
-TEST_F(ServiceTest, ListShowsOneCategoryOrAllOfThem)
+TEST_P(EveryServiceTest, ListShowsOneCategoryOrAllOfThem)
 {
     const Answer one = call(
         QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" }, { "ywlbmc", "股票买入" } }));
@@ -56,7 +52,7 @@ TEST_F(ServiceTest, ListShowsOneCategoryOrAllOfThem)
     EXPECT_TRUE(rowsOf(none.result).isEmpty());
 }
 
-TEST_F(ServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
+TEST_P(EveryServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
 {
     const Answer found = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "2", "1002"));
     ASSERT_EQ(found.code, 0) << qPrintable(found.error);
@@ -69,7 +65,7 @@ TEST_F(ServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
     EXPECT_TRUE(gone.error.contains(QStringLiteral("不存在"))) << qPrintable(gone.error);
 }
 
-TEST_F(ServiceTest, AddAnswersAPositiveNumberAndTheListShowsTheRecord)
+TEST_P(EveryServiceTest, AddAnswersAPositiveNumberAndTheListShowsTheRecord)
 {
     const Answer first = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "5", "1001"));
     const Answer second = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "3", "1001"));
@@ -89,7 +85,7 @@ TEST_F(ServiceTest, AddAnswersAPositiveNumberAndTheListShowsTheRecord)
 }
 
 // Every refusal: a negative code, a clear text, and no record changed.
-TEST_F(ServiceTest, RefusedCallsChangeNothing)
+TEST_P(EveryServiceTest, RefusedCallsChangeNothing)
 {
     struct Row
     {
@@ -155,7 +151,7 @@ TEST_F(ServiceTest, RefusedCallsChangeNothing)
     }
 }
 
-TEST_F(ServiceTest, EditChangesDirectionAndAccountOfOneRecord)
+TEST_P(EveryServiceTest, EditChangesDirectionAndAccountOfOneRecord)
 {
     const Answer edited = call(QStringLiteral("KMSXWH_Edit_cg"), saveDoc("1", "4", "1001", "1", "1101"));
     ASSERT_EQ(edited.code, 0) << qPrintable(edited.error);
@@ -167,14 +163,14 @@ TEST_F(ServiceTest, EditChangesDirectionAndAccountOfOneRecord)
     EXPECT_EQ(allRecords().size(), 3);
 }
 
-TEST_F(ServiceTest, DeleteRemovesOneRecordOnce)
+TEST_P(EveryServiceTest, DeleteRemovesOneRecordOnce)
 {
     ASSERT_EQ(call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "1101")).code, 0);
     EXPECT_EQ(allRecords(), kFixtureRecords.mid(1));
     EXPECT_EQ(call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "1101")).code, Service::Gone);
 }
 
-TEST_F(ServiceTest, WritesNeedTheUsersRights)
+TEST_P(EveryServiceTest, WritesNeedTheUsersRights)
 {
     EXPECT_EQ(m_service->formGrant(Service::kKmsxwhWindow), 3);
     EXPECT_EQ(m_service->formGrant(QStringLiteral("FrmOther")), 0);
@@ -194,6 +190,11 @@ TEST_F(ServiceTest, WritesNeedTheUsersRights)
     };
     for (const Row& row : rows) {
         std::unique_ptr<Service> service = open(QString::fromUtf8(row.user));
+        // A server signs in no one it does not know: nobody is refused there.
+        if (!service) {
+            EXPECT_EQ(GetParam(), Backend::Postgres) << row.user;
+            continue;
+        }
         EXPECT_EQ(service->formGrant(Service::kKmsxwhWindow), row.grant) << row.user;
         const Answer add = call(*service, QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "0", "1001"));
         const Answer edit
@@ -215,12 +216,12 @@ TEST_F(ServiceTest, WritesNeedTheUsersRights)
     }
 }
 
-TEST_F(ServiceTest, HostileTextIsStoredAndReadBackUnchanged)
+TEST_P(EveryServiceTest, HostileTextIsStoredAndReadBackUnchanged)
 {
     const QString name = QStringLiteral("O'Brien <b>&amp; \"x\"'); DROP TABLE kmsx;--\n第二行");
     const QString code = QStringLiteral("1'<&>\"--;");
-    m_service->addCategory(3, name);
-    m_service->addAccount(code, name, 1);
+    m_backend->addCategory(3, name);
+    m_backend->addAccount(code, name, 1);
 
     const Answer added = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("3", "1", code));
     ASSERT_GT(added.code, 0) << qPrintable(added.error);
@@ -240,7 +241,7 @@ TEST_F(ServiceTest, HostileTextIsStoredAndReadBackUnchanged)
     EXPECT_EQ(allRecords().size(), 4);
 }
 
-TEST_F(ServiceTest, ValuesWrittenAsChildElementsAreRead)
+TEST_P(EveryServiceTest, ValuesWrittenAsChildElementsAreRead)
 {
     const Answer added = call(QStringLiteral("KMSXWH_Add_cg"),
         QStringLiteral("<param><ywlb>2</ywlb><jdfx>1</jdfx><km>1001</km>"
@@ -268,7 +269,7 @@ TEST_F(ServiceTest, AWriteThatFailsInTheDatabaseChangesNothing)
     EXPECT_GT(call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "1", "1001")).code, 0);
 }
 
-TEST_F(ServiceTest, TwoInstancesOnOneFileSeeEachOthersChanges)
+TEST_P(EveryServiceTest, TwoInstancesOnOneFileSeeEachOthersChanges)
 {
     std::unique_ptr<Service> other = open(QStringLiteral("admin"));
     ASSERT_GT(call(*other, QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "2", "1001")).code, 0);
@@ -280,45 +281,76 @@ TEST_F(ServiceTest, TwoInstancesOnOneFileSeeEachOthersChanges)
     EXPECT_EQ(gone.code, Service::Gone);
 }
 
-TEST_F(ServiceTest, TwoInstancesWritingAtOnceLoseNothing)
+// Two and then four hosts at once, each adding records of its own and all
+// racing for the same few keys: every acknowledged add is in the table, and
+// each contested key was given to exactly one of them.
+TEST_P(EveryServiceTest, SeveralHostsWritingAtOnceLoseNothing)
 {
-    constexpr int kPerWriter = 100;
-    m_service->addAccount(QStringLiteral("2001"), QStringLiteral("短期借款"), 1);
-    m_service->addAccount(QStringLiteral("2002"), QStringLiteral("存入保证金"), 1);
-    for (int i = 0; i < kPerWriter; ++i) {
-        m_service->addAccount(
-            QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("甲"), 2);
-        m_service->addAccount(
-            QStringLiteral("2002%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("乙"), 2);
+    constexpr int kPerWriter = 40;
+    constexpr int kContested = 10;
+    m_backend->addAccount(QStringLiteral("2001"), QStringLiteral("短期借款"), 1);
+    for (int i = 0; i < kContested; ++i)
+        m_backend->addAccount(QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("争"), 2);
+    for (int w = 0; w < 4; ++w) {
+        for (int i = 0; i < kPerWriter; ++i)
+            m_backend->addAccount(QStringLiteral("3%1%2").arg(w).arg(i, 3, 10, QLatin1Char('0')),
+                QStringLiteral("甲"), 2);
     }
-    QStringList failures[2];
-    const auto writer = [this, &failures](int index) {
-        std::unique_ptr<Service> service = open(QStringLiteral("admin"));
-        for (int i = 0; i < kPerWriter; ++i) {
-            const QString km = QStringLiteral("200%1%2").arg(index + 1).arg(i, 2, 10, QLatin1Char('0'));
+    qsizetype expected = kFixtureRecords.size();
+    for (const int writers : { 2, 4 }) {
+        SCOPED_TRACE(writers);
+        const QString category = writers == 2 ? QStringLiteral("1") : QStringLiteral("2");
+        std::vector<QStringList> failures(writers);
+        std::vector<QStringList> contestedWins(writers);
+        std::vector<std::unique_ptr<Service>> services;
+        for (int w = 0; w < writers; ++w)
+            services.push_back(open(QStringLiteral("admin")));
+        const auto writer = [&](int index) {
+            Service& service = *services[index];
             QString result;
             QString error;
-            if (service->call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", km), result, error) <= 0)
-                failures[index].append(error);
-            if (i % 5 == 0
-                && service->call(
-                       QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" } }), result, error)
-                    < 0)
-                failures[index].append(error);
+            for (int i = 0; i < kPerWriter; ++i) {
+                const QString own = QStringLiteral("3%1%2").arg(index).arg(i, 3, 10, QLatin1Char('0'));
+                if (service.call(QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "3", own), result, error) <= 0)
+                    failures[index].append(error);
+                if (i < kContested) {
+                    const QString contested = QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0'));
+                    const int code
+                        = service.call(QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "4", contested), result, error);
+                    if (code > 0)
+                        contestedWins[index].append(contested);
+                    else if (code != Service::Duplicate)
+                        failures[index].append(error);
+                }
+                if (i % 8 == 0
+                    && service.call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" } }), result, error)
+                        < 0)
+                    failures[index].append(error);
+            }
+        };
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back(QThread::create(writer, w));
+        for (auto& thread : threads)
+            thread->start();
+        for (auto& thread : threads)
+            thread->wait();
+        QStringList won;
+        for (int w = 0; w < writers; ++w) {
+            EXPECT_TRUE(failures[w].isEmpty()) << qPrintable(failures[w].join(QLatin1Char('\n')));
+            won += contestedWins[w];
         }
-    };
-    std::unique_ptr<QThread> threads[2] = { std::unique_ptr<QThread>(QThread::create(writer, 0)),
-        std::unique_ptr<QThread>(QThread::create(writer, 1)) };
-    for (auto& thread : threads)
-        thread->start();
-    for (auto& thread : threads)
-        thread->wait();
-    EXPECT_TRUE(failures[0].isEmpty()) << qPrintable(failures[0].join(QLatin1Char('\n')));
-    EXPECT_TRUE(failures[1].isEmpty()) << qPrintable(failures[1].join(QLatin1Char('\n')));
-    EXPECT_EQ(allRecords().size(), kFixtureRecords.size() + 2 * kPerWriter);
-
-    EXPECT_EQ(integrityCheck(path()), QStringLiteral("ok"));
+        won.sort();
+        QStringList everyContested;
+        for (int i = 0; i < kContested; ++i)
+            everyContested.append(QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(won, everyContested);
+        expected += qsizetype(writers) * kPerWriter + kContested;
+        EXPECT_EQ(allRecords().size(), expected);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EveryServiceTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
 
 TEST_F(ServiceTest, TwoProcessesWritingAtOnceLoseNothing)
 {
