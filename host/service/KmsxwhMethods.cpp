@@ -125,12 +125,6 @@ int readKey(const ParamDocument& params, const char* directionName, const char* 
         return StoredBusinessService::BadValue;
     }
     key.km = params.value(QString::fromUtf8(codeName));
-    // A database's text may end at a NUL character: "1101<NUL>x" would then
-    // read, change or delete the record of "1101".
-    if (key.km.contains(QChar(0))) {
-        error = QStringLiteral("科目代码含有不允许的字符（NUL）");
-        return StoredBusinessService::BadValue;
-    }
     return 0;
 }
 

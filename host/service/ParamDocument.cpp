@@ -1,10 +1,20 @@
 #include "host/service/ParamDocument.h"
 
+#include <QRegularExpression>
+
 #include <pugixml.hpp>
 
 bool ParamDocument::parse(const QString& text, QString& error)
 {
     m_values.clear();
+    // XML allows no NUL, not even as a character reference; the parser would
+    // decode "&#0;" and end the value there, so that "1101&#0;x" came out as
+    // "1101" and named another record.
+    static const QRegularExpression nulReference(QStringLiteral("&#(0+|[xX]0+);"));
+    if (text.contains(QChar(0)) || text.contains(nulReference)) {
+        error = QStringLiteral("参数文档格式错误：含有 NUL 字符");
+        return false;
+    }
     const QByteArray utf8 = text.toUtf8();
     pugi::xml_document doc;
     // The text is already decoded: an encoding named in its declaration

@@ -1,4 +1,5 @@
 // The account filter methods of the business service over a fresh database.
+#include "ForwardingStorage.h"
 #include "ServiceTestSupport.h"
 
 #include <QProcess>
@@ -239,6 +240,27 @@ TEST_P(EveryServiceTest, HostileTextIsStoredAndReadBackUnchanged)
     const Answer deleted = call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "x' OR 1=1 --"));
     EXPECT_EQ(deleted.code, Service::Gone);
     EXPECT_EQ(allRecords().size(), 4);
+
+    // A NUL would end the text: "1101<NUL>x" must not reach the record of
+    // "1101", whether written raw or as a character reference.
+    for (const QString& nulDoc : { QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101&#0;x\"/>"),
+             QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101&#x00;\"/>"),
+             QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101") + QChar(0) + QStringLiteral("x\"/>") }) {
+        for (const char* method : { "KMSXWH_Del_cg", "KMSXWH_Item" }) {
+            const Answer nul = call(QString::fromUtf8(method), nulDoc);
+            EXPECT_EQ(nul.code, Service::BadDocument) << method;
+            EXPECT_TRUE(nul.error.contains(QStringLiteral("NUL"))) << qPrintable(nul.error);
+        }
+    }
+    // Long values: a code far over its limit is refused, a long name is kept.
+    const Answer longCode = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", QString(20000, u'9')));
+    EXPECT_EQ(longCode.code, Service::BadValue);
+    const Answer longItem = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "1", QString(20000, u'9')));
+    EXPECT_EQ(longItem.code, Service::Gone);
+    const QString longName(100000, u'名');
+    m_backend->addCategory(4, longName);
+    EXPECT_TRUE(rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("4|") + longName));
+    EXPECT_EQ(allRecords(), kFixtureRecords + QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
 }
 
 TEST_P(EveryServiceTest, ValuesWrittenAsChildElementsAreRead)
@@ -347,6 +369,111 @@ TEST_P(EveryServiceTest, SeveralHostsWritingAtOnceLoseNothing)
         EXPECT_EQ(won, everyContested);
         expected += qsizetype(writers) * kPerWriter + kContested;
         EXPECT_EQ(allRecords().size(), expected);
+    }
+}
+
+namespace {
+
+// A storage whose commit reaches the database, or not, and whose answer is
+// then lost, as when the connection goes while the server commits.
+class LostCommitAnswer final : public ForwardingStorage
+{
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool committed = true;
+    int failures = 1;
+    void commit() override
+    {
+        if (failures == 0)
+            return m_inner->commit();
+        --failures;
+        if (committed)
+            m_inner->commit();
+        throw StorageError(StorageError::Kind::CommitUnknown, QStringLiteral("server closed the connection"));
+    }
+};
+
+// A storage that finds every category, account and free key, so that a
+// write meets the database's own rules.
+class ChecksPassed final : public ForwardingStorage
+{
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool categoryExists(qint64) override { return true; }
+    bool accountExists(const QString&) override { return true; }
+    std::optional<qint64> findRecord(const FilterKey&) override { return std::nullopt; }
+};
+
+} // namespace
+
+TEST_P(EveryServiceTest, AWriteWhoseCommitAnswerWasLostIsNotRepeatedBlindly)
+{
+    struct Row
+    {
+        const char* name;
+        bool committed;
+        const char* method;
+        QString params;
+        const char* present; // after the call made again: once in the list
+        const char* absent;
+    };
+    const Row rows[] = {
+        { "add that was kept", true, "KMSXWH_Add_cg", saveDoc("2", "3", "1001"), "2|3|1001|债券买入", "" },
+        { "add that was not", false, "KMSXWH_Add_cg", saveDoc("2", "5", "1001"), "2|5|1001|债券买入", "" },
+        { "delete that was kept", true, "KMSXWH_Del_cg", keyDoc("1", "1", "1101"), "", "1|1|1101|股票买入" },
+        { "edit that was kept", true, "KMSXWH_Edit_cg", saveDoc("1", "4", "1001", "2", "1002"),
+            "1|4|1001|股票买入", "1|2|1002|股票买入" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto storage = std::make_unique<LostCommitAnswer>(m_backend->openStorage(QStringLiteral("admin")));
+        storage->committed = row.committed;
+        ServiceOverStorage service(std::move(storage), QStringLiteral("admin"));
+        const QString method = QString::fromUtf8(row.method);
+        const Answer lost = call(service, method, row.params);
+        EXPECT_EQ(lost.code, Service::DatabaseFailed);
+        EXPECT_TRUE(lost.error.contains(QStringLiteral("无法确定"))) << qPrintable(lost.error);
+        // The same call again: the data say whether the first was kept; a
+        // kept add answers its record rather than a duplicate.
+        const Answer again = call(service, method, row.params);
+        EXPECT_GE(again.code, 0) << qPrintable(again.error);
+        const QStringList after = allRecords();
+        if (*row.present)
+            EXPECT_EQ(after.count(QString::fromUtf8(row.present)), 1);
+        if (*row.absent)
+            EXPECT_FALSE(after.contains(QString::fromUtf8(row.absent)));
+    }
+}
+
+// The checks found nothing wrong, but the database's own rules refuse the
+// write: the answer is the one the check would have given.
+TEST_P(EveryServiceTest, TheDatabasesRulesAnswerAsTheChecksDo)
+{
+    struct Row
+    {
+        const char* name;
+        QString params;
+        int code;
+    };
+    const Row rows[] = {
+        { "duplicate key", saveDoc("1", "1", "1101"), Service::Duplicate },
+        { "account not in the chart", saveDoc("1", "1", "9999"), Service::BadValue },
+        { "category that does not exist", saveDoc("9", "1", "1001"), Service::BadValue },
+    };
+    ServiceOverStorage blind(
+        std::make_unique<ChecksPassed>(m_backend->openStorage(QStringLiteral("admin"))), QStringLiteral("admin"));
+    for (const Row& row : rows) {
+        const Answer checked = call(QStringLiteral("KMSXWH_Add_cg"), row.params);
+        const Answer ruled = call(blind, QStringLiteral("KMSXWH_Add_cg"), row.params);
+        EXPECT_EQ(checked.code, row.code) << row.name;
+        if (GetParam() == Backend::Postgres) {
+            EXPECT_EQ(ruled.code, checked.code) << row.name << ": " << qPrintable(ruled.error);
+            EXPECT_EQ(ruled.error, checked.error) << row.name;
+        } else {
+            // SQLite's constraint errors do not say which rule broke.
+            EXPECT_LT(ruled.code, 0) << row.name;
+        }
+        EXPECT_EQ(allRecords(), kFixtureRecords) << row.name;
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include "host/service/postgres/PgAdministration.h"
 #include "host/service/postgres/PgBusinessService.h"
+#include "host/service/postgres/PgStorage.h"
+#include "host/service/sqlite/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteStorage.h"
 #include "platform/core/data/RecordsetXml.h"
 
 #include <pugixml.hpp>
@@ -84,6 +87,10 @@ public:
     {
         return std::make_unique<SqliteBusinessService>(m_path, user);
     }
+    std::unique_ptr<ServiceStorage> openStorage(const QString&) override
+    {
+        return std::make_unique<SqliteStorage>(std::make_unique<SqliteDatabase>(m_path));
+    }
     void addCategory(qint64 number, const QString& name) override
     {
         SqliteBusinessService(m_path, QString()).addCategory(number, name);
@@ -107,6 +114,10 @@ public:
         } catch (const QlError&) {
             return nullptr;
         }
+    }
+    std::unique_ptr<ServiceStorage> openStorage(const QString& user) override
+    {
+        return std::make_unique<PgStorage>(m_database.connect(user));
     }
     void addCategory(qint64 number, const QString& name) override
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/service/ServiceStorage.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 
 #include <QString>
@@ -50,6 +51,8 @@ public:
     virtual ~ServiceBackend() = default;
     // The service as `user`; none when the database cannot sign them in.
     virtual std::unique_ptr<StoredBusinessService> open(const QString& user) = 0;
+    // The storage the service of `user` works on.
+    virtual std::unique_ptr<ServiceStorage> openStorage(const QString& user) = 0;
     virtual void addCategory(qint64 number, const QString& name) = 0;
     virtual void addAccount(const QString& code, const QString& name, int level) = 0;
 };
@@ -61,6 +64,16 @@ std::unique_ptr<ServiceBackend> makePgBackend();
 // the admin's service: two categories besides "全部", a few accounts, and
 // three filter records.
 void fillFixture(ServiceBackend& backend, StoredBusinessService& admin);
+
+// The business service over a storage a test made.
+class ServiceOverStorage final : public StoredBusinessService
+{
+public:
+    ServiceOverStorage(std::unique_ptr<ServiceStorage> storage, const QString& user)
+        : StoredBusinessService(std::move(storage), user)
+    {
+    }
+};
 
 // The account filter records of the fixture, as the list of all shows them.
 extern const QStringList kFixtureRecords;
