@@ -54,6 +54,32 @@ bool reachable(QString& why)
 
 } // namespace PgTestServer
 
+namespace {
+
+void addPeople(PgConnection& admin)
+{
+    PgAdministration people(admin);
+    people.addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(), 3);
+    people.addPerson(QStringLiteral("clerk"), QStringLiteral("李华"), PgTestServer::password(), 1);
+    people.addPerson(QStringLiteral("viewer"), QStringLiteral("王芳"), PgTestServer::password(), 0);
+}
+
+// The people's login roles belong to the server: they are made once, with
+// a database of their own, so that a test database of any version can be
+// signed in to.
+void ensurePeople(PgConnection& server)
+{
+    static const PgStatement kExists { "people_exists", "SELECT 1 FROM pg_database WHERE datname = 'qltest_people'" };
+    if (server.run(kExists).rows() > 0)
+        return;
+    server.exec("CREATE DATABASE qltest_people");
+    PgConnection people(QStringLiteral("dbname=qltest_people"), QString(), QString());
+    PgSchema::upgrade(people);
+    addPeople(people);
+}
+
+} // namespace
+
 PgTestDatabase::PgTestDatabase(int version)
 {
     static std::atomic<int> counter { 0 };
@@ -61,16 +87,13 @@ PgTestDatabase::PgTestDatabase(int version)
     const std::unique_ptr<PgConnection> server = maintenance();
     server->exec(kSetUpLock);
     try {
+        ensurePeople(*server);
         // The name is ours, made of letters, digits and underscores.
         server->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name).toUtf8());
         m_admin = std::make_unique<PgConnection>(setting(), QString(), QString());
         PgSchema::upgrade(*m_admin, version < 0 ? PgSchema::kCurrentVersion : version);
-        if (version < 0 || version >= 2) {
-            PgAdministration people(*m_admin);
-            people.addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(), 3);
-            people.addPerson(QStringLiteral("clerk"), QStringLiteral("李华"), PgTestServer::password(), 1);
-            people.addPerson(QStringLiteral("viewer"), QStringLiteral("王芳"), PgTestServer::password(), 0);
-        }
+        if (version < 0)
+            addPeople(*m_admin);
     } catch (...) {
         server->exec(kSetUpUnlock);
         throw;
