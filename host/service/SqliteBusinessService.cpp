@@ -1,12 +1,14 @@
 #include "host/service/SqliteBusinessService.h"
 
 #include "host/service/ParamDocument.h"
+#include "host/service/PasswordHash.h"
 #include "host/service/ServiceSchema.h"
 #include "host/service/SqliteDatabase.h"
 
 #include "platform/core/Variant.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QtGlobal>
 
 #include <sqlite3.h>
@@ -137,6 +139,31 @@ void SqliteBusinessService::addUser(const QString& code, const QString& name)
         .bind(1, code)
         .bind(2, name)
         .run();
+}
+
+void SqliteBusinessService::setPassword(const QString& userCode, const QString& password)
+{
+    if (password.isEmpty())
+        throw EDatabaseError(QStringLiteral("密码不能为空。"));
+    SqliteStatement update(*m_db, "UPDATE yh SET vc_mmhash = ?1 WHERE vc_yhdm = ?2");
+    update.bind(1, PasswordHash::make(password)).bind(2, userCode).run();
+    if (m_db->changes() == 0)
+        throw EDatabaseError(QStringLiteral("数据库 %1 中没有用户“%2”。")
+                                 .arg(QDir::toNativeSeparators(m_db->path()), userCode));
+}
+
+std::optional<QString> SqliteBusinessService::authenticate(const QString& user, const QString& password)
+{
+    SqliteStatement query(*m_db, "SELECT vc_yhdm, vc_mmhash FROM yh WHERE vc_yhdm = ?1");
+    query.bind(1, user);
+    if (!query.step()) {
+        PasswordHash::verifyNothing(password);
+        return std::nullopt;
+    }
+    const QString code = query.columnText(0);
+    if (query.columnIsNull(1) || PasswordHash::verify(query.columnText(1), password))
+        return code;
+    return std::nullopt;
 }
 
 void SqliteBusinessService::setFormGrant(const QString& userCode, const QString& windowName, int grant)

@@ -33,10 +33,11 @@ protected:
 TEST_F(HostSessionTest, NewDatabaseGetsDemoDataAndTheServiceIsInstalled)
 {
     {
-        HostSession session(optionsFor());
-        EXPECT_TRUE(session.createdDatabase());
-        EXPECT_EQ(session.userCode(), "admin");
-        EXPECT_EQ(session.userName(), "系统管理员");
+        const auto session = HostSession::open(optionsFor(), false);
+        ASSERT_NE(session, nullptr);
+        EXPECT_TRUE(session->createdDatabase());
+        EXPECT_EQ(session->userCode(), "admin");
+        EXPECT_EQ(session->userName(), "系统管理员");
         ASSERT_NE(BusinessGateway::service(), nullptr);
 
         Variant result;
@@ -52,15 +53,16 @@ TEST_F(HostSessionTest, NewDatabaseGetsDemoDataAndTheServiceIsInstalled)
     EXPECT_TRUE(IniFilename.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME"))) << IniFilename.toStdString();
 
     // The user is matched without regard to case; the data is not made twice.
-    HostSession again(optionsFor("LIHUA"));
-    EXPECT_FALSE(again.createdDatabase());
-    EXPECT_EQ(again.userCode(), "lihua");
+    const auto again = HostSession::open(optionsFor("LIHUA"), false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->createdDatabase());
+    EXPECT_EQ(again->userCode(), "lihua");
 }
 
 TEST_F(HostSessionTest, UnknownUserIsRefusedAndNothingStaysInstalled)
 {
     try {
-        HostSession session(optionsFor("nobody"));
+        HostSession::open(optionsFor("nobody"), false);
         FAIL() << "an unknown user was let in";
     } catch (const QlError& error) {
         EXPECT_TRUE(error.message().contains("nobody")) << error.message().toStdString();
@@ -72,7 +74,7 @@ TEST_F(HostSessionTest, PublishesTheColourBlockUnderTheApplicationHandle)
 {
     const QString name = QStringLiteral("GlobalMemoryVariantOf%1").arg(Application()->Handle());
     {
-        HostSession session(optionsFor());
+        const auto session = HostSession::open(optionsFor(), false);
         SharedMemory module;
         module.open(name);
         module.map();
