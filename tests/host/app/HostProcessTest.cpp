@@ -21,10 +21,15 @@ class HostProcess : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
 
-    HostRun run(const QStringList& arguments, const QString& program = QStringLiteral(QLHOST_EXE))
+    HostRun run(const QStringList& arguments, const QString& program = QStringLiteral(QLHOST_EXE),
+        const QList<std::pair<QString, QString>>& variables = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QL_PASSWORD");
+        env.remove("QL_NEW_PASSWORD");
+        for (const auto& [name, value] : variables)
+            env.insert(name, value);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
@@ -51,7 +56,8 @@ TEST_F(HostProcess, HelpListsTheOptions)
 {
     const HostRun r = run({ "--help" });
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : { "--db", "--user", "--screenshot" })
+    for (const char* option :
+        { "--db", "--user", "--screenshot", "--set-password", "QL_PASSWORD", "QL_NEW_PASSWORD" })
         EXPECT_TRUE(r.out.contains(option)) << r.out.toStdString();
 }
 
@@ -119,6 +125,49 @@ TEST_F(HostProcess, RefusesToStartWithAClearMessageAndLosesNothing)
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), notes);
+}
+
+TEST_F(HostProcess, PasswordOfAUserIsSetAndNeededWithoutADialog)
+{
+    const QString exe = QStringLiteral(QLHOST_EXE);
+    const QString db = home.filePath("demo.db");
+    const QString password = QStringLiteral("lihua 的密码");
+    // No terminal and no variable: nothing to set it from.
+    const HostRun unset = run({ "--db", db, "--set-password", "lihua" });
+    EXPECT_EQ(unset.exitCode, 1);
+    EXPECT_TRUE(unset.err.contains("QL_NEW_PASSWORD")) << unset.err.toStdString();
+    const HostRun set
+        = run({ "--db", db, "--set-password", "lihua" }, exe, { { "QL_NEW_PASSWORD", password } });
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+
+    struct Case
+    {
+        const char* name;
+        QStringList arguments;
+        QString variable;
+        int exitCode;
+        QString says;
+    };
+    const QString png = home.filePath("lihua.png");
+    const QStringList screenshot { "--db", db, "--user", "lihua", "--screenshot", png };
+    const Case cases[] = {
+        { "right password in the variable", screenshot, password, 0, "screenshot written" },
+        { "wrong password in the variable", screenshot, "lihua", 1, "用户名或密码错误" },
+        { "no password", screenshot, {}, 1, "QL_PASSWORD" },
+        { "no password, no screenshot, no screen", { "--db", db, "--user", "lihua" }, {}, 1, "QL_PASSWORD" },
+        { "user without a password", { "--db", db, "--user", "admin", "--screenshot", png }, {}, 0,
+            "screenshot written" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(png);
+        const HostRun r = c.variable.isEmpty() ? run(c.arguments)
+                                               : run(c.arguments, exe, { { "QL_PASSWORD", c.variable } });
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE((r.out + r.err).contains(c.says)) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(QFile::exists(png), c.exitCode == 0);
+        EXPECT_FALSE((r.out + r.err).contains(password));
+    }
 }
 
 // The host copied alone into a folder of its own, with `module` beside it

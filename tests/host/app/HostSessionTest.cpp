@@ -1,15 +1,20 @@
 #include "host/app/HostSession.h"
 
 #include "host/app/HostColourScheme.h"
+#include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
 #include "host/qlxaLib/BusinessGateway.h"
+#include "host/service/SqliteBusinessService.h"
 #include "module/host/Dllinterface.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/Edit.h"
 #include "platform/widgets/Types.h"
+#include "platform/widgets/Typing.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,6 +33,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString dialogTyping;
 };
 
 TEST_F(HostSessionTest, NewDatabaseGetsDemoDataAndTheServiceIsInstalled)
@@ -68,6 +74,49 @@ TEST_F(HostSessionTest, UnknownUserIsRefusedAndNothingStaysInstalled)
         EXPECT_TRUE(error.message().contains("nobody")) << error.message().toStdString();
     }
     EXPECT_EQ(BusinessGateway::service(), nullptr);
+}
+
+TEST_F(HostSessionTest, UserWithAPasswordIsAskedForItUnlessItIsGiven)
+{
+    HostOptions options = optionsFor("lihua");
+    HostSession::prepareSqliteDatabase(options.database);
+    SqliteBusinessService(options.database, {})
+        .setPassword(QStringLiteral("lihua"), QStringLiteral("pw-李华"));
+    int dialogs = 0;
+    Application()->SetModalHook([&](TForm* form) {
+        ++dialogs;
+        auto* dialog = qobject_cast<HostLoginDialog*>(form);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->edUser->Text(), "lihua");
+        if (dialogTyping.isEmpty())
+            return;
+        TypeText(dialog->edPassword, dialogTyping);
+        QTest::keyClick(dialog->edPassword, Qt::Key_Return);
+    });
+
+    // Nobody to ask: a clear refusal that says what to give.
+    try {
+        HostSession::open(options, false);
+        FAIL() << "signed in without the password";
+    } catch (const QlError& error) {
+        EXPECT_TRUE(error.message().contains("QL_PASSWORD")) << error.message().toStdString();
+    }
+    // The password given: no dialog.
+    options.password = QStringLiteral("pw-李华");
+    EXPECT_EQ(HostSession::open(options, false)->userCode(), "lihua");
+    EXPECT_EQ(dialogs, 0);
+
+    // A person at the screen is asked; cancelling ends with no session.
+    options.password.clear();
+    dialogTyping = QStringLiteral("pw-李华");
+    const auto asked = HostSession::open(options, true);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->userName(), "李华");
+    EXPECT_EQ(dialogs, 1);
+    dialogTyping.clear();
+    EXPECT_EQ(HostSession::open(options, true), nullptr);
+    EXPECT_EQ(dialogs, 2);
+    Application()->SetModalHook({});
 }
 
 TEST_F(HostSessionTest, PublishesTheColourBlockUnderTheApplicationHandle)
