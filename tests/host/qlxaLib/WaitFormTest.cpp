@@ -1,5 +1,7 @@
 #include "module/host/Qlwaitform.h"
 
+#include "support/WaitWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,43 +29,10 @@ QList<QWidget*> openWaitForms()
     return found;
 }
 
-QWidget* waitForm()
-{
-    const QList<QWidget*> forms = openWaitForms();
-    return forms.size() == 1 ? forms[0] : nullptr;
-}
-
 QString shownText()
 {
-    QWidget* form = waitForm();
+    QWidget* form = ShownWaitForm();
     return form ? form->findChild<QLabel*>()->text() : QString();
-}
-
-// What the window says about the job's progress; empty when it shows none.
-QString shownProgress()
-{
-    QWidget* form = waitForm();
-    auto* count = form ? form->findChild<QLabel*>(QStringLiteral("lblProgress")) : nullptr;
-    return count && count->isVisible() ? count->text() : QString();
-}
-
-QPushButton* cancelButton()
-{
-    QWidget* form = waitForm();
-    auto* button = form ? form->findChild<QPushButton*>(QStringLiteral("btnCancel")) : nullptr;
-    return button && button->isVisible() ? button : nullptr;
-}
-
-// A left click that waits in the queue, as a person's click does while the
-// program is busy.
-void postClick(QWidget* target)
-{
-    const QPointF at = QRectF(target->rect()).center();
-    const QPointF global = target->mapToGlobal(at);
-    QCoreApplication::postEvent(
-        target, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {}));
-    QCoreApplication::postEvent(
-        target, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {}));
 }
 
 TEST(WaitForm, ShowsChangesTextAndCloses)
@@ -74,8 +43,8 @@ TEST(WaitForm, ShowsChangesTextAndCloses)
     ASSERT_EQ(openWaitForms().size(), 1);
     EXPECT_EQ(shownText(), QStringLiteral("正在查找，请稍候..."));
     EXPECT_FALSE(openWaitForms()[0]->isModal());
-    EXPECT_EQ(shownProgress(), QString()) << "a plain text shows no progress";
-    EXPECT_EQ(cancelButton(), nullptr);
+    EXPECT_EQ(WaitProgress(), QString()) << "a plain text shows no progress";
+    EXPECT_EQ(WaitCancelButton(), nullptr);
 
     ShowWaitForm(QStringLiteral("正在删除第 2 条"));
     EXPECT_EQ(openWaitForms().size(), 1) << "showing again reuses the open window";
@@ -118,12 +87,12 @@ TEST_F(WaitJobTest, ShowsProgressAndCloses)
         EXPECT_TRUE(job.step(0));
         EXPECT_TRUE(job.shown());
         EXPECT_EQ(shownText(), QStringLiteral("正在删除所选的记录..."));
-        EXPECT_EQ(shownProgress(), QStringLiteral("0 / 100,000"));
-        EXPECT_NE(cancelButton(), nullptr);
+        EXPECT_EQ(WaitProgress(), QStringLiteral("0 / 100,000"));
+        EXPECT_NE(WaitCancelButton(), nullptr);
 
         EXPECT_TRUE(job.step(99812));
-        EXPECT_EQ(shownProgress(), QStringLiteral("99,812 / 100,000"));
-        EXPECT_EQ(waitForm()->findChild<QProgressBar*>()->value(), 998);
+        EXPECT_EQ(WaitProgress(), QStringLiteral("99,812 / 100,000"));
+        EXPECT_EQ(ShownWaitForm()->findChild<QProgressBar*>()->value(), 998);
     }
     EXPECT_TRUE(openWaitForms().isEmpty()) << "the job closes the window it opened";
 }
@@ -133,11 +102,11 @@ TEST_F(WaitJobTest, GivesBackAWindowItTookOver)
     ShowWaitForm(QStringLiteral("正在努力为您筛选数据，请稍候..."));
     WaitJob job(QStringLiteral("正在努力为您筛选数据，请稍候..."), 10);
     job.step(4);
-    EXPECT_EQ(shownProgress(), QStringLiteral("4 / 10"));
+    EXPECT_EQ(WaitProgress(), QStringLiteral("4 / 10"));
     job.finish();
     EXPECT_EQ(shownText(), QStringLiteral("正在努力为您筛选数据，请稍候..."));
-    EXPECT_EQ(shownProgress(), QString());
-    EXPECT_EQ(cancelButton(), nullptr);
+    EXPECT_EQ(WaitProgress(), QString());
+    EXPECT_EQ(WaitCancelButton(), nullptr);
 }
 
 TEST_F(WaitJobTest, CancelStopsAtTheNextStep)
@@ -150,7 +119,7 @@ TEST_F(WaitJobTest, CancelStopsAtTheNextStep)
         // The click comes while the third record is worked on: that record
         // is finished, the fourth is never started.
         if (done == 2)
-            postClick(cancelButton());
+            PostClick(WaitCancelButton());
     }
     EXPECT_EQ(done, 3);
     EXPECT_TRUE(job.cancelled());
@@ -168,7 +137,7 @@ TEST_F(WaitJobTest, HoldsOffOtherInputButEscCancels)
 
     WaitJob job(QStringLiteral("正在删除所选的记录..."), 5);
     ASSERT_TRUE(job.step(0));
-    postClick(button);
+    PostClick(button);
     QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
     EXPECT_TRUE(job.step(1));
     EXPECT_EQ(clicks, 0) << "a click on another window is thrown away";
@@ -178,7 +147,7 @@ TEST_F(WaitJobTest, HoldsOffOtherInputButEscCancels)
     EXPECT_FALSE(job.step(2)) << "Esc anywhere cancels";
     job.finish();
 
-    postClick(button);
+    PostClick(button);
     QCoreApplication::processEvents();
     EXPECT_EQ(clicks, 1) << "input flows again after the job";
 }
@@ -206,7 +175,7 @@ TEST(WaitJobSummary, SaysWhatWasDone)
         job.step(0);
         if (row.cancel)
             QCoreApplication::postEvent(
-                cancelButton(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                WaitCancelButton(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         job.step(row.done);
         job.finish();
         EXPECT_EQ(job.summary(QStringLiteral("已删除"), row.done), QString::fromUtf8(row.expected)) << row.name;
