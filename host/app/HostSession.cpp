@@ -5,7 +5,7 @@
 #include "host/app/HostSignIn.h"
 #include "host/qlxaLib/BusinessGateway.h"
 #include "host/service/SignIn.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Gbk.h"

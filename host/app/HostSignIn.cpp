@@ -3,7 +3,7 @@
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
 #include "host/service/SignIn.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "platform/core/Errors.h"
 
 namespace HostSignIn {

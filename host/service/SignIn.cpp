@@ -1,6 +1,6 @@
 #include "host/service/SignIn.h"
 
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 
 #include "platform/core/Errors.h"
 

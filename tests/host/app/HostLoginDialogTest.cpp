@@ -3,7 +3,7 @@
 #include "host/app/HostLoginDialog.h"
 
 #include "host/app/HostSession.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Edit.h"

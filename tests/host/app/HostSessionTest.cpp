@@ -4,7 +4,7 @@
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
 #include "host/qlxaLib/BusinessGateway.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Dllinterface.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"

@@ -3,9 +3,9 @@
 // PostgreSQL instead.
 #include "ServiceTestSupport.h"
 
-#include "host/service/ServiceSchema.h"
+#include "host/service/sqlite/ServiceSchema.h"
 #include "host/service/SignIn.h"
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 namespace {
 
