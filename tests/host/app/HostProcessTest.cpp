@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,6 +170,108 @@ TEST_F(HostProcess, PasswordOfAUserIsSetAndNeededWithoutADialog)
         EXPECT_EQ(QFile::exists(png), c.exitCode == 0);
         EXPECT_FALSE((r.out + r.err).contains(password));
     }
+}
+
+// The host on a real X server (Xvfb) with the log-in window, typed into by
+// xdotool as a person would.
+class HostOnAScreen : public HostProcess
+{
+protected:
+    void SetUp() override
+    {
+        HostProcess::SetUp();
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty()
+            || QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps.sh installs them)";
+        // Xvfb picks a free display and writes its number.
+        server.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+        QByteArray number;
+        while (!number.contains('\n') && server.waitForReadyRead(10000))
+            number += server.readAllStandardOutput();
+        ASSERT_TRUE(number.contains('\n'))
+            << "Xvfb did not start: " << server.readAllStandardError().constData();
+        display = ":" + QString::fromLatin1(number.trimmed());
+    }
+
+    void TearDown() override
+    {
+        if (host.state() != QProcess::NotRunning) {
+            host.kill();
+            host.waitForFinished();
+        }
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            server.waitForFinished();
+        }
+    }
+
+    void startHost(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QL_PASSWORD");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DISPLAY", display);
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(QLHOST_EXE), arguments);
+        ASSERT_TRUE(host.waitForStarted());
+    }
+
+    // Runs xdotool on the display; its output.
+    QString xdo(const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        tool.setProcessEnvironment(env);
+        tool.start("xdotool", arguments);
+        if (!tool.waitForFinished(15000)) {
+            tool.kill();
+            tool.waitForFinished();
+            ADD_FAILURE() << "xdotool " << arguments.join(' ').toStdString() << " did not end";
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // Gives the window titled `title` the keyboard and types `keys` into it.
+    void typeInto(const QString& title, const QStringList& keys)
+    {
+        const QString window = xdo({ "search", "--sync", "--name", title }).section('\n', 0, 0);
+        ASSERT_FALSE(window.isEmpty()) << "no window " << title.toStdString();
+        xdo({ "windowfocus", "--sync", window });
+        xdo(QStringList { "key", "--delay", "30" } + keys);
+    }
+
+    QProcess server;
+    QProcess host;
+    QString display;
+};
+
+TEST_F(HostOnAScreen, LogInWindowLetsInWithTheRightPasswordAndCancelEndsTheHost)
+{
+    const QString db = home.filePath("demo.db");
+    const HostRun set = run({ "--db", db, "--set-password", "lihua" }, QStringLiteral(QLHOST_EXE),
+        { { "QL_NEW_PASSWORD", "pw1" } });
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+
+    startHost({ "--db", db, "--user", "lihua" });
+    // A wrong password first: the window stays and asks again.
+    typeInto("用户登录", { "x", "Return" });
+    QTest::qWait(500);
+    EXPECT_EQ(host.state(), QProcess::Running);
+    EXPECT_TRUE(xdo({ "search", "--name", "财务核算系统 - " }).isEmpty());
+    typeInto("用户登录", { "p", "w", "1", "Return" });
+    typeInto("财务核算系统 - 李华", { "ctrl+q" });
+    ASSERT_TRUE(host.waitForFinished(15000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
+
+    startHost({ "--db", db, "--user", "lihua" });
+    typeInto("用户登录", { "Escape" });
+    ASSERT_TRUE(host.waitForFinished(15000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
+    EXPECT_TRUE(xdo({ "search", "--name", "财务核算系统 - " }).isEmpty());
 }
 
 // The host copied alone into a folder of its own, with `module` beside it
