@@ -16,6 +16,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+
+const QString kLogIn = QStringLiteral("Login");
+const QString kLastUser = QStringLiteral("LastUser");
+
+} // namespace
+
 QString HostSession::hostIniPath()
 {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
@@ -67,9 +74,13 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
 
     const QString database = databaseSetting(options);
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
-    std::optional<SignInResult> signedIn = HostSignIn::run(database, options.user, options.password, canAsk);
+    TqlIniFile ini;
+    std::optional<SignInResult> signedIn = HostSignIn::run(
+        database, options.user, options.password, canAsk, ini.ReadString(kLogIn, kLastUser, {}));
     if (!signedIn)
         return nullptr;
+    // The next log-in starts with this name filled in.
+    ini.WriteString(kLogIn, kLastUser, signedIn->userCode);
     return std::unique_ptr<HostSession>(new HostSession(database, created, std::move(*signedIn)));
 }
 

@@ -8,8 +8,8 @@
 
 namespace HostSignIn {
 
-std::optional<SignInResult> run(
-    const QString& database, const QString& user, const QString& password, bool canAsk)
+std::optional<SignInResult> run(const QString& database, const QString& user, const QString& password,
+    bool canAsk, const QString& lastUser)
 {
     using Outcome = SignInResult::Outcome;
     QString firstMessage;
@@ -39,7 +39,7 @@ std::optional<SignInResult> run(
         [&database](const QString& name, const QString& typed) {
             return signIn({ database, name, typed });
         },
-        user);
+        user.isEmpty() ? lastUser : user);
     if (!firstMessage.isEmpty())
         dialog.SetMessage(firstMessage);
     if (dialog.ShowModal() != mrOk)

@@ -116,6 +116,12 @@ TEST_F(HostSessionTest, UserWithAPasswordIsAskedForItUnlessItIsGiven)
     dialogTyping.clear();
     EXPECT_EQ(HostSession::open(options, true), nullptr);
     EXPECT_EQ(dialogs, 2);
+
+    // Without a name given, the dialog starts with the one who signed in last.
+    options.user.clear();
+    dialogTyping = QStringLiteral("pw-李华");
+    EXPECT_EQ(HostSession::open(options, true)->userCode(), "lihua");
+    EXPECT_EQ(dialogs, 3);
     Application()->SetModalHook({});
 }
 
