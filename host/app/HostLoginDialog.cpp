@@ -17,7 +17,7 @@ HostLoginDialog::HostLoginDialog(
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientWidth(340);
-    SetClientHeight(178);
+    SetClientHeight(192);
 
     lblUser = new TLabel(this);
     lblUser->setObjectName(QStringLiteral("lblUser"));
@@ -47,21 +47,21 @@ HostLoginDialog::HostLoginDialog(
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->SetAutoSize(false);
     lblMessage->SetWordWrap(true);
-    lblMessage->SetBounds(24, 92, 292, 34);
+    lblMessage->SetBounds(24, 92, 292, 48);
     QPalette red = lblMessage->palette();
     red.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
     lblMessage->setPalette(red);
 
     btnOk = new TBitBtn(this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->SetBounds(144, 134, 80, 28);
+    btnOk->SetBounds(144, 148, 80, 28);
     btnOk->SetCaption(QStringLiteral("登录"));
     btnOk->SetTabOrder(2);
     btnOk->OnClick = TNotifyEvent::of<&HostLoginDialog::BtnOkClick>(this);
 
     btnCancel = new TBitBtn(this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->SetBounds(236, 134, 80, 28);
+    btnCancel->SetBounds(236, 148, 80, 28);
     btnCancel->SetCaption(QStringLiteral("取消"));
     btnCancel->SetTabOrder(3);
     btnCancel->SetModalResult(mrCancel);
@@ -70,8 +70,6 @@ HostLoginDialog::HostLoginDialog(
     m_waitTimer->setInterval(1000);
     connect(m_waitTimer, &QTimer::timeout, this, &HostLoginDialog::CountDown);
 }
-
-HostLoginDialog::~HostLoginDialog() = default;
 
 void HostLoginDialog::SetMessage(const QString& text)
 {

@@ -30,7 +30,6 @@ public:
 
     HostLoginDialog(SignInFunction signIn, const QString& user, std::chrono::seconds wait = kDefaultWait,
         QWidget* owner = nullptr);
-    ~HostLoginDialog() override;
 
     // A message to show below the fields until the next try.
     void SetMessage(const QString& text);

@@ -57,20 +57,17 @@ bool verify(const QString& hash, const QString& password)
     return crypto_pwhash_str_verify(stored.constData(), secret.data(), secret.size()) == 0;
 }
 
-bool verifyNothing(const QString& password)
+void verifyDecoy(const QString& password)
 {
     // A hash of random bytes, made once: no password verifies against it.
     static const QString decoy = [] {
         startSodium();
-        unsigned char random[32];
+        unsigned char random[16];
         randombytes_buf(random, sizeof random);
-        const QString hash = make(
-            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toBase64()));
-        sodium_memzero(random, sizeof random);
-        return hash;
+        return make(
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex()));
     }();
     verify(decoy, password);
-    return false;
 }
 
 } // namespace PasswordHash

@@ -17,9 +17,9 @@ QString make(const QString& password);
 // is no hash of this kind.
 bool verify(const QString& hash, const QString& password);
 
-// Takes as long as verifying a real hash and answers false: for a user that
-// does not exist, so that the time a wrong log-in takes does not tell an
-// unknown user from a wrong password.
-bool verifyNothing(const QString& password);
+// Takes as long as verifying a real hash: for a user that does not exist,
+// so that the time a wrong log-in takes does not tell an unknown user from a
+// wrong password.
+void verifyDecoy(const QString& password);
 
 } // namespace PasswordHash

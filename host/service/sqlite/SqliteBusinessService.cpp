@@ -76,7 +76,7 @@ std::optional<QString> SqliteBusinessService::authenticate(const QString& user, 
     SqliteStatement query(db(), "SELECT vc_yhdm, vc_mmhash FROM yh WHERE vc_yhdm = ?1");
     query.bind(1, user);
     if (!query.step()) {
-        PasswordHash::verifyNothing(password);
+        PasswordHash::verifyDecoy(password);
         return std::nullopt;
     }
     const QString code = query.columnText(0);
