@@ -7,7 +7,7 @@
 
 #include "framework/Base_ListFrame.h"
 #include "host/qlxaLib/BusinessGateway.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "kmsxwh/qlKMSXWH_Container.h"
 #include "module/host/Qlobjutils.h"
 #include "platform/core/data/RecordsetXml.h"
