@@ -71,8 +71,9 @@ public:
             { QStringLiteral("vc_km"), DataType::VarWChar },
             { QStringLiteral("vc_mc"), DataType::VarWChar },
         });
+        // A null name is a Null field.
         for (const Row& row : rows)
-            records->addRow({ row.ywlb, row.jdfx, row.km, row.mc });
+            records->addRow({ row.ywlb, row.jdfx, row.km, row.mc.isNull() ? Variant() : Variant(row.mc) });
         dataSet.setRecordset(records);
         ADataSet = &dataSet;
     }
