@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -38,8 +39,15 @@ HostSession::HostSession(const HostOptions& options)
     Gbk::checkAvailable();
     // The host packages keep the user's own settings here (a window's last
     // find conditions, for one); the folder must exist for the first write.
+    // The file is made here when missing: the find dialog keeps its last
+    // conditions only in a file that exists.
     QDir().mkpath(QFileInfo(userIniPath()).absolutePath());
     IniFilename = userIniPath();
+    if (!QFileInfo::exists(IniFilename)) {
+        QFile file(IniFilename);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(IniFilename))
+            qWarning("cannot create %s: %s", qPrintable(IniFilename), qPrintable(file.errorString()));
+    }
     openDatabase(options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
     BusinessGateway::install(m_service.get());
     try {

@@ -6,7 +6,6 @@
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
 
-#include <QContextMenuEvent>
 #include <QMenu>
 
 namespace {
@@ -243,15 +242,6 @@ public:
     void Popup(QObject*) { ++popups; }
 };
 
-QAction* Entry(QMenu* menu, const QString& caption)
-{
-    for (QAction* a : menu->actions()) {
-        if (TMenuItem::StripHotkey(a->text()).startsWith(caption))
-            return a;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class ColumnMenuTest : public ListFrameTest
@@ -259,14 +249,7 @@ class ColumnMenuTest : public ListFrameTest
 protected:
     // Opens the grid's menu with a right click, as the window system asks
     // for it, and returns the menu on screen.
-    QMenu* OpenMenu()
-    {
-        const QPoint at = CellCentre(0, 0);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid()->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(grid()->viewport(), &event);
-        Settle();
-        return frame->PopupMenu1->MenuWidget();
-    }
+    QMenu* OpenMenu() { return OpenGridMenu(*frame); }
 
     // The entries of "显示" on screen: caption, and "+" when checked.
     QStringList ShowEntries()
