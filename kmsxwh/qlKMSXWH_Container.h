@@ -6,10 +6,14 @@
 #include "platform/widgets/Form.h"
 #include "platform/widgets/TreeView.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class TBaseListFrame;
+class TLayoutEntry;
 class TImageList;
 class TLabel;
 class TPanel;
@@ -137,7 +141,14 @@ private:
     // Multi-select is off or exactly one row is ticked.
     static bool OneRowChosen(const TBaseListFrame* frame);
     int HostGrant();
+    // The user's category choice and, for a window of its own, its geometry,
+    // kept in the user's ini file.
+    void RestoreWindowLayout();
+    void SaveWindowLayout();
 
     TYwlbNode* FFirstListNode = nullptr;
     bool FDestroying = false;
+    std::unique_ptr<TLayoutEntry> FWindowLayout;
+    QString FDefaultCategory;
+    QByteArray FShownGeometry;
 };
