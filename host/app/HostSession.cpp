@@ -2,10 +2,10 @@
 
 #include "host/app/HostColourScheme.h"
 #include "host/app/HostOptions.h"
+#include "host/app/HostSignIn.h"
 #include "host/qlxaLib/BusinessGateway.h"
+#include "host/service/SignIn.h"
 #include "host/service/postgres/PgBusinessService.h"
-#include "host/service/postgres/PgConnection.h"
-#include "host/service/postgres/PgSignIn.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
@@ -14,8 +14,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+namespace {
+
+// The database as the window shows it: the file, or the server's database
+// and host, never a setting's password.
+QString shownDatabase(const QString& database, const SignInResult& signedIn)
+{
+    if (auto* server = dynamic_cast<PgBusinessService*>(signedIn.service.get()))
+        return server->databaseDescription();
+    return database;
+}
+
+const QString kLogIn = QStringLiteral("Login");
+const QString kLastUser = QStringLiteral("LastUser");
+
+} // namespace
 
 QString HostSession::hostIniPath()
 {
@@ -33,7 +50,33 @@ QString HostSession::defaultDatabasePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/qlhost.db");
 }
 
-HostSession::HostSession(const HostOptions& options)
+QString HostSession::databaseSetting(const HostOptions& options)
+{
+    // An office keeps its server's setting in the host's ini, so that no one
+    // has to type it.
+    const QString database = !options.database.isEmpty()
+        ? options.database
+        : TqlIniFile(hostIniPath()).ReadString(QStringLiteral("Database"), QStringLiteral("Setting"), QString());
+    if (database.isEmpty())
+        return defaultDatabasePath();
+    return isPostgresSetting(database) ? database : QFileInfo(database).absoluteFilePath();
+}
+
+bool HostSession::prepareSqliteDatabase(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
+    SqliteBusinessService service(file, {});
+    // A database without any schema is new: it gets the demo data, so that
+    // the host has categories, accounts and users to work with.
+    if (!service.createdSchema())
+        return false;
+    service.createDemoData();
+    return true;
+}
+
+std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool canAsk)
 {
     // Ini files, byte-string business calls and the module's texts are in
     // code page 936: without its converter they would come out empty or
@@ -41,15 +84,40 @@ HostSession::HostSession(const HostOptions& options)
     Gbk::checkAvailable();
     // The host packages keep the user's own settings here (a window's last
     // find conditions, for one); the folder must exist for the first write.
+    // The file is made here when missing: the find dialog keeps its last
+    // conditions only in a file that exists.
     QDir().mkpath(QFileInfo(userIniPath()).absolutePath());
     IniFilename = userIniPath();
-    QString database = options.database;
-    if (database.isEmpty())
-        database = TqlIniFile(hostIniPath()).ReadString(QStringLiteral("Database"), QStringLiteral("Setting"), QString());
-    if (isPostgresSetting(database))
-        signInToServer(database, options.user);
-    else
-        openDatabase(database.isEmpty() ? defaultDatabasePath() : database, options.user);
+    if (!QFileInfo::exists(IniFilename)) {
+        QFile file(IniFilename);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(IniFilename))
+            qWarning("cannot create %s: %s", qPrintable(IniFilename), qPrintable(file.errorString()));
+    }
+
+    const QString database = databaseSetting(options);
+    const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
+    TqlIniFile ini;
+    std::optional<SignInResult> signedIn = HostSignIn::run(
+        database, options.user, options.password, canAsk, ini.ReadString(kLogIn, kLastUser, {}));
+    if (!signedIn)
+        return nullptr;
+    // The next log-in starts with this name filled in.
+    ini.WriteString(kLogIn, kLastUser, signedIn->userCode);
+    return std::unique_ptr<HostSession>(new HostSession(database, created, std::move(*signedIn)));
+}
+
+HostSession::HostSession(const QString& database, bool createdDatabase, SignInResult&& signedIn)
+    : m_database(shownDatabase(database, signedIn))
+    , m_userCode(signedIn.userCode)
+    , m_createdDatabase(createdDatabase)
+    , m_service(std::move(signedIn.service))
+{
+    QStringList codes;
+    QStringList names;
+    m_service->dictionary(QStringLiteral("用户列表"), codes, names);
+    const qsizetype index = codes.indexOf(m_userCode);
+    m_userName = index >= 0 ? names.value(index) : m_userCode;
+
     BusinessGateway::install(m_service.get());
     try {
         // Modules attach the block when they load, so it must exist first.
@@ -64,56 +132,4 @@ HostSession::~HostSession()
 {
     if (BusinessGateway::service() == m_service.get())
         BusinessGateway::uninstall();
-}
-
-void HostSession::openDatabase(const QString& file, const QString& user)
-{
-    m_database = QFileInfo(file).absoluteFilePath();
-    const QString folder = QFileInfo(m_database).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
-    auto service = std::make_unique<SqliteBusinessService>(m_database, user);
-    // A database without any schema is new: it gets the demo data, so that
-    // the host has categories, accounts and users to work with.
-    if (service->createdSchema()) {
-        service->createDemoData();
-        m_createdDatabase = true;
-    }
-    m_service = std::move(service);
-
-    findUser(m_service->currentUser(), true);
-}
-
-void HostSession::signInToServer(const QString& setting, const QString& user)
-{
-    SignInResult signedIn = signInPostgres({ setting, user, QString() });
-    if (signedIn.outcome != SignInResult::Outcome::SignedIn)
-        throw QlError(signedIn.message);
-    auto* service = static_cast<PgBusinessService*>(signedIn.service.release());
-    m_service.reset(service);
-    m_database = service->databaseDescription();
-    findUser(signedIn.userCode, false);
-}
-
-// The user's code as the database spells it and their name; on a server a
-// login role missing from the user list goes by its role name.
-void HostSession::findUser(const QString& wanted, bool mustBeListed)
-{
-    QStringList codes;
-    QStringList names;
-    m_service->dictionary(QStringLiteral("用户列表"), codes, names);
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        if (codes[i].compare(wanted, Qt::CaseInsensitive) == 0) {
-            m_userCode = codes[i];
-            m_userName = names.value(i);
-            m_service->setCurrentUser(m_userCode);
-            return;
-        }
-    }
-    if (!mustBeListed) {
-        m_userCode = m_userName = wanted;
-        return;
-    }
-    throw QlError(
-        QStringLiteral("数据库 %1 中没有用户“%2”。").arg(QDir::toNativeSeparators(m_database), wanted));
 }

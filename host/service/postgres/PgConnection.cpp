@@ -140,7 +140,7 @@ void PgConnection::connect(PgConnectFailure* failure)
         *failure = credentials ? PgConnectFailure::WrongCredentials : PgConnectFailure::Other;
     PQfinish(m_conn);
     m_conn = nullptr;
-    throw StorageError(StorageError::Kind::ConnectionLost, QStringLiteral("无法连接数据库服务器：%1").arg(reason));
+    throw StorageError(StorageError::Kind::ConnectionLost, QStringLiteral("无法连接 PostgreSQL 数据库服务器：%1").arg(reason));
 }
 
 void PgConnection::ensureConnected()
@@ -227,19 +227,4 @@ QString PgConnection::currentUser()
 {
     static const PgStatement kCurrentUser { "current_user", "SELECT current_user" };
     return run(kCurrentUser).text(0, 0);
-}
-
-bool isPostgresSetting(const QString& setting)
-{
-    if (setting.startsWith(QLatin1String("postgresql://")) || setting.startsWith(QLatin1String("postgres://")))
-        return true;
-    // A key=value string is one that libpq reads as such; a file name with
-    // "=" in it is not.
-    if (!setting.contains(QLatin1Char('=')))
-        return false;
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(setting.toUtf8().constData(), &error);
-    PQfreemem(error);
-    PQconninfoFree(options);
-    return options != nullptr;
 }

@@ -103,7 +103,3 @@ private:
     QSet<QByteArray> m_prepared;
     bool m_inTransaction = false;
 };
-
-// Whether a database setting names a PostgreSQL server (a postgresql:// or
-// postgres:// URI, or a libpq key=value string) rather than an SQLite file.
-bool isPostgresSetting(const QString& setting);

@@ -438,10 +438,12 @@ TEST_P(EveryServiceTest, AWriteWhoseCommitAnswerWasLostIsNotRepeatedBlindly)
         const Answer again = call(service, method, row.params);
         EXPECT_GE(again.code, 0) << qPrintable(again.error);
         const QStringList after = allRecords();
-        if (*row.present)
+        if (*row.present) {
             EXPECT_EQ(after.count(QString::fromUtf8(row.present)), 1);
-        if (*row.absent)
+        }
+        if (*row.absent) {
             EXPECT_FALSE(after.contains(QString::fromUtf8(row.absent)));
+        }
     }
 }
 

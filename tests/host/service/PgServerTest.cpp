@@ -190,7 +190,7 @@ TEST_F(PgServerTest, SignInTellsWrongCredentialsFromOtherFailures)
         { "unknown user", { setting, QStringLiteral("nobody"), password }, SignInResult::Outcome::WrongCredentials,
             "用户名或密码错误" },
         { "no server", { QStringLiteral("host=127.0.0.1 port=1 dbname=x"), QStringLiteral("clerk"), password },
-            SignInResult::Outcome::Failed, "无法连接数据库服务器" },
+            SignInResult::Outcome::Failed, "无法连接 PostgreSQL 数据库服务器" },
         { "database without our tables", { empty.setting(), QStringLiteral("clerk"), password },
             SignInResult::Outcome::Failed, "setup-server.sh" },
     };
@@ -248,25 +248,4 @@ TEST_F(PgServerTest, SchemaVersionsUpgradeStepByStepAndANewerOneIsRefused)
         EXPECT_TRUE(error.message().contains(QStringLiteral("新版程序"))) << qPrintable(error.message());
     }
     EXPECT_EQ(PgSchema::version(newer.admin()), 7);
-}
-
-TEST(PgSetting, TellsAServerSettingFromAFileName)
-{
-    struct Row
-    {
-        const char* setting;
-        bool server;
-    };
-    const Row rows[] = {
-        { "postgresql://db1.office/ledger", true },
-        { "postgres://lihua@db1:5433/ledger?sslmode=require", true },
-        { "host=db1,db2 target_session_attrs=read-write dbname=ledger", true },
-        { "service=ledger", true },
-        { "/home/lihua/qlhost.db", false },
-        { "ledger=2024.db", false },
-        { "qlhost.db", false },
-        { "", false },
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(isPostgresSetting(QString::fromUtf8(row.setting)), row.server) << row.setting;
 }
