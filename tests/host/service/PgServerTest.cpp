@@ -184,7 +184,12 @@ TEST_F(PgServerTest, SignInTellsWrongCredentialsFromOtherFailures)
         const char* messagePart;
     };
     PgTestDatabase empty(0);
+    // A login role in none of the groups.
+    PgAdministration(database.admin()).addPerson(QStringLiteral("stranger"), QStringLiteral("陌生人"), password, 0);
+    database.admin().exec("REVOKE ql_view FROM stranger");
     const Row rows[] = {
+        { "a role without the view right", { setting, QStringLiteral("stranger"), password },
+            SignInResult::Outcome::Failed, "没有查看本数据库的权限" },
         { "wrong password", { setting, QStringLiteral("clerk"), QStringLiteral("nicht") },
             SignInResult::Outcome::WrongCredentials, "用户名或密码错误" },
         { "unknown user", { setting, QStringLiteral("nobody"), password }, SignInResult::Outcome::WrongCredentials,
