@@ -107,8 +107,11 @@ void PgConnection::connect(PgConnectFailure* failure)
     m_inTransaction = false;
     // libpq takes the last value of a key word: the defaults come before the
     // setting, so that it may change them; the person signing in after it.
-    std::vector<const char*> keys = { "fallback_application_name", "connect_timeout", "dbname" };
-    std::vector<const char*> values = { "qlhost", "10", m_setting.constData() };
+    // A network that goes silent fails the call within half a minute
+    // (tcp_user_timeout, keepalives) rather than when the system gives up.
+    std::vector<const char*> keys = { "fallback_application_name", "connect_timeout", "tcp_user_timeout",
+        "keepalives_idle", "keepalives_interval", "keepalives_count", "dbname" };
+    std::vector<const char*> values = { "qlhost", "10", "30000", "30", "10", "3", m_setting.constData() };
     if (!m_user.isEmpty()) {
         keys.push_back("user");
         values.push_back(m_user.constData());
