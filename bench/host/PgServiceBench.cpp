@@ -29,8 +29,9 @@ namespace {
 constexpr int kRecords = 100000;
 
 // The query "KMSXWH_List" runs for category 0, every category.
-const char* const kListQuery = "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
-                               "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km";
+const char* const kListQuery
+    = "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
+      "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km";
 
 enum Shape { SharedPrefixes = 0, AllDistinct = 1 };
 
@@ -98,7 +99,9 @@ public:
         try {
             PgConnection server(QStringLiteral("dbname=postgres"), QString(), QString());
             for (int shape : { 0, 1 })
-                server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name(Shape(shape), false)).toUtf8());
+                server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                .arg(name(Shape(shape), false))
+                                .toUtf8());
         } catch (const QlError&) {
         }
     }
@@ -107,7 +110,8 @@ private:
     Server()
     {
         try {
-            m_maintenance = std::make_unique<PgConnection>(QStringLiteral("dbname=postgres"), QString(), QString());
+            m_maintenance
+                = std::make_unique<PgConnection>(QStringLiteral("dbname=postgres"), QString(), QString());
         } catch (const QlError& error) {
             m_why = error.message();
         }
@@ -143,7 +147,8 @@ private:
         static const PgStatement kAccounts { "bench_kmdm",
             "INSERT INTO kmdm (vc_km, vc_kmmc) SELECT code, '明细科目' FROM unnest($1::text[]) AS code" };
         static const PgStatement kRecordsIn { "bench_kmsx",
-            "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[])" };
+            "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) SELECT * FROM unnest($1::bigint[], $2::integer[], "
+            "$3::text[])" };
         db.run(kAccounts, { textArray(std::vector<QString>(accounts.begin(), accounts.end())) });
         db.run(kRecordsIn, { intArray(ywlb), intArray(jdfx), textArray(km) });
         db.commit();
@@ -161,8 +166,9 @@ bool skipWithoutServer(benchmark::State& state)
     QString why;
     if (Server::instance().reachable(why))
         return false;
-    state.SkipWithError(qPrintable(QStringLiteral("no PostgreSQL server reachable through libpq's environment "
-                                                  "(run under pg_virtualenv): ")
+    state.SkipWithError(
+        qPrintable(QStringLiteral("no PostgreSQL server reachable through libpq's environment "
+                                  "(run under pg_virtualenv): ")
             + why));
     return true;
 }

@@ -56,7 +56,8 @@ QString HostSession::databaseSetting(const HostOptions& options)
     // has to type it.
     const QString database = !options.database.isEmpty()
         ? options.database
-        : TqlIniFile(hostIniPath()).ReadString(QStringLiteral("Database"), QStringLiteral("Setting"), QString());
+        : TqlIniFile(hostIniPath())
+              .ReadString(QStringLiteral("Database"), QStringLiteral("Setting"), QString());
     if (database.isEmpty())
         return defaultDatabasePath();
     return isPostgresSetting(database) ? database : QFileInfo(database).absoluteFilePath();

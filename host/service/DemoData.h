@@ -14,7 +14,8 @@ public:
     // A user and their rights on the account filter window (bit 0 add and
     // edit, bit 1 delete).
     virtual void user(const QString& code, const QString& name, int grant) = 0;
-    virtual void dictionaryItem(const QString& dictionary, const QString& code, const QString& caption, int order)
+    virtual void dictionaryItem(
+        const QString& dictionary, const QString& code, const QString& caption, int order)
         = 0;
 };
 

@@ -34,7 +34,7 @@ public:
         ConnectionLost, // the call did not reach its end; nothing of it is kept
         CommitUnknown, // the connection went while committing: the write may or may not be kept
     };
-    StorageError(Kind kind, const QString& message) : EDatabaseError(message), m_kind(kind) {}
+    StorageError(Kind kind, const QString& message) : EDatabaseError(message), m_kind(kind) { }
     Kind kind() const { return m_kind; }
 
 private:

@@ -85,12 +85,13 @@ int StoredBusinessService::call(const QString& method, const QString& params, QS
     }
 }
 
-int StoredBusinessService::dispatch(const QString& method, const QString& params, QString& result, QString& error)
+int StoredBusinessService::dispatch(
+    const QString& method, const QString& params, QString& result, QString& error)
 {
     if (method == QLatin1String("KMSXWH_ywlbList"))
         return listCategories(result);
-    const bool known = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item")
-        || isWrite(method);
+    const bool known
+        = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item") || isWrite(method);
     if (!known) {
         error = QStringLiteral("未知的业务方法「%1」").arg(method);
         return BadDocument;

@@ -68,7 +68,8 @@ void PgAdministration::addPerson(const QString& code, const QString& name, const
     if (!password.isEmpty()) {
         const QByteArray utf8 = password.toUtf8();
         const QByteArray user = code.toUtf8();
-        char* verifier = PQencryptPasswordConn(m_db.handle(), utf8.constData(), user.constData(), "scram-sha-256");
+        char* verifier
+            = PQencryptPasswordConn(m_db.handle(), utf8.constData(), user.constData(), "scram-sha-256");
         if (!verifier)
             throw StorageError(StorageError::Kind::Other, QString::fromUtf8(PQerrorMessage(m_db.handle())));
         char* literal = PQescapeLiteral(m_db.handle(), verifier, std::strlen(verifier));
@@ -95,7 +96,7 @@ void PgAdministration::createDemoData(const QString& password)
     {
         PgAdministration& admin;
         const QString& password;
-        Sink(PgAdministration& a, const QString& p) : admin(a), password(p) {}
+        Sink(PgAdministration& a, const QString& p) : admin(a), password(p) { }
         void account(const QString& code, const QString& name, int level) override
         {
             admin.addAccount(code, name, level);
@@ -106,7 +107,8 @@ void PgAdministration::createDemoData(const QString& password)
         {
             admin.addPerson(code, name, password, grant);
         }
-        void dictionaryItem(const QString& dictionary, const QString& code, const QString& caption, int order) override
+        void dictionaryItem(
+            const QString& dictionary, const QString& code, const QString& caption, int order) override
         {
             admin.addDictionaryItem(dictionary, code, caption, order);
         }

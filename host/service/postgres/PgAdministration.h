@@ -13,7 +13,7 @@ class PgConnection;
 class PgAdministration
 {
 public:
-    explicit PgAdministration(PgConnection& db) : m_db(db) {}
+    explicit PgAdministration(PgConnection& db) : m_db(db) { }
 
     void addCategory(qint64 number, const QString& name);
     void addAccount(const QString& code, const QString& name, int level);

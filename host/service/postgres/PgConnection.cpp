@@ -128,7 +128,8 @@ void PgConnection::connect(PgConnectFailure* failure)
     if (PQstatus(m_conn) == CONNECTION_OK) {
         // The server's notices ("role is already a member", ...) are for a
         // person at a console; the program's answers say what happened.
-        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
         if (failure)
             *failure = PgConnectFailure::None;
         return;
@@ -143,7 +144,8 @@ void PgConnection::connect(PgConnectFailure* failure)
         *failure = credentials ? PgConnectFailure::WrongCredentials : PgConnectFailure::Other;
     PQfinish(m_conn);
     m_conn = nullptr;
-    throw StorageError(StorageError::Kind::ConnectionLost, QStringLiteral("无法连接 PostgreSQL 数据库服务器：%1").arg(reason));
+    throw StorageError(StorageError::Kind::ConnectionLost,
+        QStringLiteral("无法连接 PostgreSQL 数据库服务器：%1").arg(reason));
 }
 
 void PgConnection::ensureConnected()
@@ -195,10 +197,12 @@ PgResult PgConnection::run(const PgStatement& statement, std::initializer_list<Q
     for (const QByteArray& value : params) {
         // libpq's text parameters end at a NUL: the rest would be lost.
         if (value.contains('\0'))
-            throw StorageError(StorageError::Kind::Other, QStringLiteral("文本中含有 NUL 字符，数据库不能保存"));
+            throw StorageError(
+                StorageError::Kind::Other, QStringLiteral("文本中含有 NUL 字符，数据库不能保存"));
         values.push_back(value.constData());
     }
-    return check(PQexecPrepared(m_conn, statement.name, int(values.size()), values.data(), nullptr, nullptr, 0));
+    return check(
+        PQexecPrepared(m_conn, statement.name, int(values.size()), values.data(), nullptr, nullptr, 0));
 }
 
 void PgConnection::begin()

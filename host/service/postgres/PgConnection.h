@@ -26,9 +26,9 @@ struct PgStatement
 class PgResult
 {
 public:
-    explicit PgResult(pg_result* result) : m_result(result) {}
+    explicit PgResult(pg_result* result) : m_result(result) { }
     ~PgResult();
-    PgResult(PgResult&& other) noexcept : m_result(std::exchange(other.m_result, nullptr)) {}
+    PgResult(PgResult&& other) noexcept : m_result(std::exchange(other.m_result, nullptr)) { }
     PgResult(const PgResult&) = delete;
     PgResult& operator=(const PgResult&) = delete;
 

@@ -125,18 +125,18 @@ void checkSupported(PgConnection& db)
             QStringLiteral("数据库「%1」中还没有本程序的表，请管理员先运行 scripts/setup-server.sh 建立")
                 .arg(databaseName(db)));
     if (current < kCurrentVersion)
-        throw EDatabaseError(
-            QStringLiteral("数据库「%1」的版本为 %2，比本程序的版本 %3 旧，请管理员运行 "
-                           "scripts/setup-server.sh 升级")
-                .arg(databaseName(db))
-                .arg(current)
-                .arg(kCurrentVersion));
+        throw EDatabaseError(QStringLiteral("数据库「%1」的版本为 %2，比本程序的版本 %3 旧，请管理员运行 "
+                                            "scripts/setup-server.sh 升级")
+                                 .arg(databaseName(db))
+                                 .arg(current)
+                                 .arg(kCurrentVersion));
 }
 
 int upgrade(PgConnection& db, int target)
 {
     static const PgStatement kLock { "schema_lock", "SELECT pg_advisory_xact_lock(17017017)" };
-    static const PgStatement kSetVersion { "schema_set_version", "UPDATE ql_schema_version SET version = $1" };
+    static const PgStatement kSetVersion { "schema_set_version",
+        "UPDATE ql_schema_version SET version = $1" };
     // The version is read under a lock that every upgrade takes, so two
     // administrators setting up one database at once do not both create the
     // tables.

@@ -35,7 +35,8 @@ const PgStatement kCategoryRecords { "kmsx_list",
     "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
     "WHERE k.l_ywlb = $1::bigint ORDER BY k.l_jdfx, k.vc_km" };
 const PgStatement kRecord { "kmsx_item",
-    "SELECT l_ywlb, l_jdfx, vc_km FROM kmsx WHERE l_ywlb = $1::bigint AND l_jdfx = $2::integer AND vc_km = $3::text" };
+    "SELECT l_ywlb, l_jdfx, vc_km FROM kmsx WHERE l_ywlb = $1::bigint AND l_jdfx = $2::integer AND vc_km = "
+    "$3::text" };
 const PgStatement kRecordId { "kmsx_find",
     "SELECT l_id FROM kmsx WHERE l_ywlb = $1::bigint AND l_jdfx = $2::integer AND vc_km = $3::text" };
 const PgStatement kCategory { "ywlb_exists", "SELECT 1 FROM ywlb WHERE l_bh = $1::bigint" };
@@ -59,7 +60,9 @@ const PgStatement kDelete { "kmsx_delete",
 
 } // namespace
 
-PgStorage::PgStorage(std::unique_ptr<PgConnection> db) : m_db(std::move(db)) {}
+PgStorage::PgStorage(std::unique_ptr<PgConnection> db) : m_db(std::move(db))
+{
+}
 
 PgStorage::~PgStorage() = default;
 
@@ -71,7 +74,8 @@ void PgStorage::listCategories(RecordsetXmlWriter& out)
 void PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
     // Category 0 stands for every category.
-    const PgResult rows = ywlb == 0 ? m_db->run(kAllRecords) : m_db->run(kCategoryRecords, { P::param(ywlb) });
+    const PgResult rows
+        = ywlb == 0 ? m_db->run(kAllRecords) : m_db->run(kCategoryRecords, { P::param(ywlb) });
     writeRows(rows, { Column::Int, Column::Int, Column::Text, Column::Text }, out);
 }
 
@@ -111,8 +115,8 @@ std::optional<int> PgStorage::formGrant(const QString& /*user*/, const QString& 
 
 void PgStorage::dictionary(const QString& name, QStringList& codes, QStringList& captions)
 {
-    const PgResult rows = name == QStringLiteral("用户列表") ? m_db->run(kUsers)
-                                                              : m_db->run(kDictionary, { P::param(name) });
+    const PgResult rows
+        = name == QStringLiteral("用户列表") ? m_db->run(kUsers) : m_db->run(kDictionary, { P::param(name) });
     for (int row = 0; row < rows.rows(); ++row) {
         codes.append(rows.text(row, 0));
         captions.append(rows.text(row, 1));

@@ -48,9 +48,10 @@ int main(int argc, char** argv)
     try {
         PgConnection db(databaseSetting(args.first()), QString(), QString());
         const int found = PgSchema::upgrade(db);
-        say(found == PgSchema::kCurrentVersion
-                ? QStringLiteral("数据库结构已是版本 %1").arg(found)
-                : QStringLiteral("数据库结构已从版本 %1 升级到 %2").arg(found).arg(PgSchema::kCurrentVersion));
+        say(found == PgSchema::kCurrentVersion ? QStringLiteral("数据库结构已是版本 %1").arg(found)
+                                               : QStringLiteral("数据库结构已从版本 %1 升级到 %2")
+                                                     .arg(found)
+                                                     .arg(PgSchema::kCurrentVersion));
         if (demo) {
             PgAdministration(db).createDemoData(password);
             say(QStringLiteral("已写入演示数据，用户 admin（全部权限）和 lihua（不能删除）"));

@@ -36,7 +36,8 @@ void SqliteBusinessService::createDemoData()
     SqliteTransaction transaction(db());
     SqliteStatement existing(db(), "SELECT COUNT(*) FROM ywlb WHERE l_bh <> 0");
     if (existing.step() && existing.columnInt(0) > 0)
-        throw EDatabaseError(QStringLiteral("数据库「%1」中已有业务数据，不能再生成演示数据").arg(db().path()));
+        throw EDatabaseError(
+            QStringLiteral("数据库「%1」中已有业务数据，不能再生成演示数据").arg(db().path()));
     existing.reset();
 
     struct Sink final : DemoDataSink
@@ -61,7 +62,8 @@ void SqliteBusinessService::createDemoData()
             service.addUser(code, name);
             service.setFormGrant(code, kKmsxwhWindow, grant);
         }
-        void dictionaryItem(const QString& dictionary, const QString& code, const QString& caption, int order) override
+        void dictionaryItem(
+            const QString& dictionary, const QString& code, const QString& caption, int order) override
         {
             service.addDictionaryItem(dictionary, code, caption, order);
         }

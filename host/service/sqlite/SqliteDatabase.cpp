@@ -3,8 +3,9 @@
 #include <sqlite3.h>
 
 SqliteError::SqliteError(int resultCode, const QString& message)
-    : StorageError(resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED ? Kind::Busy : Kind::Other, message),
-      m_resultCode(resultCode)
+    : StorageError(
+        resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED ? Kind::Busy : Kind::Other, message)
+    , m_resultCode(resultCode)
 {
 }
 

@@ -3,7 +3,9 @@
 #include "host/service/sqlite/RecordSetResult.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
-SqliteStorage::SqliteStorage(std::unique_ptr<SqliteDatabase> db) : m_db(std::move(db)) {}
+SqliteStorage::SqliteStorage(std::unique_ptr<SqliteDatabase> db) : m_db(std::move(db))
+{
+}
 
 SqliteStorage::~SqliteStorage() = default;
 

@@ -137,9 +137,10 @@ TEST_F(HostSessionTest, SignsInToAServerAndShowsItsDatabaseWithoutThePassword)
     const QString host = qEnvironmentVariable("PGHOST", QStringLiteral("localhost"));
     const QString port = qEnvironmentVariable("PGPORT", QStringLiteral("5432"));
     HostOptions options;
-    options.database = QStringLiteral("postgresql://clerk:%1@%2:%3/%4")
-                           .arg(PgTestServer::password(), host.startsWith(u'/') ? QStringLiteral("localhost") : host,
-                               port, database.name());
+    options.database
+        = QStringLiteral("postgresql://clerk:%1@%2:%3/%4")
+              .arg(PgTestServer::password(), host.startsWith(u'/') ? QStringLiteral("localhost") : host, port,
+                  database.name());
     options.user = QStringLiteral("clerk");
     const auto session = HostSession::open(options, false);
     ASSERT_NE(session, nullptr);

@@ -9,7 +9,7 @@
 class ForwardingStorage : public ServiceStorage
 {
 public:
-    explicit ForwardingStorage(std::unique_ptr<ServiceStorage> inner) : m_inner(std::move(inner)) {}
+    explicit ForwardingStorage(std::unique_ptr<ServiceStorage> inner) : m_inner(std::move(inner)) { }
 
     void listCategories(RecordsetXmlWriter& out) override { m_inner->listCategories(out); }
     void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override { m_inner->listRecords(ywlb, out); }
@@ -30,7 +30,10 @@ public:
     void commit() override { m_inner->commit(); }
     void rollback() noexcept override { m_inner->rollback(); }
     qint64 insertRecord(const FilterKey& key) override { return m_inner->insertRecord(key); }
-    bool updateRecord(const FilterKey& old, const FilterKey& now) override { return m_inner->updateRecord(old, now); }
+    bool updateRecord(const FilterKey& old, const FilterKey& now) override
+    {
+        return m_inner->updateRecord(old, now);
+    }
     bool deleteRecord(const FilterKey& key) override { return m_inner->deleteRecord(key); }
 
 protected:

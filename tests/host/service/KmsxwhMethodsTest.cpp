@@ -245,7 +245,8 @@ TEST_P(EveryServiceTest, HostileTextIsStoredAndReadBackUnchanged)
     // "1101", whether written raw or as a character reference.
     for (const QString& nulDoc : { QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101&#0;x\"/>"),
              QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101&#x00;\"/>"),
-             QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101") + QChar(0) + QStringLiteral("x\"/>") }) {
+             QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101") + QChar(0)
+                 + QStringLiteral("x\"/>") }) {
         for (const char* method : { "KMSXWH_Del_cg", "KMSXWH_Item" }) {
             const Answer nul = call(QString::fromUtf8(method), nulDoc);
             EXPECT_EQ(nul.code, Service::BadDocument) << method;
@@ -259,8 +260,10 @@ TEST_P(EveryServiceTest, HostileTextIsStoredAndReadBackUnchanged)
     EXPECT_EQ(longItem.code, Service::Gone);
     const QString longName(100000, u'名');
     m_backend->addCategory(4, longName);
-    EXPECT_TRUE(rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("4|") + longName));
-    EXPECT_EQ(allRecords(), kFixtureRecords + QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
+    EXPECT_TRUE(
+        rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("4|") + longName));
+    EXPECT_EQ(allRecords(),
+        kFixtureRecords + QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
 }
 
 TEST_P(EveryServiceTest, ValuesWrittenAsChildElementsAreRead)
@@ -312,11 +315,12 @@ TEST_P(EveryServiceTest, SeveralHostsWritingAtOnceLoseNothing)
     constexpr int kContested = 10;
     m_backend->addAccount(QStringLiteral("2001"), QStringLiteral("短期借款"), 1);
     for (int i = 0; i < kContested; ++i)
-        m_backend->addAccount(QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("争"), 2);
+        m_backend->addAccount(
+            QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("争"), 2);
     for (int w = 0; w < 4; ++w) {
         for (int i = 0; i < kPerWriter; ++i)
-            m_backend->addAccount(QStringLiteral("3%1%2").arg(w).arg(i, 3, 10, QLatin1Char('0')),
-                QStringLiteral("甲"), 2);
+            m_backend->addAccount(
+                QStringLiteral("3%1%2").arg(w).arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("甲"), 2);
     }
     qsizetype expected = kFixtureRecords.size();
     for (const int writers : { 2, 4 }) {
@@ -333,19 +337,21 @@ TEST_P(EveryServiceTest, SeveralHostsWritingAtOnceLoseNothing)
             QString error;
             for (int i = 0; i < kPerWriter; ++i) {
                 const QString own = QStringLiteral("3%1%2").arg(index).arg(i, 3, 10, QLatin1Char('0'));
-                if (service.call(QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "3", own), result, error) <= 0)
+                if (service.call(QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "3", own), result, error)
+                    <= 0)
                     failures[index].append(error);
                 if (i < kContested) {
                     const QString contested = QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0'));
-                    const int code
-                        = service.call(QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "4", contested), result, error);
+                    const int code = service.call(
+                        QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "4", contested), result, error);
                     if (code > 0)
                         contestedWins[index].append(contested);
                     else if (code != Service::Duplicate)
                         failures[index].append(error);
                 }
                 if (i % 8 == 0
-                    && service.call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" } }), result, error)
+                    && service.call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" } }),
+                           result, error)
                         < 0)
                     failures[index].append(error);
             }
@@ -462,8 +468,8 @@ TEST_P(EveryServiceTest, TheDatabasesRulesAnswerAsTheChecksDo)
         { "account not in the chart", saveDoc("1", "1", "9999"), Service::BadValue },
         { "category that does not exist", saveDoc("9", "1", "1001"), Service::BadValue },
     };
-    ServiceOverStorage blind(
-        std::make_unique<ChecksPassed>(m_backend->openStorage(QStringLiteral("admin"))), QStringLiteral("admin"));
+    ServiceOverStorage blind(std::make_unique<ChecksPassed>(m_backend->openStorage(QStringLiteral("admin"))),
+        QStringLiteral("admin"));
     for (const Row& row : rows) {
         const Answer checked = call(QStringLiteral("KMSXWH_Add_cg"), row.params);
         const Answer ruled = call(blind, QStringLiteral("KMSXWH_Add_cg"), row.params);
@@ -479,7 +485,8 @@ TEST_P(EveryServiceTest, TheDatabasesRulesAnswerAsTheChecksDo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, EveryServiceTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(
+    Backends, EveryServiceTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
 
 TEST_F(ServiceTest, TwoProcessesWritingAtOnceLoseNothing)
 {

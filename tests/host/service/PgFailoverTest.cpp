@@ -22,7 +22,8 @@ using Service = StoredBusinessService;
 
 QString saveDoc(const QString& km)
 {
-    return paramDoc("param", { { "ywlb", "1" }, { "jdfx", "1" }, { "km", km }, { "old_jdfx", "" }, { "old_km", "" } });
+    return paramDoc(
+        "param", { { "ywlb", "1" }, { "jdfx", "1" }, { "km", km }, { "old_jdfx", "" }, { "old_km", "" } });
 }
 
 QString account(int i)
@@ -52,7 +53,7 @@ QSet<QString> listedAccounts(Service& service)
     return accounts;
 }
 
-#define QL_REQUIRE_CLUSTER_PROGRAMS()                                                                         \
+#define QL_REQUIRE_CLUSTER_PROGRAMS()                                                                        \
     do {                                                                                                     \
         QString why_;                                                                                        \
         if (!PgTestCluster::available(why_)) {                                                               \

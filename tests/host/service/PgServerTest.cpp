@@ -19,7 +19,8 @@ namespace {
 
 using Service = StoredBusinessService;
 
-QString saveDoc(const char* ywlb, const char* jdfx, const char* km, const char* oldJdfx = "", const char* oldKm = "")
+QString saveDoc(
+    const char* ywlb, const char* jdfx, const char* km, const char* oldJdfx = "", const char* oldKm = "")
 {
     return paramDoc("param",
         { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km }, { "old_jdfx", oldJdfx }, { "old_km", oldKm } });
@@ -55,8 +56,8 @@ protected:
 TEST_F(PgServerTest, SameDataGiveTheSameAnswersAsTheEmbeddedDatabase)
 {
     QTemporaryDir dir;
-    std::unique_ptr<ServiceBackend> backends[] = { makeSqliteBackend(dir.filePath(QStringLiteral("b.db"))),
-        makePgBackend() };
+    std::unique_ptr<ServiceBackend> backends[]
+        = { makeSqliteBackend(dir.filePath(QStringLiteral("b.db"))), makePgBackend() };
     std::unique_ptr<Service> admins[2];
     std::unique_ptr<Service> clerks[2];
     for (int i = 0; i < 2; ++i) {
@@ -98,8 +99,8 @@ TEST_F(PgServerTest, SameDataGiveTheSameAnswersAsTheEmbeddedDatabase)
     for (const Row& row : rows) {
         Answer answers[2];
         for (int i = 0; i < 2; ++i)
-            answers[i] = callService(
-                row.clerk ? *clerks[i] : *admins[i], QString::fromUtf8(row.method), row.params);
+            answers[i]
+                = callService(row.clerk ? *clerks[i] : *admins[i], QString::fromUtf8(row.method), row.params);
         EXPECT_EQ(answers[1].code, answers[0].code) << row.name << ": " << qPrintable(answers[1].error);
         EXPECT_EQ(answers[1].error, answers[0].error) << row.name;
         EXPECT_EQ(answers[1].result, answers[0].result) << row.name;
@@ -115,7 +116,8 @@ TEST_F(PgServerTest, SameDataGiveTheSameAnswersAsTheEmbeddedDatabase)
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(clerks[i]->formGrant(Service::kKmsxwhWindow), 1);
         EXPECT_EQ(admins[i]->formGrant(Service::kKmsxwhWindow), 3);
-        EXPECT_NEAR(admins[i]->databaseDate(), Variant::oleDateFromDateTime(QDateTime::currentDateTime()), 1.0 / 24 / 60);
+        EXPECT_NEAR(admins[i]->databaseDate(), Variant::oleDateFromDateTime(QDateTime::currentDateTime()),
+            1.0 / 24 / 60);
     }
 }
 
@@ -161,7 +163,8 @@ TEST_F(PgServerTest, AClerkMayNeitherDeleteNorGrantThemselvesARightFromAnyClient
     // A grant of a table's privilege by one who has no grant option gives
     // nothing: the server only warns.
     sqlstateOf(database, "clerk", "GRANT DELETE ON kmsx TO clerk");
-    EXPECT_EQ(PgBusinessService(database.connect(QStringLiteral("clerk"))).formGrant(Service::kKmsxwhWindow), 1);
+    EXPECT_EQ(
+        PgBusinessService(database.connect(QStringLiteral("clerk"))).formGrant(Service::kKmsxwhWindow), 1);
     EXPECT_EQ(allRecordsOf(clerk), QStringList({ QStringLiteral("1|2|1001|股票买入") }));
 }
 
@@ -185,16 +188,18 @@ TEST_F(PgServerTest, SignInTellsWrongCredentialsFromOtherFailures)
     };
     PgTestDatabase empty(0);
     // A login role in none of the groups.
-    PgAdministration(database.admin()).addPerson(QStringLiteral("stranger"), QStringLiteral("陌生人"), password, 0);
+    PgAdministration(database.admin())
+        .addPerson(QStringLiteral("stranger"), QStringLiteral("陌生人"), password, 0);
     database.admin().exec("REVOKE ql_view FROM stranger");
     const Row rows[] = {
         { "a role without the view right", { setting, QStringLiteral("stranger"), password },
             SignInResult::Outcome::Failed, "没有查看本数据库的权限" },
         { "wrong password", { setting, QStringLiteral("clerk"), QStringLiteral("nicht") },
             SignInResult::Outcome::WrongCredentials, "用户名或密码错误" },
-        { "unknown user", { setting, QStringLiteral("nobody"), password }, SignInResult::Outcome::WrongCredentials,
-            "用户名或密码错误" },
-        { "no server", { QStringLiteral("host=127.0.0.1 port=1 dbname=x"), QStringLiteral("clerk"), password },
+        { "unknown user", { setting, QStringLiteral("nobody"), password },
+            SignInResult::Outcome::WrongCredentials, "用户名或密码错误" },
+        { "no server",
+            { QStringLiteral("host=127.0.0.1 port=1 dbname=x"), QStringLiteral("clerk"), password },
             SignInResult::Outcome::Failed, "无法连接 PostgreSQL 数据库服务器" },
         { "database without our tables", { empty.setting(), QStringLiteral("clerk"), password },
             SignInResult::Outcome::Failed, "setup-server.sh" },
@@ -212,7 +217,8 @@ TEST_F(PgServerTest, SignInTellsWrongCredentialsFromOtherFailures)
     qputenv("PGPASSWORD", password.toUtf8());
     const SignInResult fromEnvironment = signInPostgres({ setting, QStringLiteral("viewer"), QString() });
     qputenv("PGPASSWORD", saved);
-    EXPECT_EQ(fromEnvironment.outcome, SignInResult::Outcome::SignedIn) << qPrintable(fromEnvironment.message);
+    EXPECT_EQ(fromEnvironment.outcome, SignInResult::Outcome::SignedIn)
+        << qPrintable(fromEnvironment.message);
     EXPECT_EQ(fromEnvironment.userCode, QStringLiteral("viewer"));
 }
 
@@ -230,9 +236,11 @@ TEST_F(PgServerTest, SchemaVersionsUpgradeStepByStepAndANewerOneIsRefused)
     }
     EXPECT_EQ(PgSchema::upgrade(old.admin()), 1);
     EXPECT_EQ(PgSchema::version(old.admin()), 2);
-    PgAdministration(old.admin()).addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(), 3);
+    PgAdministration(old.admin())
+        .addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(), 3);
     PgBusinessService upgraded(old.connect(QStringLiteral("admin")));
-    EXPECT_TRUE(rowsOf(callService(upgraded, QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("5|债券付息")));
+    EXPECT_TRUE(rowsOf(callService(upgraded, QStringLiteral("KMSXWH_ywlbList")).result)
+                    .contains(QStringLiteral("5|债券付息")));
 
     // A step that fails leaves the version before it, whole.
     PgTestDatabase broken(1);

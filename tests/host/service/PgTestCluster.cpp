@@ -75,10 +75,10 @@ PgTestCluster::PgTestCluster(const PgTestCluster& primary)
     prepareFolder();
     if (ok())
         run(kBin + QStringLiteral("pg_basebackup"),
-            { QStringLiteral("-D"), m_data, QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                QString::number(primary.m_port), QStringLiteral("-U"), QStringLiteral("postgres"),
-                QStringLiteral("-R"), QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("--checkpoint=fast"),
-                QStringLiteral("--no-sync") });
+            { QStringLiteral("-D"), m_data, QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                QStringLiteral("-p"), QString::number(primary.m_port), QStringLiteral("-U"),
+                QStringLiteral("postgres"), QStringLiteral("-R"), QStringLiteral("-X"),
+                QStringLiteral("stream"), QStringLiteral("--checkpoint=fast"), QStringLiteral("--no-sync") });
 }
 
 PgTestCluster::~PgTestCluster()
@@ -133,12 +133,13 @@ bool PgTestCluster::run(const QString& program, const QStringList& arguments)
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_dir.path());
     if (asRoot())
-        process.start(QStringLiteral("runuser"), QStringList { QStringLiteral("-u"), QStringLiteral("postgres"),
-                                                     QStringLiteral("--"), program }
+        process.start(QStringLiteral("runuser"),
+            QStringList { QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program }
                 + arguments);
     else
         process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
         m_error = QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll()));
         return false;
     }

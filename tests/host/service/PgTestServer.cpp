@@ -69,7 +69,8 @@ void addPeople(PgConnection& admin)
 // signed in to.
 void ensurePeople(PgConnection& server)
 {
-    static const PgStatement kExists { "people_exists", "SELECT 1 FROM pg_database WHERE datname = 'qltest_people'" };
+    static const PgStatement kExists { "people_exists",
+        "SELECT 1 FROM pg_database WHERE datname = 'qltest_people'" };
     if (server.run(kExists).rows() > 0)
         return;
     server.exec("CREATE DATABASE qltest_people");

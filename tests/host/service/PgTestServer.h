@@ -24,9 +24,9 @@ bool reachable(QString& why);
         QString why_;                                                                                        \
         if (!PgTestServer::reachable(why_)) {                                                                \
             if (qEnvironmentVariable("CI") == QLatin1String("true"))                                         \
-                FAIL() << "no PostgreSQL server in CI: " << qPrintable(why_);                               \
-            GTEST_SKIP() << "no PostgreSQL server reachable through libpq's environment (run the tests "    \
-                            "under pg_virtualenv, as scripts/test.sh does): "                               \
+                FAIL() << "no PostgreSQL server in CI: " << qPrintable(why_);                                \
+            GTEST_SKIP() << "no PostgreSQL server reachable through libpq's environment (run the tests "     \
+                            "under pg_virtualenv, as scripts/test.sh does): "                                \
                          << qPrintable(why_);                                                                \
         }                                                                                                    \
     } while (false)
