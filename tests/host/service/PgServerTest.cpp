@@ -12,6 +12,7 @@
 #include "platform/core/Variant.h"
 
 #include <QDateTime>
+#include <QProcess>
 
 #include <libpq-fe.h>
 
@@ -261,4 +262,45 @@ TEST_F(PgServerTest, SchemaVersionsUpgradeStepByStepAndANewerOneIsRefused)
         EXPECT_TRUE(error.message().contains(QStringLiteral("新版程序"))) << qPrintable(error.message());
     }
     EXPECT_EQ(PgSchema::version(newer.admin()), 7);
+}
+
+// What scripts/setup-server.sh runs once the database is there: the schema,
+// the group roles and, with --demo, the demo data and its two people.
+TEST_F(PgServerTest, TheSetUpToolPreparesADatabaseWithItsDemoPeople)
+{
+    PgTestDatabase database(0);
+    const auto setUp = [&database](const QStringList& arguments, QByteArray& output) {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The test people's password: admin is one of them.
+        environment.insert(QStringLiteral("QL_DEMO_PASSWORD"), PgTestServer::password());
+        tool.setProcessEnvironment(environment);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        // Roles belong to the whole server: made one at a time with the
+        // other tests' set-ups.
+        const PgTestServer::SetUpLock lock;
+        tool.start(QStringLiteral(QLSERVER_SETUP), arguments + QStringList { database.name() });
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        output = tool.readAll();
+        return tool.exitCode();
+    };
+    QByteArray output;
+    ASSERT_EQ(setUp({ QStringLiteral("--demo") }, output), 0) << output.constData();
+    EXPECT_EQ(PgSchema::version(database.admin()), PgSchema::kCurrentVersion);
+
+    const SignInResult lihua
+        = signInPostgres({ database.setting(), QStringLiteral("lihua"), PgTestServer::password() });
+    ASSERT_EQ(lihua.outcome, SignInResult::Outcome::SignedIn) << qPrintable(lihua.message);
+    EXPECT_EQ(lihua.service->formGrant(Service::kKmsxwhWindow), 1);
+    auto& service = static_cast<Service&>(*lihua.service);
+    EXPECT_GT(allRecordsOf(service).size(), 100);
+    QStringList codes;
+    QStringList names;
+    service.dictionary(QStringLiteral("用户列表"), codes, names);
+    EXPECT_TRUE(codes.contains(QStringLiteral("lihua")) && names.contains(QStringLiteral("李华")));
+
+    // Again: the schema is current, and the demo data are not made twice.
+    EXPECT_EQ(setUp({}, output), 0) << output.constData();
+    EXPECT_NE(setUp({ QStringLiteral("--demo") }, output), 0);
+    EXPECT_TRUE(QString::fromUtf8(output).contains(QStringLiteral("已有业务数据"))) << output.constData();
 }

@@ -13,7 +13,6 @@ namespace {
 // Test databases and roles are made one at a time across the test
 // processes that run at once: roles belong to the whole server.
 constexpr const char* kSetUpLock = "SELECT pg_advisory_lock(1717017)";
-constexpr const char* kSetUpUnlock = "SELECT pg_advisory_unlock(1717017)";
 
 std::unique_ptr<PgConnection> maintenance()
 {
@@ -52,6 +51,14 @@ bool reachable(QString& why)
     return known == 1;
 }
 
+SetUpLock::SetUpLock() : m_server(maintenance())
+{
+    m_server->exec(kSetUpLock);
+}
+
+// The lock ends with its connection.
+SetUpLock::~SetUpLock() = default;
+
 } // namespace PgTestServer
 
 namespace {
@@ -85,21 +92,15 @@ PgTestDatabase::PgTestDatabase(int version)
 {
     static std::atomic<int> counter { 0 };
     m_name = QStringLiteral("qltest_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    const PgTestServer::SetUpLock lock;
     const std::unique_ptr<PgConnection> server = maintenance();
-    server->exec(kSetUpLock);
-    try {
-        ensurePeople(*server);
-        // The name is ours, made of letters, digits and underscores.
-        server->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name).toUtf8());
-        m_admin = std::make_unique<PgConnection>(setting(), QString(), QString());
-        PgSchema::upgrade(*m_admin, version < 0 ? PgSchema::kCurrentVersion : version);
-        if (version < 0)
-            addPeople(*m_admin);
-    } catch (...) {
-        server->exec(kSetUpUnlock);
-        throw;
-    }
-    server->exec(kSetUpUnlock);
+    ensurePeople(*server);
+    // The name is ours, made of letters, digits and underscores.
+    server->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name).toUtf8());
+    m_admin = std::make_unique<PgConnection>(setting(), QString(), QString());
+    PgSchema::upgrade(*m_admin, version < 0 ? PgSchema::kCurrentVersion : version);
+    if (version < 0)
+        addPeople(*m_admin);
 }
 
 PgTestDatabase::~PgTestDatabase()

@@ -31,6 +31,20 @@ bool reachable(QString& why);
         }                                                                                                    \
     } while (false)
 
+// Holds the lock under which the test processes make their databases and
+// roles, one at a time, for its lifetime.
+class SetUpLock
+{
+public:
+    SetUpLock();
+    ~SetUpLock();
+    SetUpLock(const SetUpLock&) = delete;
+    SetUpLock& operator=(const SetUpLock&) = delete;
+
+private:
+    std::unique_ptr<PgConnection> m_server;
+};
+
 } // namespace PgTestServer
 
 // A new database on the test server, dropped when this goes: at the
