@@ -205,6 +205,47 @@ PgResult PgConnection::run(const PgStatement& statement, std::initializer_list<Q
         PQexecPrepared(m_conn, statement.name, int(values.size()), values.data(), nullptr, nullptr, 0));
 }
 
+void PgConnection::forEachBatch(const PgStatement& declaration, std::initializer_list<QByteArray> params,
+    int batch, const std::function<void(const PgResult&)>& each)
+{
+    // A cursor lives in a transaction: a read of its own when none is open.
+    const bool own = !m_inTransaction;
+    if (own)
+        begin();
+    try {
+        run(declaration, params);
+        const QByteArray fetch = "FETCH " + QByteArray::number(batch) + " FROM ql_rows";
+        const auto send = [this, &fetch] {
+            if (!PQsendQuery(m_conn, fetch.constData()))
+                check(nullptr);
+        };
+        send();
+        for (;;) {
+            PgResult rows = check(PQgetResult(m_conn));
+            // The end of the FETCH's answer.
+            while (pg_result* rest = PQgetResult(m_conn))
+                PQclear(rest);
+            const bool more = rows.rows() == batch;
+            if (more)
+                send();
+            each(rows);
+            if (!more)
+                break;
+        }
+        exec("CLOSE ql_rows");
+        if (own)
+            commit();
+    } catch (...) {
+        // A FETCH sent and not read would be in the way of the next statement.
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+            while (pg_result* rest = PQgetResult(m_conn))
+                PQclear(rest);
+        if (own)
+            rollback();
+        throw;
+    }
+}
+
 void PgConnection::begin()
 {
     m_inTransaction = false;

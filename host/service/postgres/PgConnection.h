@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -79,6 +80,13 @@ public:
     void exec(const char* sql);
     void exec(const QByteArray& sql) { exec(sql.constData()); }
     PgResult run(const PgStatement& statement, std::initializer_list<QByteArray> params = {});
+
+    // Runs a query of many rows through a cursor, `batch` rows at a time,
+    // handing each batch to `each` while the server prepares the next one:
+    // the rows are written out as they arrive instead of after the last.
+    // `declaration` declares the cursor ql_rows for the query.
+    void forEachBatch(const PgStatement& declaration, std::initializer_list<QByteArray> params, int batch,
+        const std::function<void(const PgResult&)>& each);
 
     void begin();
     void commit();

@@ -29,11 +29,16 @@ void writeRows(const PgResult& rows, std::initializer_list<Column> columns, Reco
 
 const PgStatement kCategories { "ywlb_list", "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh" };
 const PgStatement kAllRecords { "kmsx_list_all",
+    "DECLARE ql_rows NO SCROLL CURSOR FOR "
     "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
     "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km" };
 const PgStatement kCategoryRecords { "kmsx_list",
+    "DECLARE ql_rows NO SCROLL CURSOR FOR "
     "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
     "WHERE k.l_ywlb = $1::bigint ORDER BY k.l_jdfx, k.vc_km" };
+// Rows per FETCH of a list: small enough that a batch is written while the
+// server sends the next, large enough that round trips do not count.
+constexpr int kListBatch = 5000;
 const PgStatement kRecord { "kmsx_item",
     "SELECT l_ywlb, l_jdfx, vc_km FROM kmsx WHERE l_ywlb = $1::bigint AND l_jdfx = $2::integer AND vc_km = "
     "$3::text" };
@@ -74,9 +79,13 @@ void PgStorage::listCategories(RecordsetXmlWriter& out)
 void PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
     // Category 0 stands for every category.
-    const PgResult rows
-        = ywlb == 0 ? m_db->run(kAllRecords) : m_db->run(kCategoryRecords, { P::param(ywlb) });
-    writeRows(rows, { Column::Int, Column::Int, Column::Text, Column::Text }, out);
+    const auto write = [&out](const PgResult& rows) {
+        writeRows(rows, { Column::Int, Column::Int, Column::Text, Column::Text }, out);
+    };
+    if (ywlb == 0)
+        m_db->forEachBatch(kAllRecords, {}, kListBatch, write);
+    else
+        m_db->forEachBatch(kCategoryRecords, { P::param(ywlb) }, kListBatch, write);
 }
 
 void PgStorage::readRecord(const FilterKey& key, RecordsetXmlWriter& out)

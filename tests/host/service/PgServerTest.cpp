@@ -304,3 +304,29 @@ TEST_F(PgServerTest, TheSetUpToolPreparesADatabaseWithItsDemoPeople)
     EXPECT_NE(setUp({ QStringLiteral("--demo") }, output), 0);
     EXPECT_TRUE(QString::fromUtf8(output).contains(QStringLiteral("已有业务数据"))) << output.constData();
 }
+
+// A list read through its cursor a batch at a time: every row once, in
+// order, whether the last batch is full, short or empty.
+TEST_F(PgServerTest, AListReadInBatchesHasEveryRowOnceInOrder)
+{
+    PgTestDatabase database;
+    PgConnection& db = database.admin();
+    static const PgStatement kNumbers { "numbers",
+        "DECLARE ql_rows NO SCROLL CURSOR FOR SELECT g FROM generate_series(1, $1::integer) g ORDER BY g" };
+    for (const int count : { 0, 2, 6, 7 }) {
+        QStringList seen;
+        int batches = 0;
+        db.forEachBatch(kNumbers, { PgConnection::param(count) }, 3, [&](const PgResult& rows) {
+            ++batches;
+            for (int row = 0; row < rows.rows(); ++row)
+                seen.append(rows.text(row, 0));
+        });
+        QStringList expected;
+        for (int i = 1; i <= count; ++i)
+            expected.append(QString::number(i));
+        EXPECT_EQ(seen, expected) << count;
+        EXPECT_EQ(batches, count / 3 + 1) << count;
+    }
+    // The connection is free for the next statement, outside any transaction.
+    EXPECT_NO_THROW(db.exec("CREATE TABLE after_the_list (x integer)"));
+}
