@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtDebug>
 
 QString HostSession::hostIniPath()
 {
@@ -63,26 +64,22 @@ void HostSession::openDatabase(const QString& file, const QString& user)
     const QString folder = QFileInfo(m_database).absolutePath();
     if (!QDir().mkpath(folder))
         throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
-    m_service = std::make_unique<SqliteBusinessService>(m_database, user);
-    // A database without any schema is new: it gets the demo data, so that
-    // the host has categories, accounts and users to work with.
-    if (m_service->createdSchema()) {
-        m_service->createDemoData();
-        m_createdDatabase = true;
+    // A new database gets the demo data, so that the host has categories,
+    // accounts and users to work with.
+    m_service = std::make_unique<SqliteBusinessService>(
+        m_database, user, SqliteBusinessService::NewDatabase::DemoData);
+    m_createdDatabase = m_service->createdDatabase();
+    // The file passed its check on opening: this copy is the way back should
+    // it be damaged later. Without it the host still works.
+    try {
+        m_service->saveLastGoodCopy();
+    } catch (const QlError& error) {
+        qWarning().noquote() << error.message();
     }
 
-    QStringList codes;
-    QStringList names;
-    m_service->dictionary(QStringLiteral("用户列表"), codes, names);
     const QString wanted = m_service->currentUser();
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        if (codes[i].compare(wanted, Qt::CaseInsensitive) == 0) {
-            m_userCode = codes[i];
-            m_userName = names.value(i);
-            m_service->setCurrentUser(m_userCode);
-            return;
-        }
-    }
-    throw QlError(
-        QStringLiteral("数据库 %1 中没有用户“%2”。").arg(QDir::toNativeSeparators(m_database), wanted));
+    if (!m_service->findUser(wanted, m_userCode, m_userName))
+        throw QlError(
+            QStringLiteral("数据库 %1 中没有用户“%2”。").arg(QDir::toNativeSeparators(m_database), wanted));
+    m_service->setCurrentUser(m_userCode);
 }

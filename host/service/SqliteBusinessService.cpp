@@ -1,7 +1,8 @@
 #include "host/service/SqliteBusinessService.h"
 
 #include "host/service/ParamDocument.h"
-#include "host/service/ServiceSchema.h"
+#include "host/service/ServiceDatabaseFile.h"
+#include "host/service/ServiceUpkeep.h"
 #include "host/service/SqliteDatabase.h"
 
 #include "platform/core/Variant.h"
@@ -14,14 +15,31 @@
 const QString SqliteBusinessService::kKmsxwhWindow = QStringLiteral("FrmKMSXWH_Container");
 const QString SqliteBusinessService::kDefaultUser = QStringLiteral("admin");
 
-SqliteBusinessService::SqliteBusinessService(const QString& path, const QString& userCode)
-    : m_db(std::make_unique<SqliteDatabase>(path)), m_user(userCode.isEmpty() ? kDefaultUser : userCode)
+SqliteBusinessService::SqliteBusinessService(const QString& path, const QString& userCode, NewDatabase contents)
+    : m_user(userCode.isEmpty() ? kDefaultUser : userCode)
 {
-    // A database of a newer program is refused before anything of it
-    // changes, the journal mode included.
-    ServiceSchema::checkSupported(*m_db);
-    m_db->enableSharing();
-    m_createdSchema = ServiceSchema::upgrade(*m_db) == 0;
+    m_db = ServiceDatabaseFile::open(
+        path,
+        [contents](SqliteDatabase& db) {
+            if (contents == NewDatabase::DemoData)
+                writeDemoData(db);
+        },
+        m_createdDatabase);
+}
+
+void SqliteBusinessService::saveLastGoodCopy()
+{
+    ServiceDatabaseFile::saveLastGoodCopy(*m_db);
+}
+
+bool SqliteBusinessService::findUser(const QString& code, QString& storedCode, QString& name)
+{
+    SqliteStatement query(*m_db, "SELECT vc_yhdm, vc_yhmc FROM yh WHERE vc_yhdm = ?1");
+    if (!query.bind(1, code).step())
+        return false;
+    storedCode = query.columnText(0);
+    name = query.columnText(1);
+    return true;
 }
 
 SqliteBusinessService::~SqliteBusinessService() = default;
@@ -54,9 +72,13 @@ int SqliteBusinessService::call(const QString& method, const QString& params, QS
         return deleteRecord(document, error);
     } catch (const SqliteError& failure) {
         result.clear();
-        error = failure.resultCode() == SQLITE_BUSY || failure.resultCode() == SQLITE_LOCKED
-            ? QStringLiteral("数据库正忙（其他用户正在写入），请稍后重试")
-            : QStringLiteral("数据库错误：%1").arg(failure.message());
+        const int code = failure.resultCode();
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            error = QStringLiteral("数据库正忙（其他用户正在写入），请稍后重试");
+        else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            error = ServiceDatabaseFile::damagedMessage(m_db->path(), failure.message());
+        else
+            error = QStringLiteral("数据库错误：%1").arg(failure.message());
         return DatabaseFailed;
     } catch (const QlError& failure) {
         result.clear();
@@ -116,47 +138,26 @@ double SqliteBusinessService::databaseDate()
 
 void SqliteBusinessService::addCategory(qint64 number, const QString& name)
 {
-    SqliteStatement(*m_db, "INSERT INTO ywlb (l_bh, vc_mc) VALUES (?1, ?2)")
-        .bind(1, number)
-        .bind(2, name)
-        .run();
+    ServiceUpkeep::addCategory(*m_db, number, name);
 }
 
 void SqliteBusinessService::addAccount(const QString& code, const QString& name, int level)
 {
-    SqliteStatement(*m_db, "INSERT INTO kmdm (vc_km, vc_kmmc, l_jb) VALUES (?1, ?2, ?3)")
-        .bind(1, code)
-        .bind(2, name)
-        .bind(3, level)
-        .run();
+    ServiceUpkeep::addAccount(*m_db, code, name, level);
 }
 
 void SqliteBusinessService::addUser(const QString& code, const QString& name)
 {
-    SqliteStatement(*m_db, "INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES (?1, ?2)")
-        .bind(1, code)
-        .bind(2, name)
-        .run();
+    ServiceUpkeep::addUser(*m_db, code, name);
 }
 
 void SqliteBusinessService::setFormGrant(const QString& userCode, const QString& windowName, int grant)
 {
-    SqliteStatement(*m_db,
-        "INSERT INTO yhqx (vc_yhdm, vc_ckmc, l_qx) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (vc_yhdm, vc_ckmc) DO UPDATE SET l_qx = excluded.l_qx")
-        .bind(1, userCode)
-        .bind(2, windowName)
-        .bind(3, grant)
-        .run();
+    ServiceUpkeep::setFormGrant(*m_db, userCode, windowName, grant);
 }
 
 void SqliteBusinessService::addDictionaryItem(
     const QString& dictionary, const QString& code, const QString& caption, int order)
 {
-    SqliteStatement(*m_db, "INSERT INTO zd (vc_zdmc, vc_dm, vc_mc, l_xh) VALUES (?1, ?2, ?3, ?4)")
-        .bind(1, dictionary)
-        .bind(2, code)
-        .bind(3, caption)
-        .bind(4, order)
-        .run();
+    ServiceUpkeep::addDictionaryItem(*m_db, dictionary, code, caption, order);
 }

@@ -41,19 +41,31 @@ public:
     // The user a host works as when it names none.
     static const QString kDefaultUser;
 
-    // Opens the file (created when missing) and brings its schema up to date.
-    // Throws EDatabaseError when the file cannot be opened, is no database,
-    // or is of a newer version than this program.
-    SqliteBusinessService(const QString& path, const QString& userCode);
+    // What a new database holds besides the schema and its first user.
+    enum class NewDatabase {
+        Bare, // nothing: the caller fills it through the upkeep methods
+        DemoData, // business categories, the chart of account codes, filter
+                  // records, a second user, rights and dictionaries
+    };
+
+    // Opens the file, making a new database when there is none (see
+    // ServiceDatabaseFile), and brings its schema up to date. Throws
+    // EDatabaseError when the file cannot be opened, is no database of ours,
+    // is damaged, or is of a newer version than this program.
+    SqliteBusinessService(
+        const QString& path, const QString& userCode, NewDatabase contents = NewDatabase::Bare);
     ~SqliteBusinessService() override;
 
-    // Whether this open found a database without any schema (a new file): the
-    // host then fills it with createDemoData().
-    bool createdSchema() const { return m_createdSchema; }
-    // Fills a new database with demo data: business categories, the chart of
-    // account codes, filter records, users and their rights, dictionaries.
-    // One transaction; throws EDatabaseError when there are categories already.
-    void createDemoData();
+    // Whether this open made the database.
+    bool createdDatabase() const { return m_createdDatabase; }
+    // Keeps a copy of the database as it is now, the last good copy that the
+    // message for a damaged file points to. Throws EDatabaseError.
+    void saveLastGoodCopy();
+
+    // The user with this code, matched without regard to case: false when
+    // there is none; otherwise the code as stored and the user's name.
+    // Throws EDatabaseError when the users cannot be read.
+    bool findUser(const QString& code, QString& storedCode, QString& name);
 
     QString currentUser() const { return m_user; }
     void setCurrentUser(const QString& userCode) { m_user = userCode; }
@@ -87,7 +99,9 @@ private:
     bool categoryExists(qint64 number);
     bool recordExists(const Key& key);
 
+    static void writeDemoData(SqliteDatabase& db);
+
     std::unique_ptr<SqliteDatabase> m_db;
     QString m_user;
-    bool m_createdSchema = false;
+    bool m_createdDatabase = false;
 };

@@ -1,5 +1,8 @@
 #include "host/service/SqliteDatabase.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <sqlite3.h>
 
 SqliteError::SqliteError(int resultCode, const QString& message)
@@ -7,11 +10,13 @@ SqliteError::SqliteError(int resultCode, const QString& message)
 {
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path, int busyTimeoutMs) : m_path(path)
+SqliteDatabase::SqliteDatabase(const QString& path, Open open, int busyTimeoutMs)
+    : m_path(path), m_busyTimeoutMs(busyTimeoutMs)
 {
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(
-        file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX
+        | (open == Open::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(file.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason
             = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
@@ -52,7 +57,29 @@ void SqliteDatabase::exec(const char* sql)
 
 void SqliteDatabase::enableSharing()
 {
-    exec("PRAGMA journal_mode = WAL");
+    // The pragma answers the mode the file is in afterwards; a switch that
+    // met another connection answers the old mode or SQLITE_BUSY.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        int rc = SQLITE_OK;
+        try {
+            SqliteStatement mode(*this, "PRAGMA journal_mode = WAL");
+            // An in-memory database ("memory") has no one to share with.
+            const QString answer = mode.step() ? mode.columnText(0).toLower() : QString();
+            if (answer == QLatin1String("wal") || answer == QLatin1String("memory"))
+                break;
+            rc = SQLITE_BUSY;
+        } catch (const SqliteError& error) {
+            rc = error.resultCode();
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                throw;
+        }
+        if (waited.elapsed() >= m_busyTimeoutMs)
+            throw SqliteError(rc,
+                QStringLiteral("数据库「%1」正被其他程序独占使用，无法切换到共享模式，请稍后重试").arg(m_path));
+        QThread::msleep(10);
+    }
     // FULL: each commit reaches the disk before the caller hears of it, so a
     // record the user was told is saved survives a power cut, not only a
     // killed process.
