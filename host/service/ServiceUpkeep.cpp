@@ -29,7 +29,10 @@ void addAccount(SqliteDatabase& db, const QString& code, const QString& name, in
 
 void addUser(SqliteDatabase& db, const QString& code, const QString& name)
 {
-    SqliteStatement(db, "INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES (?1, ?2)").bind(1, code).bind(2, name).run();
+    SqliteStatement(db, "INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES (?1, ?2)")
+        .bind(1, code)
+        .bind(2, name)
+        .run();
 }
 
 void setFormGrant(SqliteDatabase& db, const QString& userCode, const QString& windowName, int grant)

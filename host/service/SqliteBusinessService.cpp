@@ -15,7 +15,8 @@
 const QString SqliteBusinessService::kKmsxwhWindow = QStringLiteral("FrmKMSXWH_Container");
 const QString SqliteBusinessService::kDefaultUser = QStringLiteral("admin");
 
-SqliteBusinessService::SqliteBusinessService(const QString& path, const QString& userCode, NewDatabase contents)
+SqliteBusinessService::SqliteBusinessService(
+    const QString& path, const QString& userCode, NewDatabase contents)
     : m_user(userCode.isEmpty() ? kDefaultUser : userCode)
 {
     m_db = ServiceDatabaseFile::open(

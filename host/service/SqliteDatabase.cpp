@@ -77,7 +77,8 @@ void SqliteDatabase::enableSharing()
         }
         if (waited.elapsed() >= m_busyTimeoutMs)
             throw SqliteError(rc,
-                QStringLiteral("数据库「%1」正被其他程序独占使用，无法切换到共享模式，请稍后重试").arg(m_path));
+                QStringLiteral("数据库「%1」正被其他程序独占使用，无法切换到共享模式，请稍后重试")
+                    .arg(m_path));
         QThread::msleep(10);
     }
     // FULL: each commit reaches the disk before the caller hears of it, so a

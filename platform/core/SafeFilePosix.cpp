@@ -62,8 +62,8 @@ void removeStaleTempFiles(const QString& folder, const QString& fileName)
 
 void syncFolderOf(const QString& path)
 {
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(
+        QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -175,7 +175,10 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes)
     }
     if (st.st_size > maxBytes) {
         ::close(fd);
-        throw QlError(QStringLiteral("「%1」有 %2 字节，超过了 %3 字节的上限").arg(path).arg(qint64(st.st_size)).arg(maxBytes));
+        throw QlError(QStringLiteral("「%1」有 %2 字节，超过了 %3 字节的上限")
+                          .arg(path)
+                          .arg(qint64(st.st_size))
+                          .arg(maxBytes));
     }
     // Read at most one byte more than its size: a file that grows meanwhile
     // is refused rather than read without end.

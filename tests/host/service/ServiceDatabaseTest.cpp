@@ -90,7 +90,8 @@ TEST(ServiceDatabase, NewFileGetsTheSchemaAndDemoDataOnce)
     EXPECT_FALSE(reopened.createdDatabase());
     EXPECT_EQ(categories(reopened), made);
     // Nothing of the making is left beside the file.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({ "demo.db", "demo.db-shm", "demo.db-wal" }));
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files), QStringList({ "demo.db", "demo.db-shm", "demo.db-wal" }));
 }
 
 TEST(ServiceDatabase, DemoAccountsIncludeTheStandardFirstLevelCodes)
@@ -122,8 +123,9 @@ TEST(ServiceDatabase, EveryEarlierVersionIsUpgradedKeepingItsUsersAndRecords)
             SqliteDatabase db(path);
             ServiceSchema::upgrade(db, from);
             ASSERT_EQ(ServiceSchema::version(db), from);
-            db.exec("INSERT INTO ywlb VALUES (5, '债券付息'); INSERT INTO kmdm VALUES ('1132', '应收利息', 1);"
-                    "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (5, 1, '1132')");
+            db.exec(
+                "INSERT INTO ywlb VALUES (5, '债券付息'); INSERT INTO kmdm VALUES ('1132', '应收利息', 1);"
+                "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (5, 1, '1132')");
             if (from >= 2) {
                 db.exec("INSERT INTO yh VALUES ('lihua', '李华');"
                         "INSERT INTO yhqx VALUES ('lihua', 'FrmKMSXWH_Container', 1)");
@@ -158,8 +160,10 @@ TEST(ServiceDatabase, AFileThatIsNotOursIsRefusedUntouched)
         const char* messagePart;
     };
     const Row rows[] = {
-        { "a newer version of ours", "CREATE TABLE ywlb (l_bh); CREATE TABLE kmdm (x); CREATE TABLE kmsx (x);"
-                                     "PRAGMA user_version = 99", {}, "99" },
+        { "a newer version of ours",
+            "CREATE TABLE ywlb (l_bh); CREATE TABLE kmdm (x); CREATE TABLE kmsx (x);"
+            "PRAGMA user_version = 99",
+            {}, "99" },
         { "another program's tables", "CREATE TABLE notes (x); INSERT INTO notes VALUES ('keep me')", {},
             "不是本系统的业务数据库" },
         { "a table whose name is ours", "CREATE TABLE ywlb (foo)", {}, "不是本系统的业务数据库" },
@@ -183,7 +187,8 @@ TEST(ServiceDatabase, AFileThatIsNotOursIsRefusedUntouched)
         }
         const QByteArray before = fileBytes(path);
         const QString message = openError(path, NewDatabase::DemoData);
-        EXPECT_TRUE(message.contains(QString::fromUtf8(row.messagePart))) << row.name << ": " << qPrintable(message);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(row.messagePart)))
+            << row.name << ": " << qPrintable(message);
         EXPECT_EQ(fileBytes(path), before) << row.name;
     }
 }
