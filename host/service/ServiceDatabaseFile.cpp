@@ -59,11 +59,19 @@ bool createBeside(const QString& path, const std::function<void(SqliteDatabase&)
     try {
         {
             SqliteDatabase db(temp);
-            ServiceSchema::create(db, [&] { fill(db); });
             db.enableSharing();
-        } // closing checkpoints the write-ahead log into the file and removes it
-        if (renameUnlessExists(temp, path))
+            ServiceSchema::create(db, [&] { fill(db); });
+            // Everything into the file itself before it gets its name: a
+            // checkpoint that failed silently on closing would leave part of
+            // the database in a log under the temporary name.
+            SqliteStatement checkpoint(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            if (!checkpoint.step() || checkpoint.columnInt(0) != 0)
+                throw EDatabaseError(QStringLiteral("新数据库「%1」未能完整写入磁盘").arg(path));
+        }
+        if (renameUnlessExists(temp, path)) {
+            removeWithCompanions(temp);
             return true;
+        }
     } catch (...) {
         removeWithCompanions(temp);
         throw;

@@ -141,7 +141,8 @@ TEST_F(ServiceTest, RefusedCallsChangeNothing)
             QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002&#x1;\"/>"), Service::BadDocument,
             "格式错误" },
         { "a lone surrogate", "KMSXWH_Del_cg",
-            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002") + QChar(0xD800) + QStringLiteral("\"/>"),
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002") + QChar(0xD800)
+                + QStringLiteral("\"/>"),
             Service::BadDocument, "格式错误" },
         { "unknown method", "KMSXWH_Drop", keyDoc("1", "1", "1101"), Service::BadDocument, "KMSXWH_Drop" },
         { "edit of a record that is gone", "KMSXWH_Edit_cg", saveDoc("1", "1", "1001", "3", "1101"),

@@ -10,6 +10,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <latch>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using NewDatabase = SqliteBusinessService::NewDatabase;
@@ -204,6 +209,122 @@ TEST(ServiceDatabase, ADatabaseWithoutTablesBecomesANewDatabase)
     SqliteBusinessService service(path, QString(), NewDatabase::DemoData);
     EXPECT_TRUE(service.createdDatabase());
     EXPECT_GE(categories(service).size(), 18);
+}
+
+// Overwrites pages `first` to `last` (numbered from 1) of a closed database
+// file with junk, as a failing disk or another program might.
+void damagePages(const QString& path, int first, int last)
+{
+    const int pageSize = 4096;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_GE(file.size(), qint64(last) * pageSize) << "the fixture has too few pages";
+    file.seek(qint64(first - 1) * pageSize);
+    file.write(QByteArray((last - first + 1) * pageSize, '\x5a'));
+}
+
+int rootPage(const QString& path, const char* table)
+{
+    SqliteDatabase db(path);
+    SqliteStatement query(db, "SELECT rootpage FROM sqlite_schema WHERE name = ?1");
+    return query.bind(1, QString::fromLatin1(table)).step() ? int(query.columnInt(0)) : 0;
+}
+
+// A damaged file is refused at the start with a message that says so and
+// points to the copy of the last start that found it sound; never "no such
+// user", never a start as if nothing were wrong.
+TEST(ServiceDatabase, ADamagedFileIsReportedAsDamagedWithTheLastGoodCopy)
+{
+    struct Row
+    {
+        const char* name;
+        const char* table; // its root page is damaged; null: pages 2 to 16
+    };
+    for (const Row& row : { Row { "pages 2 to 16", nullptr }, Row { "the chart of accounts' page", "kmdm" },
+             Row { "the filter records' page", "kmsx" } }) {
+        QTemporaryDir dir;
+        const QString path = tempPath(dir, "books.db");
+        {
+            SqliteBusinessService service(path, QString(), NewDatabase::DemoData);
+            service.saveLastGoodCopy();
+        }
+        const int page = row.table ? rootPage(path, row.table) : 2;
+        damagePages(path, page, row.table ? page : 16);
+        const QString message = openError(path);
+        EXPECT_TRUE(message.contains(QStringLiteral("已损坏"))) << row.name << ": " << qPrintable(message);
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path + QStringLiteral(".bak")))) << row.name;
+        EXPECT_FALSE(message.contains(QStringLiteral("没有用户"))) << row.name;
+        EXPECT_EQ(integrityCheck(path + QStringLiteral(".bak")), QStringLiteral("ok")) << row.name;
+        SqliteBusinessService copy(path + QStringLiteral(".bak"), QString());
+        EXPECT_GE(categories(copy).size(), 18) << row.name;
+    }
+}
+
+// Two hosts starting at once on a file that is not there yet: both start,
+// on one database made once, with its administrator.
+TEST(ServiceDatabase, TwoStartsMakingOneNewFileAtOnceBothOpenIt)
+{
+    for (int round = 0; round < 10; ++round) {
+        QTemporaryDir dir;
+        const QString path = tempPath(dir, "shared.db");
+        std::latch ready(2);
+        QString errors[2];
+        QStringList seen[2];
+        int made = 0;
+        std::mutex lock;
+        const auto start = [&](int i) {
+            ready.arrive_and_wait();
+            try {
+                SqliteBusinessService service(path, QString(), NewDatabase::DemoData);
+                const std::lock_guard guard(lock);
+                made += service.createdDatabase() ? 1 : 0;
+                seen[i] = categories(service);
+                EXPECT_EQ(grantOfUser(service, QStringLiteral("admin")), 3) << "round " << round;
+            } catch (const QlError& error) {
+                errors[i] = error.message();
+            }
+        };
+        std::thread first(start, 0);
+        std::thread second(start, 1);
+        first.join();
+        second.join();
+        for (const QString& error : errors)
+            EXPECT_TRUE(error.isEmpty()) << "round " << round << ": " << qPrintable(error);
+        EXPECT_EQ(made, 1) << "round " << round;
+        EXPECT_EQ(seen[0], seen[1]) << "round " << round;
+        EXPECT_GE(seen[0].size(), 18) << "round " << round;
+        EXPECT_EQ(integrityCheck(path), QStringLiteral("ok"));
+    }
+}
+
+// A file of ours in the rollback-journal mode of an older program, read by
+// another connection at the moment of the switch to the write-ahead log.
+TEST(ServiceDatabase, TheSwitchToTheWriteAheadLogWaitsForAReader)
+{
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, "old.db");
+    {
+        SqliteDatabase db(path);
+        ServiceSchema::upgrade(db, ServiceSchema::kCurrentVersion);
+    }
+    SqliteDatabase reader(path);
+    reader.exec("BEGIN; SELECT count(*) FROM ywlb");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        reader.exec("COMMIT");
+    });
+    QString message;
+    try {
+        SqliteBusinessService service(path, QString());
+    } catch (const QlError& error) {
+        message = error.message();
+    }
+    release.join();
+    EXPECT_TRUE(message.isEmpty()) << qPrintable(message);
+    SqliteDatabase after(path);
+    SqliteStatement mode(after, "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.columnText(0), QStringLiteral("wal"));
 }
 
 TEST_F(ServiceTest, DictionariesAnswerCodesAndCaptionsPairwise)
