@@ -79,6 +79,9 @@ int call(Method method, const QString& params, Variant& result, QString& error)
     if (outcome < 0) {
         result = Variant();
         reportFailure(m, error);
+    } else if (!error.isEmpty()) {
+        // A notice that came with the result, such as rows left out.
+        qlMsgBox(error, QString::fromUtf8(m.failureTitle), kExclamation);
     }
     return outcome;
 }
@@ -86,7 +89,15 @@ int call(Method method, const QString& params, Variant& result, QString& error)
 RecordsetPtr records(const Variant& result)
 {
     RecordsetPtr recordset;
-    const QByteArray text = Gbk::fromUnicode(result.toString());
+    qsizetype replaced = 0;
+    const QByteArray text = Gbk::fromUnicode(result.toString(), &replaced);
+    // The record set takes code page 936: a character it cannot hold comes
+    // out as "?", which the user is told rather than shown as the name.
+    if (replaced > 0)
+        qlMsgBox(QStringLiteral("返回的数据中有 %1 个字符无法用 GBK 字符集显示，已显示为“?”。"
+                                "请在相应的维护功能中修改这些名称。")
+                     .arg(replaced),
+            QStringLiteral("字符无法显示"), kExclamation);
     XmlToRecordSet(text.constData(), recordset);
     return recordset;
 }

@@ -60,11 +60,14 @@ QStringList keyTexts(const Variant& nodeId);
 
 // One call of a method with a ready parameter text. `result` and `error` are
 // cleared first. On a negative answer the failure is reported (see spec())
-// and `result` is cleared again, so that nothing of it can be used.
+// and `result` is cleared again, so that nothing of it can be used; a
+// successful answer's error text is a notice, shown the same way.
 int call(Method method, const QString& params, Variant& result, QString& error);
 
 // A successful call's result as a record set: the result text in code page
-// 936 through the host's XmlToRecordSet; nullptr when none comes back.
+// 936 through the host's XmlToRecordSet; nullptr when none comes back. The
+// number of characters that code page cannot hold, shown as "?", is reported
+// in a message box.
 RecordsetPtr records(const Variant& result);
 
 // The direction codes 0 to 5 and their names, index = code.

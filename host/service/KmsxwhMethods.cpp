@@ -7,6 +7,8 @@
 
 #include "platform/core/Gbk.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 constexpr int kMaxAccountBytes = 15;
@@ -67,12 +69,29 @@ struct SqliteBusinessService::Key
     QString km;
 };
 
-int SqliteBusinessService::listCategories(QString& result)
+int SqliteBusinessService::listCategories(QString& result, QString& error)
 {
     static const QList<FieldDef> fields
         = { field("l_bh", DataType::Integer), field("vc_mc", DataType::VarWChar) };
-    SqliteStatement query(*m_db, "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh");
+    // A name another program wrote in bytes that are no UTF-8 text cannot be
+    // shown: that category is left out and named, the others still load.
+    QStringList unreadable;
+    SqliteStatement names(*m_db, "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh");
+    while (names.step()) {
+        const std::string_view name = names.columnUtf8(1);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(QByteArrayView(name.data(), qsizetype(name.size())));
+        if (decoder.hasError())
+            unreadable.append(QString::number(names.columnInt(0)));
+    }
+    SqliteStatement query(*m_db,
+        "SELECT l_bh, vc_mc FROM ywlb WHERE l_bh NOT IN (SELECT value FROM json_each(?1)) ORDER BY l_bh");
+    query.bind(1, QLatin1Char('[') + unreadable.join(QLatin1Char(',')) + QLatin1Char(']'));
     result = recordSetXml(query, fields);
+    if (!unreadable.isEmpty())
+        error = QStringLiteral("业务类别（编号 %1）的名称含有无法识别的字符，可能是其他程序写入的，"
+                               "这些类别暂不显示。请在业务类别维护中重新输入它们的名称。")
+                    .arg(unreadable.join(QStringLiteral("、")));
     return 0;
 }
 

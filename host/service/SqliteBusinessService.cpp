@@ -51,7 +51,7 @@ int SqliteBusinessService::call(const QString& method, const QString& params, QS
     error.clear();
     try {
         if (method == QLatin1String("KMSXWH_ywlbList"))
-            return listCategories(result);
+            return listCategories(result, error);
         ParamDocument document;
         const bool known = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item")
             || method == QLatin1String("KMSXWH_Add_cg") || method == QLatin1String("KMSXWH_Edit_cg")

@@ -84,7 +84,7 @@ public:
 
 private:
     struct Key;
-    int listCategories(QString& result);
+    int listCategories(QString& result, QString& error);
     int listRecords(const ParamDocument& params, QString& result, QString& error);
     int readRecord(const ParamDocument& params, QString& result, QString& error);
     int addRecord(const ParamDocument& params, QString& error);

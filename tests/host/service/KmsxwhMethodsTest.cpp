@@ -1,6 +1,8 @@
 // The account filter methods of the business service over a fresh database.
 #include "ServiceTestSupport.h"
 
+#include "host/service/SqliteDatabase.h"
+
 #include <QProcess>
 #include <QThread>
 
@@ -360,4 +362,33 @@ TEST_F(ServiceTest, TwoProcessesWritingAtOnceLoseNothing)
     }
     EXPECT_EQ(allRecords().size(), kFixtureRecords.size() + 2 * kPerWriter);
     EXPECT_EQ(integrityCheck(path()), QStringLiteral("ok"));
+}
+
+// A category name in bytes that are no UTF-8 text (written by another
+// program) leaves that category out, named in a notice; the others load.
+TEST_F(ServiceTest, ACategoryNameThatIsNoTextIsLeftOutAndNamed)
+{
+    {
+        SqliteDatabase other(path());
+        other.exec("UPDATE ywlb SET vc_mc = CAST(X'E882A1FF' AS TEXT) WHERE l_bh = 2");
+    }
+    const Answer list = call(QStringLiteral("KMSXWH_ywlbList"));
+    ASSERT_EQ(list.code, 0) << qPrintable(list.error);
+    EXPECT_EQ(rowsOf(list.result), QStringList({ "0|全部", "1|股票买入" }));
+    EXPECT_TRUE(
+        list.error.contains(QStringLiteral("编号 2")) && list.error.contains(QStringLiteral("重新输入")))
+        << qPrintable(list.error);
+}
+
+TEST_F(ServiceTest, ACategoryNameThatCodePage936CannotHoldIsRefused)
+{
+    for (const QString& name : { QStringLiteral("股票\U0001F600"), QStringLiteral("주식") }) {
+        try {
+            m_service->addCategory(7, name);
+            ADD_FAILURE() << qPrintable(name) << " was stored";
+        } catch (const EDatabaseError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("GBK"))) << qPrintable(error.message());
+        }
+    }
+    EXPECT_EQ(rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).size(), 3);
 }
