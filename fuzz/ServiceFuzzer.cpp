@@ -7,7 +7,7 @@
 // checks past the parser are reached too.
 
 #include "fuzz/FuzzCheck.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 // The demo data of a new business database: what the host shows on its first
 // run, shaped like the books of a securities and fund accounting business.
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 
-#include "host/service/ServiceUpkeep.h"
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/ServiceUpkeep.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QStringList>
 

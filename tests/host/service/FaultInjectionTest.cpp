@@ -278,10 +278,9 @@ TEST_P(FaultInjectionTest, ANewDatabaseIsMadeWholeOrNotAtAll)
         // Made now, or by the next start: the whole database with its users.
         {
             SqliteBusinessService next(fresh, QString(), SqliteBusinessService::NewDatabase::DemoData);
-            QString stored;
-            QString name;
-            EXPECT_TRUE(next.findUser(QStringLiteral("admin"), stored, name)) << f.name << " at " << point;
-            EXPECT_TRUE(next.findUser(QStringLiteral("lihua"), stored, name)) << f.name << " at " << point;
+            for (const char* user : { "admin", "lihua" })
+                EXPECT_TRUE(next.authenticate(QString::fromLatin1(user), {}))
+                    << f.name << " at " << point << ": " << user;
             const Answer categories = call(next, QStringLiteral("KMSXWH_ywlbList"));
             EXPECT_GE(rowsOf(categories.result).size(), 18) << f.name << " at " << point;
         }

@@ -1,7 +1,7 @@
 // The account filter methods of the business service over a fresh database.
 #include "ServiceTestSupport.h"
 
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QProcess>
 #include <QThread>

@@ -2,8 +2,8 @@
 // rights and the database date.
 #include "ServiceTestSupport.h"
 
-#include "host/service/ServiceSchema.h"
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/ServiceSchema.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 #include "platform/core/Variant.h"
 
 #include <QDateTime>
@@ -52,11 +52,10 @@ QStringList categories(SqliteBusinessService& service)
 // Whether `code` can sign in, and with which rights on the maintenance window.
 int grantOfUser(SqliteBusinessService& service, const QString& code)
 {
-    QString stored;
-    QString name;
-    if (!service.findUser(code, stored, name))
+    const std::optional<QString> stored = service.authenticate(code, QString());
+    if (!stored)
         return -1;
-    service.setCurrentUser(stored);
+    service.setCurrentUser(*stored);
     return service.formGrant(SqliteBusinessService::kKmsxwhWindow);
 }
 

@@ -1,6 +1,6 @@
-#include "host/service/ServiceSchema.h"
+#include "host/service/sqlite/ServiceSchema.h"
 
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QString>
 
@@ -63,7 +63,14 @@ INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES ('admin', '系统管理员');
 INSERT INTO yhqx (vc_yhdm, vc_ckmc, l_qx) VALUES ('admin', 'FrmKMSXWH_Container', 3);
 )sql";
 
-const char* const kSteps[] = { kVersion1, kVersion2 };
+// Version 3: a user may have a password, kept only as its Argon2id hash in
+// libsodium's string form. NULL: the user signs in by name alone, as every
+// user did before.
+const char* const kVersion3 = R"sql(
+ALTER TABLE yh ADD COLUMN vc_mmhash TEXT;
+)sql";
+
+const char* const kSteps[] = { kVersion1, kVersion2, kVersion3 };
 static_assert(std::size(kSteps) == ServiceSchema::kCurrentVersion);
 
 // The tables of version 1, which every version of ours has.

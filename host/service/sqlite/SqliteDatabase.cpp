@@ -1,4 +1,6 @@
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
+
+#include "host/service/sqlite/ServiceDatabaseFile.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -6,7 +8,11 @@
 #include <sqlite3.h>
 
 SqliteError::SqliteError(int resultCode, const QString& message)
-    : EDatabaseError(message), m_resultCode(resultCode)
+    : StorageError(resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED ? Kind::Busy
+            : resultCode == SQLITE_CORRUPT                                  ? Kind::Damaged
+                                                                            : Kind::Other,
+        message)
+    , m_resultCode(resultCode)
 {
 }
 
@@ -34,6 +40,8 @@ SqliteDatabase::SqliteDatabase(const QString& path, Open open, int busyTimeoutMs
     } catch (const SqliteError& error) {
         sqlite3_close(m_db);
         m_db = nullptr;
+        if (error.kind() == StorageError::Kind::Damaged)
+            throw;
         throw SqliteError(
             error.resultCode(), QStringLiteral("无法打开数据库「%1」：%2").arg(path, error.message()));
     }
@@ -51,7 +59,7 @@ void SqliteDatabase::exec(const char* sql)
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
         sqlite3_free(message);
-        throw SqliteError(rc, text);
+        throw failure(rc, text);
     }
 }
 
@@ -97,12 +105,20 @@ int SqliteDatabase::changes() const
     return sqlite3_changes(m_db);
 }
 
+SqliteError SqliteDatabase::failure(int resultCode, const QString& text) const
+{
+    // Whatever call meets a damaged page, the user hears that the file is
+    // damaged and where the last good copy is, not a bare SQLite text.
+    return SqliteError(
+        resultCode, resultCode == SQLITE_CORRUPT ? ServiceDatabaseFile::damagedMessage(m_path, text) : text);
+}
+
 void SqliteDatabase::raise(int resultCode, const char* what) const
 {
     QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
     if (reason.isEmpty() || resultCode == SQLITE_MISUSE)
         reason = QString::fromUtf8(sqlite3_errstr(resultCode));
-    throw SqliteError(resultCode, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), reason));
+    throw failure(resultCode, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), reason));
 }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql) : m_db(db)

@@ -1,6 +1,6 @@
-#include "host/service/ServiceUpkeep.h"
+#include "host/service/sqlite/ServiceUpkeep.h"
 
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include "platform/core/Gbk.h"
 

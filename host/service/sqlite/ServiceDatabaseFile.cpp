@@ -1,7 +1,7 @@
-#include "host/service/ServiceDatabaseFile.h"
+#include "host/service/sqlite/ServiceDatabaseFile.h"
 
-#include "host/service/ServiceSchema.h"
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/ServiceSchema.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include "platform/core/SafeFile.h"
 
@@ -11,18 +11,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <sqlite3.h>
-
 #include <cstdio>
 
 namespace {
 
 const QLatin1StringView kMemory(":memory:");
-
-bool isDamage(int resultCode)
-{
-    return resultCode == SQLITE_CORRUPT || resultCode == SQLITE_NOTADB;
-}
 
 // SQLite's own files beside a database while it is open or after a crash.
 void removeWithCompanions(const QString& path)
@@ -32,18 +25,12 @@ void removeWithCompanions(const QString& path)
 }
 
 // Runs SQLite's quick check (every page and index entry read, no lengthy
-// cross-checks) and refuses a damaged file before anything of it changes.
+// cross-checks) and refuses a damaged file before anything of it changes. A
+// page too damaged to read raises the damaged file's error by itself.
 void checkSound(SqliteDatabase& db)
 {
-    QString problem;
-    try {
-        SqliteStatement check(db, "PRAGMA quick_check(1)");
-        problem = check.step() ? check.columnText(0) : QStringLiteral("no answer");
-    } catch (const SqliteError& error) {
-        if (!isDamage(error.resultCode()))
-            throw;
-        problem = error.message();
-    }
+    SqliteStatement check(db, "PRAGMA quick_check(1)");
+    const QString problem = check.step() ? check.columnText(0) : QStringLiteral("no answer");
     if (problem != QLatin1String("ok"))
         throw EDatabaseError(ServiceDatabaseFile::damagedMessage(db.path(), problem));
 }
@@ -96,14 +83,7 @@ std::unique_ptr<SqliteDatabase> openExisting(
         throw EDatabaseError(QStringLiteral("文件「%1」是一个空文件，不是业务数据库，未作任何改动。"
                                             "如要在此处建立新的数据库，请先删除该文件")
                                  .arg(QDir::toNativeSeparators(path)));
-    std::unique_ptr<SqliteDatabase> db;
-    try {
-        db = std::make_unique<SqliteDatabase>(path, SqliteDatabase::Open::ExistingOnly);
-    } catch (const SqliteError& error) {
-        if (error.resultCode() != SQLITE_CORRUPT)
-            throw;
-        throw EDatabaseError(ServiceDatabaseFile::damagedMessage(path, error.message()));
-    }
+    auto db = std::make_unique<SqliteDatabase>(path, SqliteDatabase::Open::ExistingOnly);
     checkSound(*db);
     switch (ServiceSchema::contents(*db)) {
     case ServiceSchema::Contents::Empty:
