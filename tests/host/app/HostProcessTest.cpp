@@ -211,6 +211,7 @@ protected:
         env.remove("QL_PASSWORD");
         env.remove("QT_QPA_PLATFORM");
         env.insert("DISPLAY", display);
+        env.insert("LSAN_OPTIONS", "suppressions=" HOSTAPP_X11_LEAKS);
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
