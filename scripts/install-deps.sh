@@ -9,6 +9,7 @@ packages=(
   libpugixml-dev libsqlite3-dev sqlite3 libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool fonts-arphic-uming fontconfig
+  libicu-dev libxlsxwriter-dev libzip-dev python3-openpyxl poppler-utils
 )
 
 missing=()

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -69,8 +70,15 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
     Gbk::checkAvailable();
     // The host packages keep the user's own settings here (a window's last
     // find conditions, for one); the folder must exist for the first write.
+    // The file is made here when missing: the find dialog keeps its last
+    // conditions only in a file that exists.
     QDir().mkpath(QFileInfo(userIniPath()).absolutePath());
     IniFilename = userIniPath();
+    if (!QFileInfo::exists(IniFilename)) {
+        QFile file(IniFilename);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(IniFilename))
+            qWarning("cannot create %s: %s", qPrintable(IniFilename), qPrintable(file.errorString()));
+    }
 
     const QString database = databaseSetting(options);
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
