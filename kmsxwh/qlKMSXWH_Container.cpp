@@ -1,6 +1,7 @@
 #include "kmsxwh/qlKMSXWH_Container.h"
 
 #include "framework/Base_ListFrame.h"
+#include "framework/ListLayout.h"
 #include "framework/ToolImages.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "kmsxwh/qlKMSXWH_List.h"
@@ -19,6 +20,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <exception>
 
 namespace {
 
@@ -186,6 +189,7 @@ TFrmKMSXWH_Container::~TFrmKMSXWH_Container()
     // The children go after this body: nothing of theirs may call back into
     // the part of the window that is already gone.
     FDestroying = true;
+    SaveWindowLayout();
     tvYwlb->OnChange = {};
     tvYwlb->OnChanging = {};
     tvYwlb->OnCollapsing = {};
@@ -223,7 +227,56 @@ void TFrmKMSXWH_Container::LoadCategories()
 void TFrmKMSXWH_Container::FormShow(QObject*)
 {
     Panel1->SetVisible(false);
+    RestoreWindowLayout();
     RebuildNavigator();
+}
+
+namespace {
+
+const QString WindowLayoutSection = QStringLiteral("WindowLayout:FrmKMSXWH_Container");
+const QString CategoryKey = QStringLiteral("Category");
+const QString GeometryKey = QStringLiteral("Geometry");
+
+} // namespace
+
+// The user's last category, before the list loads (so that it loads once),
+// and, for a window of its own, its last place and size. A category the
+// host no longer has, or a geometry that does not read, leaves the window
+// as it is.
+void TFrmKMSXWH_Container::RestoreWindowLayout()
+{
+    if (FWindowLayout)
+        return;
+    FWindowLayout = std::make_unique<TLayoutEntry>(WindowLayoutSection);
+    FDefaultCategory = cbbYwlb->Value();
+    const QString category = FWindowLayout->Value(CategoryKey);
+    if (!category.isEmpty() && cbbYwlb->Values().contains(category)) {
+        const TNotifyEvent change = cbbYwlb->OnChange;
+        cbbYwlb->OnChange = {};
+        cbbYwlb->SetValue(category);
+        cbbYwlb->OnChange = change;
+    }
+    if (isWindow())
+        restoreGeometry(QByteArray::fromBase64(FWindowLayout->Value(GeometryKey).toLatin1()));
+    FShownGeometry = saveGeometry();
+}
+
+// Written when the user changed something: another category than the one
+// the window started with, or another place or size.
+void TFrmKMSXWH_Container::SaveWindowLayout()
+{
+    if (!FWindowLayout)
+        return;
+    const QString category = cbbYwlb->Value();
+    if (category != FDefaultCategory || !FWindowLayout->Value(CategoryKey).isEmpty())
+        FWindowLayout->SetValue(CategoryKey, category);
+    if (isWindow() && saveGeometry() != FShownGeometry)
+        FWindowLayout->SetValue(GeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+    try {
+        FWindowLayout->Save();
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+    }
 }
 
 void TFrmKMSXWH_Container::RebuildNavigator()

@@ -6,10 +6,14 @@
 #include "platform/widgets/Form.h"
 #include "platform/widgets/TreeView.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class TBaseListFrame;
+class TLayoutEntry;
 class TImageList;
 class TLabel;
 class TPanel;
@@ -147,9 +151,16 @@ private:
     void FreeFrame(TBaseListFrame* frame);
     // Takes the window's handlers off a frame.
     static void DetachFrame(TBaseListFrame* frame);
+    // The user's category choice and, for a window of its own, its geometry,
+    // kept in the user's ini file.
+    void RestoreWindowLayout();
+    void SaveWindowLayout();
 
     TYwlbNode* FFirstListNode = nullptr;
     bool FDestroying = false;
     quint64 FGrantPass = 0; // the idle pass that FGrantOfPass was asked in
     int FGrantOfPass = 0;
+    std::unique_ptr<TLayoutEntry> FWindowLayout;
+    QString FDefaultCategory;
+    QByteArray FShownGeometry;
 };

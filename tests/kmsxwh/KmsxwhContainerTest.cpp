@@ -2,6 +2,7 @@
 // category box and the enabling rules of the record actions.
 #include "KmsxwhWindowFixture.h"
 
+#include "module/host/Qliniutils.h"
 #include "module/host/Qlobjutils.h"
 #include "platform/core/data/Recordset.h"
 #include "platform/widgets/Panel.h"
@@ -341,3 +342,27 @@ TEST_F(KmsxwhContainerTest, CloseClosesTheWindowAndTheNavigatorIsOfferedToTheHos
 }
 
 } // namespace
+
+TEST_F(KmsxwhContainerTest, TheNextRunOpensOnTheUsersCategorySizeAndSort)
+{
+    QTemporaryDir iniDir;
+    const QString savedIni = IniFilename;
+    IniFilename = iniDir.filePath(QStringLiteral("user.ini"));
+    Open();
+    Choose(window->cbbYwlb, QStringLiteral("股票卖出"));
+    window->resize(700, 480);
+    TBaseListFrame::SortByField(Grid(), QStringLiteral("vc_km"));
+    TBaseListFrame::SortByField(Grid(), QStringLiteral("vc_km"));
+    Settle();
+    delete window;
+    window = nullptr;
+    service.calls.clear();
+
+    Open();
+    EXPECT_EQ(window->cbbYwlb->Value(), QStringLiteral("2"));
+    EXPECT_EQ(window->size(), QSize(700, 480));
+    EXPECT_EQ(Calls("KMSXWH_List"), QStringList { QStringLiteral("param ywlb=2 ywlbmc=股票卖出") })
+        << "the list loads once, with the user's category";
+    EXPECT_EQ(Rows(), (QStringList { "股票卖出|利息所得税科目|2001", "股票卖出|借方科目|1001" }));
+    IniFilename = savedIni;
+}
