@@ -296,9 +296,11 @@ TEST(ServiceDatabase, TwoStartsMakingOneNewFileAtOnceBothOpenIt)
     }
 }
 
-// A file of ours in the rollback-journal mode of an older program, read by
-// another connection at the moment of the switch to the write-ahead log.
-TEST(ServiceDatabase, TheSwitchToTheWriteAheadLogWaitsForAReader)
+// A file of ours in the rollback-journal mode of an older program, with
+// another connection in the middle of a write at the moment of the switch to
+// the write-ahead log: SQLite answers that switch "busy" at once, without
+// its busy timeout, so the open waits for the writer itself.
+TEST(ServiceDatabase, TheSwitchToTheWriteAheadLogWaitsForAWriter)
 {
     QTemporaryDir dir;
     const QString path = tempPath(dir, "old.db");
@@ -306,11 +308,11 @@ TEST(ServiceDatabase, TheSwitchToTheWriteAheadLogWaitsForAReader)
         SqliteDatabase db(path);
         ServiceSchema::upgrade(db, ServiceSchema::kCurrentVersion);
     }
-    SqliteDatabase reader(path);
-    reader.exec("BEGIN; SELECT count(*) FROM ywlb");
+    SqliteDatabase writer(path);
+    writer.exec("BEGIN IMMEDIATE; UPDATE ywlb SET vc_mc = vc_mc WHERE l_bh = 0");
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        reader.exec("COMMIT");
+        writer.exec("COMMIT");
     });
     QString message;
     try {
