@@ -30,9 +30,12 @@ void removeWithCompanions(const QString& path)
 void checkSound(SqliteDatabase& db)
 {
     SqliteStatement check(db, "PRAGMA quick_check(1)");
-    const QString problem = check.step() ? check.columnText(0) : QStringLiteral("no answer");
+    QString problem = check.step() ? check.columnText(0) : QStringLiteral("no answer");
+    // The check's text starts with a line of its own ("*** in database main
+    // ***"); one line reads better in a message box.
     if (problem != QLatin1String("ok"))
-        throw EDatabaseError(ServiceDatabaseFile::damagedMessage(db.path(), problem));
+        throw EDatabaseError(ServiceDatabaseFile::damagedMessage(
+            db.path(), problem.remove(QStringLiteral("*** in database main ***")).simplified()));
 }
 
 // A new database under a temporary name in the file's folder, then renamed
