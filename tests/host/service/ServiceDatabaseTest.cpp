@@ -259,6 +259,38 @@ TEST(ServiceDatabase, ADamagedFileIsReportedAsDamagedWithTheLastGoodCopy)
     }
 }
 
+// Damage that the check at the start did not meet, because it came later:
+// the call that reads the damaged page says the file is damaged. The
+// categories fill more pages than SQLite keeps in memory, so that the first
+// of them is read from the file again.
+TEST(ServiceDatabase, DamageMetByACallIsReportedAsDamage)
+{
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, "books.db");
+    int firstLeaf = 0;
+    {
+        SqliteBusinessService made(path, QString());
+        SqliteDatabase db(path);
+        SqliteTransaction fill(db);
+        SqliteStatement add(db, "INSERT INTO ywlb (l_bh, vc_mc) VALUES (?1, ?2)");
+        for (int number = 1; number <= 3000; ++number)
+            add.bind(1, number).bind(2, QString(1000, u'类')).run();
+        fill.commit();
+        SqliteStatement leaf(
+            db, "SELECT pageno FROM dbstat WHERE name = 'ywlb' AND pagetype = 'leaf' ORDER BY path");
+        ASSERT_TRUE(leaf.step());
+        firstLeaf = int(leaf.columnInt(0));
+    }
+    SqliteBusinessService service(path, QString());
+    damagePages(path, firstLeaf, firstLeaf);
+    QString result;
+    QString error;
+    EXPECT_EQ(service.call(QStringLiteral("KMSXWH_ywlbList"), QString(), result, error),
+        SqliteBusinessService::DatabaseFailed);
+    EXPECT_TRUE(error.contains(QStringLiteral("已损坏")) && error.contains(QStringLiteral(".bak")))
+        << qPrintable(error);
+}
+
 // Two hosts starting at once on a file that is not there yet: both start,
 // on one database made once, with its administrator.
 TEST(ServiceDatabase, TwoStartsMakingOneNewFileAtOnceBothOpenIt)
