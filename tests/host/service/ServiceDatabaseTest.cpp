@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <latch>
@@ -96,6 +97,29 @@ TEST(ServiceDatabase, NewFileGetsTheSchemaAndDemoDataOnce)
     // Nothing of the making is left beside the file.
     EXPECT_EQ(
         QDir(dir.path()).entryList(QDir::Files), QStringList({ "demo.db", "demo.db-shm", "demo.db-wal" }));
+}
+
+// What a start killed while making the database left beside it goes once it
+// is old; a file that may belong to a start at work stays.
+TEST(ServiceDatabase, AKilledStartsTemporaryFileIsRemovedOnceStale)
+{
+    QTemporaryDir dir;
+    const QString stale = tempPath(dir, "demo.db.new-1-0000abcd");
+    const QString fresh = tempPath(dir, "demo.db.new-2-0000abcd-journal");
+    for (const QString& path : { stale, fresh }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half a database");
+    }
+    {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    SqliteBusinessService service(tempPath(dir, "demo.db"), QString(), NewDatabase::DemoData);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
 }
 
 TEST(ServiceDatabase, DemoAccountsIncludeTheStandardFirstLevelCodes)
