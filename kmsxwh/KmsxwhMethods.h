@@ -102,7 +102,10 @@ int Save(Method method, const QString& params);
 // Deletes the rows of a selection as the list's owner answers it (element 0
 // the number of rows, elements 1 on their keys), one "KMSXWH_Del_cg" call
 // per row on one reused document, stopping at the first failure (reported).
-// True when at least one row was deleted.
-bool DeleteRows(const Variant& selects);
+// A long batch runs on the wait window, which the user may cancel between
+// two rows; it ends with a box saying what was done ("已删除 99,812 条，
+// 取消于第 99,813 条"), and the failure of a batch says how many rows went
+// before it. Answers the number of rows deleted.
+qint64 DeleteRows(const Variant& selects);
 
 } // namespace KmsxwhMethods

@@ -129,7 +129,7 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
                                  QStringLiteral("确认删除"), kConfirmStyle);
     if (answer != kOK)
         return false;
-    return KmsxwhMethods::DeleteRows(selects);
+    return KmsxwhMethods::DeleteRows(selects) > 0;
 }
 
 TBaseListFrame* stdcall CreateKMSXWH_List(

@@ -3,7 +3,7 @@
 #include "host/app/HostColourScheme.h"
 #include "host/app/HostOptions.h"
 #include "host/qlxaLib/BusinessGateway.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Gbk.h"

@@ -1,8 +1,8 @@
 // The demo data of a new business database: what the host shows on its first
 // run, shaped like the books of a securities and fund accounting business.
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QStringList>
 
@@ -222,18 +222,18 @@ QStringList codes(const char* list)
 
 void SqliteBusinessService::createDemoData()
 {
-    SqliteTransaction transaction(*m_db);
-    SqliteStatement existing(*m_db, "SELECT COUNT(*) FROM ywlb WHERE l_bh <> 0");
+    SqliteTransaction transaction(db());
+    SqliteStatement existing(db(), "SELECT COUNT(*) FROM ywlb WHERE l_bh <> 0");
     if (existing.step() && existing.columnInt(0) > 0)
         throw EDatabaseError(
-            QStringLiteral("数据库「%1」中已有业务数据，不能再生成演示数据").arg(m_db->path()));
+            QStringLiteral("数据库「%1」中已有业务数据，不能再生成演示数据").arg(db().path()));
     existing.reset();
 
     for (const Named& account : kAccounts) {
         const QString code = QString::fromUtf8(account.code);
         addAccount(code, QString::fromUtf8(account.name), int(code.size() - 4) / 2 + 1);
     }
-    SqliteStatement record(*m_db, "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)");
+    SqliteStatement record(db(), "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)");
     const auto addRecords = [&record](int category, int direction, const QStringList& accounts) {
         for (const QString& km : accounts)
             record.bind(1, category).bind(2, direction).bind(3, km).run();

@@ -8,7 +8,7 @@
 
 #include "KmsxwhTestSupport.h"
 #include "framework/Base_ListFrame.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "kmsxwh/qlKMSXWH_Container.h"
 #include "kmsxwh/qlKMSXWH_Edit.h"
 #include "kmsxwh/qlKMSXWH_List.h"

@@ -2,8 +2,8 @@
 // rights and the database date.
 #include "ServiceTestSupport.h"
 
-#include "host/service/ServiceSchema.h"
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/ServiceSchema.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 #include "platform/core/Variant.h"
 
 #include <QDateTime>

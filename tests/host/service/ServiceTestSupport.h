@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 
 #include <QString>
 #include <QStringList>

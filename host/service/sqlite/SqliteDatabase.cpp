@@ -1,9 +1,10 @@
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include <sqlite3.h>
 
 SqliteError::SqliteError(int resultCode, const QString& message)
-    : EDatabaseError(message), m_resultCode(resultCode)
+    : StorageError(resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED ? Kind::Busy : Kind::Other, message),
+      m_resultCode(resultCode)
 {
 }
 

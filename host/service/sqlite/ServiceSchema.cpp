@@ -1,6 +1,6 @@
-#include "host/service/ServiceSchema.h"
+#include "host/service/sqlite/ServiceSchema.h"
 
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QString>
 

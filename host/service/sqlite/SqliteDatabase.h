@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Errors.h"
+#include "host/service/ServiceStorage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +11,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A failed SQLite call: the message says what failed in the user's language,
-// `resultCode` is SQLite's primary result code (SQLITE_BUSY, ...).
-class SqliteError : public EDatabaseError
+// `resultCode` is SQLite's primary result code (SQLITE_BUSY, ...); a busy or
+// locked database is a storage error of the kind Busy.
+class SqliteError : public StorageError
 {
 public:
     SqliteError(int resultCode, const QString& message);
