@@ -3,6 +3,7 @@
 #include "platform/core/data/RecordsetXml.h"
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -183,4 +184,15 @@ void registerPair(const char* name, SampledBenchmark measure, const char* peerNa
                 ->Unit(benchmark::kMillisecond);
         }
     }
+}
+
+void measurePugixmlParse(benchmark::State& state, const QByteArray& utf8)
+{
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        const pugi::xml_parse_result result
+            = doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+        benchmark::DoNotOptimize(result.status);
+    }
+    state.SetBytesProcessed(state.iterations() * utf8.size());
 }

@@ -58,3 +58,7 @@ class State;
 // "BM_Case_100k/hierarchical", "BM_Peer_100k/hierarchical", ...
 using SampledBenchmark = void (*)(benchmark::State&, const RecordSample&);
 void registerPair(const char* name, SampledBenchmark measure, const char* peerName, SampledBenchmark peer);
+
+// The peer case BM_PugixmlParseOnly: pugixml's parse of a UTF-8 document
+// into its tree, nothing read from it.
+void measurePugixmlParse(benchmark::State& state, const QByteArray& utf8);

@@ -16,7 +16,6 @@
 #include <QHashFunctions>
 
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <map>
@@ -48,14 +47,7 @@ void BM_XmlToRecordset(benchmark::State& state, const RecordSample& sample)
 
 void BM_PugixmlParseOnly(benchmark::State& state, const RecordSample& sample)
 {
-    const QByteArray& text = xmlOf(sample);
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result result = doc.load_buffer(
-            text.constData(), size_t(text.size()), pugi::parse_default, pugi::encoding_utf8);
-        benchmark::DoNotOptimize(result.status);
-    }
-    state.SetBytesProcessed(state.iterations() * text.size());
+    measurePugixmlParse(state, xmlOf(sample));
 }
 
 void measureSort(benchmark::State& state, const RecordSample& sample, const QString& expression)

@@ -36,8 +36,8 @@ public:
 
 private:
     static constexpr quint32 window = 1024;
-    static constexpr size_t smallTable = 65536;
-    static constexpr size_t recentSlots = size_t(1) << 20;
+    static constexpr size_t smallTable = 16384;
+    static constexpr size_t recentSlots = size_t(1) << 18;
 
     // Whether the fingerprint of the hash is in its slot; puts it there.
     bool seenRecently(quint64 hash)
