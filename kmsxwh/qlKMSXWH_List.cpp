@@ -74,6 +74,10 @@ void TFramKMSXWH_List::DefineColumns()
     ApplyColumnSpec(
         FindColumn(QStringLiteral("vc_km"), true), QStringLiteral("width=120;title=科目代码;align=left"));
     SetSortEnabled(true);
+    // What the user arranges stays between runs; the column sub-menu shows
+    // and hides columns and brings the list's own layout back.
+    SetColVisibility(true);
+    SetRememberLayout(true);
 }
 
 void TFramKMSXWH_List::LoadRecords(TADODataSet*& ADataSet)

@@ -172,6 +172,19 @@ bool TqlIniFile::SectionExists(const QString& Section) const
     return findSection(Section) >= 0;
 }
 
+QStringList TqlIniFile::ReadSection(const QString& Section) const
+{
+    QStringList keys;
+    const qsizetype start = findSection(Section);
+    if (start < 0)
+        return keys;
+    for (qsizetype i = start + 1; i < m_lines.size() && m_lines[i].kind != Line::IsSection; ++i) {
+        if (m_lines[i].kind == Line::IsKey && !keys.contains(m_lines[i].key, Qt::CaseInsensitive))
+            keys << m_lines[i].key; // the first key of a name is the one read
+    }
+    return keys;
+}
+
 bool TqlIniFile::ValueExists(const QString& Section, const QString& Key) const
 {
     return findKey(Section, Key) >= 0;
