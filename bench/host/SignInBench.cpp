@@ -22,8 +22,7 @@ struct Fixture
 
     Fixture() : path(dir.filePath(QStringLiteral("bench.db")))
     {
-        SqliteBusinessService service(path, {});
-        service.createDemoData();
+        SqliteBusinessService service(path, {}, SqliteBusinessService::NewDatabase::DemoData);
         service.setPassword(QStringLiteral("lihua"), kPassword);
         char made[crypto_pwhash_STRBYTES];
         if (sodium_init() < 0)

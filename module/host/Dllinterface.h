@@ -18,6 +18,11 @@
 int BussinessMethod(
     const QByteArray& methodName, const QByteArray& params, Variant& result, QString& errorText);
 int BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText);
+// The wide-string call with the result text as UTF-8 bytes, for a result
+// read in this process (UTF8XmlToRecordSet): a long record list then goes
+// from the service to its record set held once, in one encoding.
+int BussinessMethodUtf8(
+    const QString& methodName, const QString& params, QByteArray& result, QString& errorText);
 
 // The entry `procName` exported by the library `dllName` ("qlCommon.dll"),
 // nullptr when the library or the name is not there. Never raises.
