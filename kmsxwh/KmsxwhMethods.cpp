@@ -159,7 +159,8 @@ int Save(Method method, const QString& params)
 qint64 DeleteRows(const Variant& selects)
 {
     const MethodSpec& m = spec(Method::Del);
-    const qint64 rows = selects.count() > 0 ? qBound<qint64>(0, selects.at(0).toInt(), selects.count() - 1) : 0;
+    const qint64 rows
+        = selects.count() > 0 ? qBound<qint64>(0, selects.at(0).toInt(), selects.count() - 1) : 0;
     // One document for all rows: each row overwrites the three names.
     TXMLOperator xml(QString::fromUtf8(m.document));
     WaitJob job(QStringLiteral("正在删除所选的记录..."), rows);
