@@ -19,8 +19,32 @@
 
 namespace {
 
+// The next log-in starts with the name of the last one filled in, kept in
+// the user's ini file. A file that cannot be read or written only loses the
+// name.
 const QString kLogIn = QStringLiteral("Login");
 const QString kLastUser = QStringLiteral("LastUser");
+
+QString lastUser()
+{
+    try {
+        return TqlIniFile().ReadString(kLogIn, kLastUser, {});
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+        return {};
+    }
+}
+
+void rememberUser(const QString& userCode)
+{
+    try {
+        TqlIniFile ini;
+        ini.WriteString(kLogIn, kLastUser, userCode);
+        ini.UpdateFile();
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
+}
 
 } // namespace
 
@@ -82,13 +106,11 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
 
     const QString database = databaseSetting(options);
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
-    TqlIniFile ini;
-    std::optional<SignInResult> signedIn = HostSignIn::run(
-        database, options.user, options.password, canAsk, ini.ReadString(kLogIn, kLastUser, {}));
+    std::optional<SignInResult> signedIn
+        = HostSignIn::run(database, options.user, options.password, canAsk, lastUser());
     if (!signedIn)
         return nullptr;
-    // The next log-in starts with this name filled in.
-    ini.WriteString(kLogIn, kLastUser, signedIn->userCode);
+    rememberUser(signedIn->userCode);
     return std::unique_ptr<HostSession>(new HostSession(database, created, std::move(*signedIn)));
 }
 
