@@ -242,7 +242,8 @@ TEST_F(FindFixture, ALongScanShowsItsProgressAndACancelBringsTheWholeListBack)
     QObject::connect(ShownWaitForm()->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&] {
         progress << WaitProgress();
         if (progress.size() == 4)
-            QCoreApplication::postEvent(grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     });
     const int refreshes = accounts.refreshes;
     FindWith({ { "科目名称", "包含", "存款" } });

@@ -271,7 +271,8 @@ TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailureAndSayingWhatWasDone)
         { "all rows go", 0, 3, 3, { "已删除 3 条", "批量删除", 64 } },
         { "a failure part-way keeps what went before and says so", 2, 2, 1,
             { "已被使用\n已删除 1 条，失败于第 2 条", "删除数据", 48 } },
-        { "a failure at once deletes nothing", 1, 1, 0, { "已被使用\n已删除 0 条，失败于第 1 条", "删除数据", 48 } },
+        { "a failure at once deletes nothing", 1, 1, 0,
+            { "已被使用\n已删除 0 条，失败于第 1 条", "删除数据", 48 } },
     };
     // Every batch runs long enough for the wait window, which ends with a word.
     WaitJob::setTiming(0ms, 0ms);
