@@ -31,9 +31,10 @@ QString RowText(const TListImport::Row& row)
 
 // A form for the preview and the summary: a box of content over OK and,
 // when asked, Cancel.
-std::unique_ptr<TForm> MakeForm(const QString& caption, QWidget* content, bool withCancel)
+std::unique_ptr<TForm> MakeForm(const char* name, const QString& caption, QWidget* content, bool withCancel)
 {
     auto form = std::make_unique<TForm>();
+    form->setObjectName(QLatin1String(name));
     form->SetCaption(caption);
     form->SetPosition(poScreenCenter);
     form->resize(640, 420);
@@ -136,7 +137,7 @@ bool TListImport::Preview()
                                      .arg(m_rows.size())
                                      .arg(good)));
     layout->addWidget(table);
-    const std::unique_ptr<TForm> form = MakeForm(QStringLiteral("导入预览"), box, true);
+    const std::unique_ptr<TForm> form = MakeForm("ImportPreview", QStringLiteral("导入预览"), box, true);
     if (form->ShowModal() != mrOk)
         return false;
     for (size_t r = 0; r < m_rows.size(); ++r)
@@ -184,6 +185,6 @@ void TListImport::ShowSummary() const
     auto* text = new QPlainTextEdit(m_summary);
     text->setObjectName(QStringLiteral("Summary"));
     text->setReadOnly(true); // selectable and copyable, not editable
-    const std::unique_ptr<TForm> form = MakeForm(QStringLiteral("导入结果"), text, false);
+    const std::unique_ptr<TForm> form = MakeForm("ImportSummary", QStringLiteral("导入结果"), text, false);
     form->ShowModal();
 }

@@ -14,6 +14,7 @@
 #include "platform/core/data/TDataSource.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/grid/ColumnEh.h"
+#include "support/Programs.h"
 #include "support/WaitWindow.h"
 
 #include <QDir>
@@ -31,26 +32,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs a program and answers what it wrote; fails the test when it fails.
-QString RunProgram(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Debian's Python, which has openpyxl, whatever else the path offers first.
-QString Python(const char* script, const QStringList& arguments)
-{
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                             : QStringLiteral("python3");
-    return RunProgram(python, QStringList { QStringLiteral("-c"), QString::fromUtf8(script) } + arguments);
-}
 
 // A ledger of a few rows with every kind of cell: a code with leading
 // zeros, Chinese text with a comma and a quote, a direction code shown by
