@@ -194,11 +194,8 @@ TFrmKMSXWH_Container::~TFrmKMSXWH_Container()
     tvYwlb->OnChanging = {};
     tvYwlb->OnCollapsing = {};
     cbbYwlb->OnChange = {};
-    for (TBaseListFrame* frame : findChildren<TBaseListFrame*>(Qt::FindDirectChildrenOnly)) {
-        frame->SetMultiSelectAction({});
-        for (TAction* action : { frame->acOpen, frame->acAdd, frame->acEdit, frame->acDel })
-            action->OnUpdate = {};
-    }
+    for (TBaseListFrame* frame : findChildren<TBaseListFrame*>(Qt::FindDirectChildrenOnly))
+        DetachFrame(frame);
 }
 
 long TFrmKMSXWH_Container::QueryInterface(const QUuid& iid, void** object)
@@ -293,13 +290,33 @@ void TFrmKMSXWH_Container::RebuildNavigator()
             TTreeNodes& nodes;
             ~EndUpdate() { nodes.EndUpdate(); }
         } endUpdate { nodes };
-        // The frames of the deleted nodes stay in the window.
+        // Only a node reaches its frame: the frames of the deleted nodes go
+        // with their record sets, or every rebuild would keep one more list.
+        for (TTreeNode* node : nodes.All())
+            FreeFrame(static_cast<TYwlbNode*>(node)->Frame);
         nodes.Clear();
         AddListNode(QString(), QStringLiteral("科目筛选维护"), 1, &CreateKMSXWH_List);
         tvYwlb->FullExpand();
     }
     if (FFirstListNode)
         tvYwlb->SetSelected(FFirstListNode);
+}
+
+void TFrmKMSXWH_Container::FreeFrame(TBaseListFrame* frame)
+{
+    if (!frame)
+        return;
+    frame->hide();
+    DetachFrame(frame);
+    // Later, not now: the frame's own code may be what asked for the rebuild.
+    frame->deleteLater();
+}
+
+void TFrmKMSXWH_Container::DetachFrame(TBaseListFrame* frame)
+{
+    frame->SetMultiSelectAction({});
+    for (TAction* action : { frame->acOpen, frame->acAdd, frame->acEdit, frame->acDel })
+        action->OnUpdate = {};
 }
 
 TYwlbNode* TFrmKMSXWH_Container::AddListNode(
@@ -447,15 +464,10 @@ void TFrmKMSXWH_Container::EditUpdate(QObject* Sender)
     auto* action = qobject_cast<TAction*>(Sender);
     if (!action)
         return;
-    TBaseListFrame* frame = FrameOfAction(action);
-    bool enabled = false;
-    if (frame) {
-        Variant selects;
-        SelectForAction(frame, selects, QStringLiteral("edit"));
-        enabled
-            = selects.isArray() && selects.count() > 0 && selects.at(0) == Variant(1) && OneRowChosen(frame);
-    }
-    action->SetEnabled(enabled);
+    const TBaseListFrame* frame = FrameOfAction(action);
+    // One row, and multi-select off or exactly one row ticked: both say the
+    // same, as the rows come from the ticks in multi-select mode.
+    action->SetEnabled(frame && RowsForAction(frame, QStringLiteral("edit")) == 1);
 }
 
 void TFrmKMSXWH_Container::DelUpdate(QObject* Sender)
@@ -463,44 +475,38 @@ void TFrmKMSXWH_Container::DelUpdate(QObject* Sender)
     auto* action = qobject_cast<TAction*>(Sender);
     if (!action)
         return;
-    TBaseListFrame* frame = FrameOfAction(action);
-    bool enabled = false;
-    if (frame) {
-        Variant selects;
-        SelectForAction(frame, selects, QStringLiteral("delete"));
-        enabled = selects.isArray();
-    }
-    action->SetEnabled(enabled);
+    const TBaseListFrame* frame = FrameOfAction(action);
+    action->SetEnabled(frame && RowsForAction(frame, QStringLiteral("delete")) > 0);
+}
+
+int TFrmKMSXWH_Container::RowsForAction(const QObject* Sender, const QString& act)
+{
+    const TBaseListFrame* frame = CurrentFrame();
+    if (!frame || frame != Sender || !HasRows(frame))
+        return 0;
+    const TVariantList* selects = frame->Selects();
+    const int rows = selects ? selects->Count() : 1;
+    // The rights do not depend on the row: asked once, they let every row
+    // through or none.
+    return rows > 0 && HasRight(act) ? rows : 0;
 }
 
 void TFrmKMSXWH_Container::SelectForAction(QObject* Sender, Variant& ASelects, const QString& act)
 {
     ASelects = Variant::null();
-    const QString action = act.toLower();
-    TBaseListFrame* frame = CurrentFrame();
-    if (!frame || frame != Sender || !HasRows(frame))
+    const int rows = RowsForAction(Sender, act.toLower());
+    if (rows == 0)
         return;
-    const TVariantList* selects = frame->Selects();
-    if (!selects) {
-        if (HasRight(action))
-            ASelects = Variant(VariantArray { Variant(1), frame->GetCurrentNodeID() });
-        return;
+    const TBaseListFrame* frame = CurrentFrame();
+    VariantArray answer(rows + 1);
+    answer[0] = Variant(rows);
+    if (const TVariantList* selects = frame->Selects()) {
+        for (int i = 0; i < rows; ++i)
+            answer[i + 1] = selects->Get(i);
+    } else {
+        answer[1] = frame->GetCurrentNodeID();
     }
-    if (selects->Count() == 0)
-        return;
-    VariantArray rows;
-    int put = 0;
-    for (int i = 0; i < selects->Count(); ++i) {
-        if (!HasRight(action))
-            continue;
-        if (put == 0)
-            rows = VariantArray(selects->Count() + 1);
-        rows[++put] = selects->Get(i);
-    }
-    if (put > 0) {
-        rows[0] = Variant(put);
-        ASelects = Variant(rows);
-    }
+    ASelects = Variant(answer);
 }
 
 bool TFrmKMSXWH_Container::HasRight(const QString& act)
@@ -520,5 +526,13 @@ bool TFrmKMSXWH_Container::HasRight(const QString& act)
 
 int TFrmKMSXWH_Container::HostGrant()
 {
-    return GetFormGrantFunc(winId());
+    // The update handlers of one idle pass share one answer; any other check
+    // asks afresh.
+    const quint64 pass = Application()->UpdatePass();
+    if (pass != 0 && pass == FGrantPass)
+        return FGrantOfPass;
+    const int grant = GetFormGrantFunc(winId());
+    FGrantPass = pass;
+    FGrantOfPass = grant;
+    return grant;
 }

@@ -2,7 +2,9 @@
 
 #include "host/app/HostColourScheme.h"
 #include "host/app/HostOptions.h"
+#include "host/app/HostSignIn.h"
 #include "host/qlxaLib/BusinessGateway.h"
+#include "host/service/SignIn.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
@@ -14,6 +16,37 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+namespace {
+
+// The next log-in starts with the name of the last one filled in, kept in
+// the user's ini file. A file that cannot be read or written only loses the
+// name.
+const QString kLogIn = QStringLiteral("Login");
+const QString kLastUser = QStringLiteral("LastUser");
+
+QString lastUser()
+{
+    try {
+        return TqlIniFile().ReadString(kLogIn, kLastUser, {});
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+        return {};
+    }
+}
+
+void rememberUser(const QString& userCode)
+{
+    try {
+        TqlIniFile ini;
+        ini.WriteString(kLogIn, kLastUser, userCode);
+        ini.UpdateFile();
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
+}
+
+} // namespace
 
 QString HostSession::hostIniPath()
 {
@@ -31,7 +64,29 @@ QString HostSession::defaultDatabasePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/qlhost.db");
 }
 
-HostSession::HostSession(const HostOptions& options)
+QString HostSession::databaseSetting(const HostOptions& options)
+{
+    if (options.database.isEmpty())
+        return defaultDatabasePath();
+    return isPostgresSetting(options.database) ? options.database
+                                               : QFileInfo(options.database).absoluteFilePath();
+}
+
+bool HostSession::prepareSqliteDatabase(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
+    SqliteBusinessService service(file, {});
+    // A database without any schema is new: it gets the demo data, so that
+    // the host has categories, accounts and users to work with.
+    if (!service.createdSchema())
+        return false;
+    service.createDemoData();
+    return true;
+}
+
+std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool canAsk)
 {
     // Ini files, byte-string business calls and the module's texts are in
     // code page 936: without its converter they would come out empty or
@@ -48,7 +103,29 @@ HostSession::HostSession(const HostOptions& options)
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(IniFilename))
             qWarning("cannot create %s: %s", qPrintable(IniFilename), qPrintable(file.errorString()));
     }
-    openDatabase(options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
+
+    const QString database = databaseSetting(options);
+    const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
+    std::optional<SignInResult> signedIn
+        = HostSignIn::run(database, options.user, options.password, canAsk, lastUser());
+    if (!signedIn)
+        return nullptr;
+    rememberUser(signedIn->userCode);
+    return std::unique_ptr<HostSession>(new HostSession(database, created, std::move(*signedIn)));
+}
+
+HostSession::HostSession(const QString& database, bool createdDatabase, SignInResult&& signedIn)
+    : m_database(database)
+    , m_userCode(signedIn.userCode)
+    , m_createdDatabase(createdDatabase)
+    , m_service(std::move(signedIn.service))
+{
+    QStringList codes;
+    QStringList names;
+    m_service->dictionary(QStringLiteral("用户列表"), codes, names);
+    const qsizetype index = codes.indexOf(m_userCode);
+    m_userName = index >= 0 ? names.value(index) : m_userCode;
+
     BusinessGateway::install(m_service.get());
     try {
         // Modules attach the block when they load, so it must exist first.
@@ -63,34 +140,4 @@ HostSession::~HostSession()
 {
     if (BusinessGateway::service() == m_service.get())
         BusinessGateway::uninstall();
-}
-
-void HostSession::openDatabase(const QString& file, const QString& user)
-{
-    m_database = QFileInfo(file).absoluteFilePath();
-    const QString folder = QFileInfo(m_database).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
-    m_service = std::make_unique<SqliteBusinessService>(m_database, user);
-    // A database without any schema is new: it gets the demo data, so that
-    // the host has categories, accounts and users to work with.
-    if (m_service->createdSchema()) {
-        m_service->createDemoData();
-        m_createdDatabase = true;
-    }
-
-    QStringList codes;
-    QStringList names;
-    m_service->dictionary(QStringLiteral("用户列表"), codes, names);
-    const QString wanted = m_service->currentUser();
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        if (codes[i].compare(wanted, Qt::CaseInsensitive) == 0) {
-            m_userCode = codes[i];
-            m_userName = names.value(i);
-            m_service->setCurrentUser(m_userCode);
-            return;
-        }
-    }
-    throw QlError(
-        QStringLiteral("数据库 %1 中没有用户“%2”。").arg(QDir::toNativeSeparators(m_database), wanted));
 }

@@ -56,7 +56,14 @@ CREATE TABLE zd (
 );
 )sql";
 
-const char* const kSteps[] = { kVersion1, kVersion2 };
+// Version 3: a user may have a password, kept only as its Argon2id hash in
+// libsodium's string form. NULL: the user signs in by name alone, as every
+// user did before.
+const char* const kVersion3 = R"sql(
+ALTER TABLE yh ADD COLUMN vc_mmhash TEXT;
+)sql";
+
+const char* const kSteps[] = { kVersion1, kVersion2, kVersion3 };
 static_assert(std::size(kSteps) == ServiceSchema::kCurrentVersion);
 
 EDatabaseError newerVersion(SqliteDatabase& db, int version)

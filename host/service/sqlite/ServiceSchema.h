@@ -8,7 +8,7 @@ class SqliteDatabase;
 namespace ServiceSchema {
 
 // The version this program writes and reads.
-constexpr int kCurrentVersion = 2;
+constexpr int kCurrentVersion = 3;
 
 int version(SqliteDatabase& db);
 

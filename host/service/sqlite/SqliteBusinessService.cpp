@@ -1,8 +1,12 @@
 #include "host/service/sqlite/SqliteBusinessService.h"
 
+#include "host/service/PasswordHash.h"
+
 #include "host/service/sqlite/ServiceSchema.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 #include "host/service/sqlite/SqliteStorage.h"
+
+#include <QDir>
 
 namespace {
 
@@ -54,6 +58,31 @@ void SqliteBusinessService::addUser(const QString& code, const QString& name)
         .bind(1, code)
         .bind(2, name)
         .run();
+}
+
+void SqliteBusinessService::setPassword(const QString& userCode, const QString& password)
+{
+    if (password.isEmpty())
+        throw EDatabaseError(QStringLiteral("密码不能为空。"));
+    SqliteStatement update(db(), "UPDATE yh SET vc_mmhash = ?1 WHERE vc_yhdm = ?2");
+    update.bind(1, PasswordHash::make(password)).bind(2, userCode).run();
+    if (db().changes() == 0)
+        throw EDatabaseError(QStringLiteral("数据库 %1 中没有用户“%2”。")
+                                 .arg(QDir::toNativeSeparators(db().path()), userCode));
+}
+
+std::optional<QString> SqliteBusinessService::authenticate(const QString& user, const QString& password)
+{
+    SqliteStatement query(db(), "SELECT vc_yhdm, vc_mmhash FROM yh WHERE vc_yhdm = ?1");
+    query.bind(1, user);
+    if (!query.step()) {
+        PasswordHash::verifyDecoy(password);
+        return std::nullopt;
+    }
+    const QString code = query.columnText(0);
+    if (query.columnIsNull(1) || PasswordHash::verify(query.columnText(1), password))
+        return code;
+    return std::nullopt;
 }
 
 void SqliteBusinessService::setFormGrant(const QString& userCode, const QString& windowName, int grant)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class SqliteDatabase;
 class SqliteStorage;
 
@@ -33,6 +35,15 @@ public:
     void addCategory(qint64 number, const QString& name);
     void addAccount(const QString& code, const QString& name, int level);
     void addUser(const QString& code, const QString& name);
+    // Gives the user a password (kept only as its Argon2id hash); from then
+    // on the user signs in with it. Refuses an empty password and an
+    // unknown user.
+    void setPassword(const QString& userCode, const QString& password);
+    // The code of the user that `password` lets in, as the database spells
+    // it (the name is matched without regard to case); nothing for an
+    // unknown user or a wrong password, in about the same time. A user
+    // without a password gets in by name alone, whatever was typed.
+    std::optional<QString> authenticate(const QString& user, const QString& password);
     void setFormGrant(const QString& userCode, const QString& windowName, int grant);
     void addDictionaryItem(const QString& dictionary, const QString& code, const QString& caption, int order);
 
