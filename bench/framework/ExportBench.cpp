@@ -37,12 +37,7 @@ const std::vector<FilterRecord>& Records()
 
 const std::vector<FilterRecord>& DistinctRecords()
 {
-    static const std::vector<FilterRecord> r = [] {
-        std::vector<FilterRecord> all = Records();
-        for (size_t i = 0; i < all.size(); ++i)
-            all[i].mc += all[i].km + u'-' + QString::number(i);
-        return all;
-    }();
+    static const std::vector<FilterRecord> r = withDistinctNames(Records());
     return r;
 }
 
