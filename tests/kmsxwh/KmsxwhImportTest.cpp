@@ -9,6 +9,7 @@
 #include "platform/widgets/PopupMenu.h"
 #include "support/Programs.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -82,6 +83,8 @@ TEST_F(KmsxwhImportTest, PreviewsEachRowsVerdictAddsTheTickedOnesAndSumsUp)
     Application()->SetModalHook([&](TForm* form) {
         if (form->objectName() == u"ImportPreview") {
             preview = PreviewRows(form);
+            QDir().mkpath(QStringLiteral(QL_SCREENSHOT_DIR));
+            form->grab().save(QStringLiteral(QL_SCREENSHOT_DIR "/import-preview.png"));
             Press(form, "BtnOK");
         } else if (form->objectName() == u"ImportSummary") {
             summary = form->findChild<QPlainTextEdit*>(QStringLiteral("Summary"))->toPlainText();
