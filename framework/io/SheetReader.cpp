@@ -26,9 +26,25 @@ constexpr size_t MaxColumns = 16384;
 constexpr size_t MaxRows = 1048576;
 constexpr zip_uint64_t MaxPartBytes = 512u << 20;
 
-[[noreturn]] void ReadFailed(const QString& path, const QString& reason)
+// What cannot be read is named by the file's path, or, for bytes, as "工作簿".
+[[noreturn]] void ReadFailed(const QString& source, const QString& reason)
 {
-    throw QlError(QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
+    throw QlError(QStringLiteral("无法读取%1：%2").arg(source, reason));
+}
+
+QString FileSource(const QString& path)
+{
+    return QStringLiteral("文件 ") + QDir::toNativeSeparators(path);
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        ReadFailed(FileSource(path), file.errorString());
+    if (file.size() > qint64(MaxPartBytes))
+        ReadFailed(FileSource(path), QStringLiteral("文件过大"));
+    return file.readAll();
 }
 
 struct CloseZip
@@ -36,20 +52,25 @@ struct CloseZip
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 
+// The zip package of a workbook, over its bytes (which must outlive it).
 class Workbook
 {
 public:
-    explicit Workbook(const QString& path) : m_path(path)
+    Workbook(const QByteArray& bytes, const QString& source) : m_source(source)
     {
-        int error = 0;
-        m_zip.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* buffer = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        if (buffer)
+            m_zip.reset(zip_open_from_source(buffer, ZIP_RDONLY, &error));
         if (!m_zip) {
-            zip_error_t ze;
-            zip_error_init_with_code(&ze, error);
-            const QString reason = QString::fromLocal8Bit(zip_error_strerror(&ze));
-            zip_error_fini(&ze);
-            ReadFailed(path, QStringLiteral("不是 Excel 工作簿（%1）").arg(reason));
+            if (buffer)
+                zip_source_free(buffer);
+            const QString reason = QString::fromLocal8Bit(zip_error_strerror(&error));
+            zip_error_fini(&error);
+            ReadFailed(source, QStringLiteral("不是 Excel 工作簿（%1）").arg(reason));
         }
+        zip_error_fini(&error);
     }
 
     // The part's XML; false when the workbook has no such part.
@@ -61,23 +82,23 @@ public:
         if (zip_stat(m_zip.get(), entry.constData(), 0, &st) != 0)
             return false;
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > MaxPartBytes)
-            ReadFailed(m_path, QStringLiteral("%1 过大").arg(name));
+            ReadFailed(m_source, QStringLiteral("%1 过大").arg(name));
         zip_file_t* file = zip_fopen(m_zip.get(), entry.constData(), 0);
         if (!file)
-            ReadFailed(m_path, QStringLiteral("%1 无法解压").arg(name));
+            ReadFailed(m_source, QStringLiteral("%1 无法解压").arg(name));
         std::unique_ptr<char[]> bytes(new char[size_t(st.size) + 1]);
         const zip_int64_t read = zip_fread(file, bytes.get(), st.size);
         zip_fclose(file);
         if (read < 0 || zip_uint64_t(read) != st.size)
-            ReadFailed(m_path, QStringLiteral("%1 已损坏").arg(name));
+            ReadFailed(m_source, QStringLiteral("%1 已损坏").arg(name));
         const pugi::xml_parse_result parsed = doc.load_buffer(bytes.get(), size_t(read));
         if (!parsed)
-            ReadFailed(m_path, QStringLiteral("%1 不是有效的 XML（%2）").arg(name, QString::fromUtf8(parsed.description())));
+            ReadFailed(m_source, QStringLiteral("%1 不是有效的 XML（%2）").arg(name, QString::fromUtf8(parsed.description())));
         return true;
     }
 
 private:
-    QString m_path;
+    QString m_source;
     std::unique_ptr<zip_t, CloseZip> m_zip;
 };
 
@@ -156,11 +177,11 @@ QString NumberText(double number)
 }
 
 // The workbook's first sheet, as its workbook part and relations name it.
-QString FirstSheetPart(const Workbook& book, const QString& path)
+QString FirstSheetPart(const Workbook& book, const QString& source)
 {
     pugi::xml_document workbook;
     if (!book.Load(QStringLiteral("xl/workbook.xml"), workbook))
-        ReadFailed(path, QStringLiteral("不是 Excel 工作簿（缺少 workbook.xml）"));
+        ReadFailed(source, QStringLiteral("不是 Excel 工作簿（缺少 workbook.xml）"));
     const pugi::xml_node sheet = workbook.child("workbook").child("sheets").child("sheet");
     const char* id = sheet.attribute("r:id").value();
     pugi::xml_document rels;
@@ -185,7 +206,12 @@ std::vector<SheetRow> SheetReader::Read(const QString& path)
 
 std::vector<SheetRow> SheetReader::ReadXlsx(const QString& path)
 {
-    const Workbook book(path);
+    return ParseXlsx(ReadBytes(path), FileSource(path));
+}
+
+std::vector<SheetRow> SheetReader::ParseXlsx(const QByteArray& bytes, const QString& source)
+{
+    const Workbook book(bytes, source);
     std::vector<QString> shared;
     {
         pugi::xml_document doc;
@@ -195,23 +221,23 @@ std::vector<SheetRow> SheetReader::ReadXlsx(const QString& path)
         }
     }
     const std::set<int> dateStyles = DateStyles(book);
-    const QString part = FirstSheetPart(book, path);
+    const QString part = FirstSheetPart(book, source);
     pugi::xml_document sheet;
     if (!book.Load(part, sheet))
-        ReadFailed(path, QStringLiteral("缺少工作表 %1").arg(part));
+        ReadFailed(source, QStringLiteral("缺少工作表 %1").arg(part));
 
     std::vector<SheetRow> rows;
     for (const pugi::xml_node& r : sheet.child("worksheet").child("sheetData").children("row")) {
         const long long number = r.attribute("r").as_llong(qlonglong(rows.size()) + 1);
         if (number < 1 || size_t(number) > MaxRows || size_t(number) <= rows.size())
-            ReadFailed(path, QStringLiteral("行号 %1 无效").arg(number));
+            ReadFailed(source, QStringLiteral("行号 %1 无效").arg(number));
         rows.resize(size_t(number));
         SheetRow& row = rows.back();
         for (const pugi::xml_node& c : r.children("c")) {
             const pugi::xml_attribute ref = c.attribute("r");
             const int column = ref ? ColumnOf(ref.value()) : int(row.size());
             if (column < 0 || size_t(column) >= MaxColumns)
-                ReadFailed(path, QStringLiteral("单元格 %1 无效").arg(QString::fromUtf8(ref.value())));
+                ReadFailed(source, QStringLiteral("单元格 %1 无效").arg(QString::fromUtf8(ref.value())));
             if (size_t(column) >= row.size())
                 row.resize(size_t(column) + 1);
             SheetCell& cell = row[size_t(column)];
@@ -220,7 +246,7 @@ std::vector<SheetRow> SheetReader::ReadXlsx(const QString& path)
             if (type == "s") {
                 const size_t index = size_t(c.child("v").text().as_ullong(~0ull));
                 if (index >= shared.size())
-                    ReadFailed(path, QStringLiteral("单元格引用了不存在的共享字符串"));
+                    ReadFailed(source, QStringLiteral("单元格引用了不存在的共享字符串"));
                 cell = { SheetCell::Kind::Text, shared[index] };
             } else if (type == "inlineStr") {
                 cell = { SheetCell::Kind::Text, ItemText(c.child("is")) };
@@ -249,12 +275,7 @@ std::vector<SheetRow> SheetReader::ReadXlsx(const QString& path)
 
 std::vector<SheetRow> SheetReader::ReadCsv(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        ReadFailed(path, file.errorString());
-    if (file.size() > qint64(MaxPartBytes))
-        ReadFailed(path, QStringLiteral("文件过大"));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ReadBytes(path);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())

@@ -7,6 +7,7 @@
 // cells. Rows keep their place: a row the file leaves out, or one with no
 // value, is an empty row.
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -28,6 +29,8 @@ namespace SheetReader {
 std::vector<SheetRow> Read(const QString& path);
 std::vector<SheetRow> ReadXlsx(const QString& path);
 std::vector<SheetRow> ReadCsv(const QString& path);
+// A workbook's bytes; source names them in errors ("文件 records.xlsx").
+std::vector<SheetRow> ParseXlsx(const QByteArray& bytes, const QString& source = QStringLiteral("工作簿"));
 // The CSV rows of a text already decoded.
 std::vector<SheetRow> ParseCsv(const QString& text);
 
