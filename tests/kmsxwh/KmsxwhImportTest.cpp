@@ -7,7 +7,9 @@
 #include "framework/io/FileChoice.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
+#include "module/host/Qlwaitform.h"
 #include "support/Programs.h"
+#include "support/WaitWindow.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -110,6 +112,45 @@ TEST_F(KmsxwhImportTest, PreviewsEachRowsVerdictAddsTheTickedOnesAndSumsUp)
     EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
     EXPECT_TRUE(Stored().contains(QStringLiteral("3 5 2002")));
     EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|借方科目|1003"))) << "the list reloads";
+}
+
+TEST_F(KmsxwhImportTest, ACancelStopsBeforeTheNextRowAndTheSummarySaysWhere)
+{
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("records.xlsx"));
+    Python(WriteRows, { path });
+    SetFileChoiceResponder([&](const FileChoice&) { return path; });
+    struct Timing
+    {
+        Timing() { WaitJob::setTiming(std::chrono::milliseconds(0), std::chrono::milliseconds(0)); }
+        ~Timing() { WaitJob::setTiming(std::chrono::milliseconds(500), std::chrono::milliseconds(50)); }
+    } timing;
+    Open();
+    QString summary;
+    bool previewCancelled = true;
+    Application()->SetModalHook([&](TForm* form) {
+        if (form->objectName() == u"ImportPreview")
+            Press(form, previewCancelled ? "BtnCancel" : "BtnOK");
+        else if (form->objectName() == u"ImportSummary")
+            summary = form->findChild<QPlainTextEdit*>(QStringLiteral("Summary"))->toPlainText();
+    });
+    Action("actImport")->Execute();
+    EXPECT_TRUE(Calls("KMSXWH_Add_cg").isEmpty()) << "a cancelled preview adds nothing";
+
+    // 取消 on the wait window while the first row goes in.
+    previewCancelled = false;
+    service.answerWith(QStringLiteral("KMSXWH_Add_cg"), [&](const QString& params) {
+        if (QWidget* cancel = WaitCancelButton())
+            PostClick(cancel);
+        ScriptedBusinessService::Answer answer;
+        answer.outcome = database->call(QStringLiteral("KMSXWH_Add_cg"), params, answer.result, answer.error);
+        return answer;
+    });
+    Action("actImport")->Execute();
+    EXPECT_EQ(Calls("KMSXWH_Add_cg").size(), 1);
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("新增 1 条，跳过 8 条，失败 0 条。"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("第 7 行（3，借方科目，9999）：导入已取消")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("第 10 行（债券买入，5，2002）：导入已取消")));
 }
 
 TEST_F(KmsxwhImportTest, TheListsMenuOffersExportPrintImportAndTheFormat)
