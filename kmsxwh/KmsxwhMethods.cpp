@@ -199,4 +199,13 @@ qint64 DeleteRows(const Variant& selects)
     return deleted;
 }
 
+int AddQuietly(const QStringList& key, QString& error)
+{
+    Variant result;
+    const int outcome = invoke(spec(Method::Add), buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
+    if (outcome < 0 && error.isEmpty())
+        error = QStringLiteral("业务服务拒绝了这条记录，未说明原因");
+    return outcome;
+}
+
 } // namespace KmsxwhMethods

@@ -117,4 +117,9 @@ int Save(Method method, const QString& params);
 // before it. Answers the number of rows deleted.
 qint64 DeleteRows(const Variant& selects);
 
+// "KMSXWH_Add_cg" for one row of a batch that reports at its end: the
+// method's answer, and on failure its error text (a general one when the
+// service gives none); nothing is shown.
+int AddQuietly(const QStringList& key, QString& error);
+
 } // namespace KmsxwhMethods

@@ -45,4 +45,6 @@ public:
 
     // The database's current date and time as an OLE Automation date.
     virtual double databaseDate() = 0;
+    // The code of the user the service works for; empty when it has none.
+    virtual QString currentUser() const { return QString(); }
 };

@@ -48,7 +48,7 @@ public:
 
     ~StoredBusinessService() override;
 
-    QString currentUser() const { return m_user; }
+    QString currentUser() const override { return m_user; }
     void setCurrentUser(const QString& userCode) { m_user = userCode; }
 
     int call(const QString& method, const QString& params, QString& result, QString& error) override;

@@ -540,6 +540,9 @@ std::vector<quint32> textRanks(const Column& column, const std::vector<int>& row
     std::string keyBytes;
     std::vector<std::pair<size_t, size_t>> keySpans; // offset, length, by place in used
     keySpans.reserve(used.size());
+    // Keys of names and codes run to some 20 or 30 bytes: one allocation
+    // instead of one a few keys (a measured fifth of an all-distinct sort).
+    keyBytes.reserve(used.size() * 32);
     const QLocale locale;
     for (quint32 id : used) {
         const size_t offset = keyBytes.size();
