@@ -13,6 +13,8 @@ QString IniFilename;
 
 namespace {
 
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -91,9 +93,14 @@ void TqlIniFile::load()
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
-    const QByteArray content = file.readAll();
+    QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
+    // An editor that saves as UTF-8 may put a byte-order mark in front; it
+    // says how the file is encoded, and saving keeps that.
+    m_utf8 = content.startsWith(Utf8Bom);
+    if (m_utf8)
+        content.remove(0, Utf8Bom.size());
 
     const qsizetype firstBreak = content.indexOf('\n');
     if (firstBreak >= 0)
@@ -108,11 +115,21 @@ void TqlIniFile::load()
     }
 }
 
-TqlIniFile::Line TqlIniFile::parse(const QByteArray& raw)
+QString TqlIniFile::decode(const QByteArray& raw) const
+{
+    return m_utf8 ? QString::fromUtf8(raw) : Gbk::toUnicode(raw);
+}
+
+QByteArray TqlIniFile::encode(const QString& text) const
+{
+    return m_utf8 ? text.toUtf8() : Gbk::fromUnicode(text);
+}
+
+TqlIniFile::Line TqlIniFile::parse(const QByteArray& raw) const
 {
     Line line;
     line.raw = raw;
-    const QString text = Gbk::toUnicode(raw).trimmed();
+    const QString text = decode(raw).trimmed();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
         line.kind = Line::IsSection;
@@ -197,9 +214,9 @@ void TqlIniFile::WriteString(const QString& Section, const QString& Key, const Q
     qsizetype at = findKey(section, key);
     if (at >= 0) {
         const QString name = m_lines[at].key;
-        m_lines[at] = parse(Gbk::fromUnicode(name + u'=' + written));
+        m_lines[at] = parse(encode(name + u'=' + written));
     } else {
-        const Line line = parse(Gbk::fromUnicode(key + u'=' + written));
+        const Line line = parse(encode(key + u'=' + written));
         at = findSection(section);
         if (at >= 0) {
             // After the section's last key or comment, before the blank lines
@@ -213,7 +230,7 @@ void TqlIniFile::WriteString(const QString& Section, const QString& Key, const Q
         } else {
             if (!m_lines.isEmpty() && !m_lines.back().raw.trimmed().isEmpty())
                 m_lines.append(parse(QByteArray()));
-            m_lines.append(parse(Gbk::fromUnicode(u'[' + section + u']')));
+            m_lines.append(parse(encode(u'[' + section + u']')));
             m_lines.append(line);
         }
     }
@@ -238,7 +255,7 @@ void TqlIniFile::UpdateFile()
 {
     if (!m_dirty)
         return;
-    QByteArray content;
+    QByteArray content = m_utf8 ? Utf8Bom : QByteArray();
     for (const Line& line : std::as_const(m_lines)) {
         content += line.raw;
         content += m_lineEnd;
