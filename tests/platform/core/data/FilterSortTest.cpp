@@ -128,6 +128,36 @@ TEST(RecordsetFilter, MalformedExpressionNamesWhereItFailsAndKeepsTheOldFilter)
     EXPECT_TRUE(errorOf(*rs, deep).contains(QLatin1String("nested too deeply")));
 }
 
+TEST(RecordsetFilter, LikeOnALongValueTakesOnePass)
+{
+    // Every place in the value matches the pattern's piece but for its first
+    // letter: a search that starts over at each place compares 10^11
+    // characters here (it ran past any test's time limit), one pass 10^6.
+    auto rs = Recordset::create({ { QStringLiteral("vc_mc"), DataType::VarWChar } });
+    const QString piece = u'b' + QString(100'000, u'a');
+    rs->addRow({ QString(1'000'000, u'a') });
+    rs->addRow({ QString(1'000'000, u'a') + piece });
+    rs->setFilter(QStringLiteral("vc_mc LIKE '%") + piece + QStringLiteral("%'"));
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_TRUE(rs->valueAt(0, 0).toString().endsWith(piece));
+}
+
+TEST(RecordsetFilter, AnExpressionOfMoreThanAThousandComparisonsIsRefused)
+{
+    // 100,001 terms once took half a minute over ten thousand rows.
+    const auto terms = [](int count) {
+        QStringList or_;
+        for (int i = 0; i < count; ++i)
+            or_ << QStringLiteral("l_ywlb = %1").arg(i);
+        return or_.join(QLatin1String(" OR "));
+    };
+    auto rs = sample();
+    rs->setFilter(terms(1000));
+    EXPECT_EQ(codes(*rs), QStringLiteral("1001,1002,100201,6001,1121"));
+    EXPECT_EQ(errorOf(*rs, terms(1001)), QStringLiteral("筛选条件过长：一个筛选表达式最多 1000 个比较，请减少条件。"));
+    EXPECT_EQ(rs->filter(), terms(1000)) << "the filter before stays";
+}
+
 TEST(RecordsetSort, SortsStablyByFieldTypeInEitherDirection)
 {
     struct Case
