@@ -13,21 +13,6 @@ namespace {
 
 enum class Op { Eq, Ne, Lt, Gt, Le, Ge, Like };
 
-// A character for which matching with or without case is the same.
-bool caseless(QChar c)
-{
-    return c.toLower() == c && c.toUpper() == c && c.toCaseFolded() == c;
-}
-
-Qt::CaseSensitivity searchCase(QStringView text)
-{
-    for (QChar c : text) {
-        if (!caseless(c))
-            return Qt::CaseInsensitive;
-    }
-    return Qt::CaseSensitive;
-}
-
 } // namespace
 
 struct FilterExpression::Node
@@ -40,7 +25,6 @@ struct FilterExpression::Node
     bool constantNull = false;
     Variant constant; // for fields other than text, of the field's type
     QString text; // for text fields
-    Qt::CaseSensitivity textCase = Qt::CaseInsensitive;
     std::optional<LikePattern> pattern; // of LIKE
 };
 
@@ -315,7 +299,6 @@ private:
     {
         if (node.textField) {
             node.text = literalText(t);
-            node.textCase = searchCase(node.text);
             return;
         }
         Variant v;
@@ -422,7 +405,10 @@ bool evaluate(
             return false;
         if (node.textField)
             return textTest(results, index, column, row, [&](const QString& s) {
-                return holds(node.op, QStringView(s).compare(node.text, node.textCase));
+                // Without regard to case, always: a text with no letters of
+                // its own still equals and orders against letters by their
+                // folded case ("ẞ" equals "ß", "A" comes after "_").
+                return holds(node.op, QStringView(s).compare(node.text, Qt::CaseInsensitive));
             });
         return holds(node.op, Variant::compare(column.value(row), node.constant));
     }

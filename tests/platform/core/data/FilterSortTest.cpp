@@ -65,6 +65,7 @@ TEST(RecordsetFilter, SelectsTheRecordsTheExpressionAccepts)
         { "vc_km < '1002'", "1001" }, // text compares as text
         { "vc_km <= 1002", "1001,1002" }, // a number against a text field as its text: "100201" > "1002"
         { "vc_mc = 'STOCK BUY'", "1001" }, // without regard to case
+        { "vc_mc < '_'", "6001,1121" }, // "S" orders as "s", after "_", as the sort orders it
         { "vc_mc LIKE 'stock%'", "1001,1002" },
         { "vc_mc like '*SELL'", "1002" }, // a wildcard only at the start
         { "vc_mc LIKE '%o%k%'", "1001,1002" }, // wildcards anywhere
@@ -126,6 +127,24 @@ TEST(RecordsetFilter, MalformedExpressionNamesWhereItFailsAndKeepsTheOldFilter)
     }
     const QString deep = QString(300, u'(') + QStringLiteral("l_ywlb = 1") + QString(300, u')');
     EXPECT_TRUE(errorOf(*rs, deep).contains(QLatin1String("nested too deeply")));
+}
+
+TEST(RecordsetFilter, AValueWithoutLettersOfItsOwnStillComparesWithoutRegardToCase)
+{
+    // "ß" has no other case of its own, yet the capital "ẞ" folds to it.
+    auto rs = Recordset::create({ { QStringLiteral("t"), DataType::VarWChar } });
+    for (const char* t : { "ẞ", "ß", "SS", "_", "A" })
+        rs->addRow({ QString::fromUtf8(t) });
+    const auto shown = [&](const char* filter) {
+        rs->setFilter(QString::fromUtf8(filter));
+        QStringList out;
+        for (qsizetype i = 0; i < rs->recordCount(); ++i)
+            out << rs->valueAt(i, 0).toString();
+        return out.join(u',');
+    };
+    EXPECT_EQ(shown("t = 'ß'"), "ẞ,ß");
+    EXPECT_EQ(shown("t LIKE '%ß'"), "ẞ,ß");
+    EXPECT_EQ(shown("t > '_'"), "ẞ,ß,SS,A");
 }
 
 TEST(RecordsetFilter, LikeOnALongValueTakesOnePass)
