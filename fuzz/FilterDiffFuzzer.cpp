@@ -87,23 +87,8 @@ bool likeReference(const QString& pattern, const QString& text)
 
 bool holds(Op op, int c)
 {
-    switch (op) {
-    case Op::Eq:
-        return c == 0;
-    case Op::Ne:
-        return c != 0;
-    case Op::Lt:
-        return c < 0;
-    case Op::Gt:
-        return c > 0;
-    case Op::Le:
-        return c <= 0;
-    case Op::Ge:
-        return c >= 0;
-    case Op::Like:
-        break;
-    }
-    return false;
+    const bool byOp[] = { c == 0, c != 0, c < 0, c > 0, c <= 0, c >= 0 };
+    return byOp[int(op)];
 }
 
 template<typename T>
