@@ -8,9 +8,11 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 // A file for one input of a harness, removed when the input is done so that
-// a run leaves nothing behind. On tmpfs where there is one: the safe save
-// syncs the file at every input.
+// a run leaves nothing behind. By name, on tmpfs where there is one: the safe
+// save syncs the file at every input.
 class ScratchFile
 {
 public:
@@ -18,6 +20,8 @@ public:
         : m_path(base() + QStringLiteral("/fuzz_%1_%2.ini").arg(QLatin1String(name)).arg(::getpid()))
     {
     }
+    // A file at a path the code under test looks for by itself.
+    explicit ScratchFile(QString path) : m_path(std::move(path)) { }
     ~ScratchFile() { QFile::remove(m_path); }
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
