@@ -105,13 +105,22 @@ void TqlIniFile::load()
     const qsizetype firstBreak = content.indexOf('\n');
     if (firstBreak >= 0)
         m_lineEnd = firstBreak > 0 && content[firstBreak - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
-    QList<QByteArray> raws = content.split('\n');
-    if (content.endsWith('\n'))
-        raws.removeLast();
-    for (QByteArray& raw : raws) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        m_lines.append(parse(raw));
+    // A line ends at CR LF, LF or a CR alone, as Windows reads it: a value
+    // never holds a line break, which writing one refuses. Each line keeps
+    // its own end, so that the lines the program does not change are written
+    // back byte for byte.
+    const qsizetype n = content.size();
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = start;
+        while (end < n && content[end] != '\n' && content[end] != '\r')
+            ++end;
+        const qsizetype next = end < n && content[end] == '\r' && end + 1 < n && content[end + 1] == '\n'
+            ? end + 2
+            : std::min(end + 1, n);
+        Line line = parse(content.mid(start, end - start));
+        line.end = content.mid(end, next - end);
+        m_lines.append(std::move(line));
+        start = next;
     }
 }
 
@@ -214,7 +223,9 @@ void TqlIniFile::WriteString(const QString& Section, const QString& Key, const Q
     qsizetype at = findKey(section, key);
     if (at >= 0) {
         const QString name = m_lines[at].key;
+        const QByteArray end = m_lines[at].end;
         m_lines[at] = parse(encode(name + u'=' + written));
+        m_lines[at].end = end;
     } else {
         const Line line = parse(encode(key + u'=' + written));
         at = findSection(section);
@@ -258,7 +269,7 @@ void TqlIniFile::UpdateFile()
     QByteArray content = m_utf8 ? Utf8Bom : QByteArray();
     for (const Line& line : std::as_const(m_lines)) {
         content += line.raw;
-        content += m_lineEnd;
+        content += line.end.isEmpty() ? m_lineEnd : line.end;
     }
     writeFileSafely(m_fileName, content);
     m_dirty = false;

@@ -63,6 +63,7 @@ private:
     struct Line
     {
         QByteArray raw; // the line as it stands in the file, without line end
+        QByteArray end; // its line end in the file; empty: the file's usual one
         QString section; // for a section line: its name
         QString key; // for a key line: its name
         QString value; // for a key line: its value as read

@@ -135,6 +135,22 @@ TEST_F(IniFile, AByteOrderMarkReadsTheFirstSectionAsUtf8AndIsKept)
     EXPECT_EQ(contents().toStdString(), (utf8 + "Name=筛选\r\n").toStdString());
 }
 
+TEST_F(IniFile, ACarriageReturnAloneEndsALineAndIsKept)
+{
+    // The value once read as "v2\r=FieldName3=vc_mc", which saving it again refused.
+    const QByteArray lone = "[LastSelect]\r\nFieldValue2=v2\r=FieldName3=vc_mc\r\nFieldName4=x\r\n";
+    write(lone);
+    {
+        TqlIniFile ini(path);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"), QString()), "v2");
+        EXPECT_EQ(ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldName4"), QString()), "x");
+        ini.WriteString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"),
+            ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"), QString()) + u'!');
+    }
+    EXPECT_EQ(contents().toStdString(),
+        "[LastSelect]\r\nFieldValue2=v2!\r=FieldName3=vc_mc\r\nFieldName4=x\r\n");
+}
+
 TEST_F(IniFile, ValuesReadBackAsWritten)
 {
     const QString values[] = {
