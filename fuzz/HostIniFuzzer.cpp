@@ -5,16 +5,15 @@
 // travels as an OLE date and as the host's date text without changing.
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzHost.h"
 #include "fuzz/ScratchFile.h"
 #include "host/app/HostColourScheme.h"
 #include "module/host/Qldateutils.h"
 #include "module/host/Qliniutils.h"
 #include "module/qlPubUtils.h"
-#include "platform/core/Library.h"
 #include "platform/core/Variant.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <array>
 
@@ -78,10 +77,7 @@ void checkAccountDate(const QString& path)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    // The host's database date from the local clock: no host library.
-    static QTemporaryDir noLibraries;
-    Library::setSearchFolder(noLibraries.path());
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    WithoutHostLibrariesOrMessages();
     return 0;
 }
 

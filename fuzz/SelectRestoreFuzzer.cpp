@@ -8,19 +8,18 @@
 
 #include "framework/BaseListFrame_Select.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzHost.h"
 #include "fuzz/ScratchFile.h"
 #include "module/host/Qlcalendar.h"
 #include "module/host/Qlctrls.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Gbk.h"
-#include "platform/core/Library.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/Edit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -113,10 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    // The account date from the local clock, with no host library or ini.
-    static QTemporaryDir noLibraries;
-    Library::setSearchFolder(noLibraries.path());
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    WithoutHostLibrariesOrMessages();
     return 0;
 }
 
