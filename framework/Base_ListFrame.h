@@ -22,6 +22,7 @@ class TColumnEh;
 class TDataSource;
 class TDBGridEh;
 class TImageList;
+class TListLayout;
 class TMenuItem;
 class TPopupMenu;
 class TVariantList;
@@ -187,6 +188,19 @@ public:
     virtual void RefreshAndLocate(Variant NodeID);
     void RefreshList();
 
+    // Whether the frame keeps its user's layout (columns, sort) in the user's
+    // ini file: restored at the first load, saved when the frame goes, reset
+    // by "恢复默认列设置" in the column sub-menu.
+    bool RememberLayout() const { return FLayout != nullptr; }
+    void SetRememberLayout(bool value);
+    void ResetLayout(QObject* Sender);
+
+    // The rows as the grid shows them, to a file the user chooses (XLSX or
+    // CSV), or in a print preview; heading names the list (its window's
+    // title and what it shows) on the sheet and the pages.
+    void ExportRows(const QString& heading);
+    void PrintRows(const QString& heading);
+
     // The keys of the ticked rows; exists exactly in multi-select mode.
     TVariantList* Selects() const { return FSelects.get(); }
 
@@ -303,4 +317,5 @@ private:
     TColCellParamsEh FCellParams;
     bool FbShowSerialNO = false;
     bool FRecordsetKeys = false;
+    std::unique_ptr<TListLayout> FLayout;
 };

@@ -4,8 +4,8 @@
 // must be exactly those the reference accepts.
 //
 // The reference says what the expression means in the plainest way: text
-// ordered as its case-folded form (in UTF-16 code units, as the sort orders
-// it), LIKE by a table over pattern and text positions, numbers and dates
+// ordered as its case-folded form (in UTF-16 code units, as Qt compares
+// text without regard to case), LIKE by a table over pattern and text positions, numbers and dates
 // by value, Null failing every comparison but = NULL and <> NULL.
 
 #include "fuzz/FuzzCheck.h"

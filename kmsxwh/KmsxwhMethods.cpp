@@ -3,6 +3,7 @@
 #include "module/host/Dllinterface.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlctrls.h"
+#include "module/host/Qlwaitform.h"
 #include "module/host/Qlwinutils.h"
 #include "module/host/Qlxmloperate.h"
 #include "platform/core/Gbk.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kExclamation = 48;
 constexpr int kStop = 16;
+constexpr int kInformation = 64;
 
 const QStringList keyNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km") };
 const QStringList saveNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km"),
@@ -41,6 +43,19 @@ void reportFailure(const MethodSpec& method, const QString& error)
     if (error.isEmpty() && !method.reportEmptyError)
         return;
     qlMsgBox(error, QString::fromUtf8(method.failureTitle), method.failureStyle);
+}
+
+// One call through the gateway, unreported: `result` is cleared on failure.
+int invoke(const MethodSpec& m, const QString& params, Variant& result, QString& error)
+{
+    result = Variant();
+    error.clear();
+    const int outcome = m.overload == Overload::ByteStrings
+        ? BussinessMethod(QByteArray(m.name), Gbk::fromUnicode(params), result, error)
+        : BussinessMethod(QString::fromUtf8(m.name), params, result, error);
+    if (outcome < 0)
+        result = Variant();
+    return outcome;
 }
 
 } // namespace
@@ -71,22 +86,40 @@ QStringList keyTexts(const Variant& nodeId)
 int call(Method method, const QString& params, Variant& result, QString& error)
 {
     const MethodSpec& m = spec(method);
-    result = Variant();
-    error.clear();
-    const int outcome = m.overload == Overload::ByteStrings
-        ? BussinessMethod(QByteArray(m.name), Gbk::fromUnicode(params), result, error)
-        : BussinessMethod(QString::fromUtf8(m.name), params, result, error);
-    if (outcome < 0) {
-        result = Variant();
+    const int outcome = invoke(m, params, result, error);
+    if (outcome < 0)
         reportFailure(m, error);
-    }
+    else if (!error.isEmpty())
+        // A notice that came with the result, such as rows left out.
+        qlMsgBox(error, QString::fromUtf8(m.failureTitle), kExclamation);
     return outcome;
+}
+
+bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset)
+{
+    const MethodSpec& m = spec(method);
+    QByteArray result;
+    QString error;
+    if (BussinessMethodUtf8(QString::fromUtf8(m.name), params, result, error) < 0) {
+        reportFailure(m, error);
+        return false;
+    }
+    UTF8XmlToRecordSet(result, recordset);
+    return true;
 }
 
 RecordsetPtr records(const Variant& result)
 {
     RecordsetPtr recordset;
-    const QByteArray text = Gbk::fromUnicode(result.toString());
+    qsizetype replaced = 0;
+    const QByteArray text = Gbk::fromUnicode(result.toString(), &replaced);
+    // The record set takes code page 936: a character it cannot hold comes
+    // out as "?", which the user is told rather than shown as the name.
+    if (replaced > 0)
+        qlMsgBox(QStringLiteral("返回的数据中有 %1 个字符无法用 GBK 字符集显示，已显示为“?”。"
+                                "请在相应的维护功能中修改这些名称。")
+                     .arg(replaced),
+            QStringLiteral("字符无法显示"), kExclamation);
     XmlToRecordSet(text.constData(), recordset);
     return recordset;
 }
@@ -122,22 +155,12 @@ void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
 
 bool LoadList(const QString& params, RecordsetPtr& recordset)
 {
-    Variant result;
-    QString error;
-    if (call(Method::List, params, result, error) < 0)
-        return false;
-    recordset = records(result);
-    return true;
+    return callForRecords(Method::List, params, recordset);
 }
 
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset)
 {
-    Variant result;
-    QString error;
-    if (call(Method::Item, buildParams(Method::Item, key), result, error) < 0)
-        return false;
-    recordset = records(result);
-    return true;
+    return callForRecords(Method::Item, buildParams(Method::Item, key), recordset);
 }
 
 int Save(Method method, const QString& params)
@@ -147,22 +170,42 @@ int Save(Method method, const QString& params)
     return call(method, params, result, error);
 }
 
-bool DeleteRows(const Variant& selects)
+qint64 DeleteRows(const Variant& selects)
 {
     const MethodSpec& m = spec(Method::Del);
-    bool deleted = false;
-    const qint64 rows = selects.count() > 0 ? selects.at(0).toInt() : 0;
+    const qint64 rows
+        = selects.count() > 0 ? qBound<qint64>(0, selects.at(0).toInt(), selects.count() - 1) : 0;
     // One document for all rows: each row overwrites the three names.
     TXMLOperator xml(QString::fromUtf8(m.document));
-    for (qint64 i = 1; i <= rows && i < selects.count(); ++i) {
-        xml.SetElement(QString(), m.names, keyTexts(selects.at(i)), QString(), 0);
+    WaitJob job(QStringLiteral("正在删除所选的记录..."), rows);
+    qint64 deleted = 0;
+    bool failed = false;
+    QString error;
+    for (; deleted < rows && job.step(deleted); ++deleted) {
+        xml.SetElement(QString(), m.names, keyTexts(selects.at(deleted + 1)), QString(), 0);
         Variant result;
-        QString error;
-        if (call(Method::Del, xml.DOMDocument().xml(), result, error) < 0)
+        if (invoke(m, xml.DOMDocument().xml(), result, error) < 0) {
+            failed = true;
             break;
-        deleted = true;
+        }
     }
+    // The window goes first, so that no box hides behind it.
+    job.finish();
+    const QString done = job.summary(QStringLiteral("已删除"), deleted);
+    if (failed)
+        reportFailure(m, rows > 1 ? (error.isEmpty() ? done : error + u'\n' + done) : error);
+    else if (job.shown())
+        qlMsgBox(done, QStringLiteral("批量删除"), kInformation);
     return deleted;
+}
+
+int AddQuietly(const QStringList& key, QString& error)
+{
+    Variant result;
+    const int outcome = invoke(spec(Method::Add), buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
+    if (outcome < 0 && error.isEmpty())
+        error = QStringLiteral("业务服务拒绝了这条记录，未说明原因");
+    return outcome;
 }
 
 } // namespace KmsxwhMethods

@@ -14,6 +14,8 @@ QString IniFilename;
 namespace {
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
+// Far above what any ini file of the host holds.
+constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -90,12 +92,14 @@ void TqlIniFile::load()
 {
     if (m_fileName.isEmpty() || !QFile::exists(m_fileName))
         return;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
+    // Only a regular file of a size an ini file has: a FIFO would block the
+    // reader and /dev/zero would never end.
+    QByteArray content;
+    try {
+        content = readRegularFile(m_fileName, kMaxIniBytes);
+    } catch (const QlError& error) {
+        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, error.message()));
+    }
     // An editor that saves as UTF-8 may put a byte-order mark in front; it
     // says how the file is encoded, and saving keeps that.
     m_utf8 = content.startsWith(Utf8Bom);
@@ -196,6 +200,19 @@ int TqlIniFile::ReadInteger(const QString& Section, const QString& Key, int Defa
 bool TqlIniFile::SectionExists(const QString& Section) const
 {
     return findSection(Section) >= 0;
+}
+
+QStringList TqlIniFile::ReadSection(const QString& Section) const
+{
+    QStringList keys;
+    const qsizetype start = findSection(Section);
+    if (start < 0)
+        return keys;
+    for (qsizetype i = start + 1; i < m_lines.size() && m_lines[i].kind != Line::IsSection; ++i) {
+        if (m_lines[i].kind == Line::IsKey && !keys.contains(m_lines[i].key, Qt::CaseInsensitive))
+            keys << m_lines[i].key; // the first key of a name is the one read
+    }
+    return keys;
 }
 
 bool TqlIniFile::ValueExists(const QString& Section, const QString& Key) const

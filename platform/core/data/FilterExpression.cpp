@@ -407,7 +407,7 @@ bool evaluate(
             return textTest(results, index, column, row, [&](const QString& s) {
                 // Without regard to case, always: a text with no letters of
                 // its own still equals and orders against letters by their
-                // folded case ("ẞ" equals "ß", "A" comes after "_").
+                // folded case ("ẞ" equals "ß", "A" comes after "_" as "a").
                 return holds(node.op, QStringView(s).compare(node.text, Qt::CaseInsensitive));
             });
         return holds(node.op, Variant::compare(column.value(row), node.constant));

@@ -1,12 +1,15 @@
 #include "platform/core/data/RecordStore.h"
 
 #include "platform/core/data/FilterExpression.h"
+#include "platform/core/text/Collation.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 Column::Column(const FieldDef& field)
 {
@@ -88,37 +91,48 @@ quint32 Column::addText(QString&& value)
 
 quint32 Column::internText(QString&& value)
 {
-    // A field whose texts nearly all differ (a key) gives each its own
-    // string: looking up would cost more than it saves.
-    if (m_textIds.size() >= 16384 && m_texts.size() * 8 > m_textIds.size() * 7) {
-        m_texts.push_back(std::move(value));
-        return quint32(m_texts.size() - 1);
-    }
     // Room for the strings added since the last lookup and the new one at
     // under half full, so that probes stay short.
-    if ((m_texts.size() + 1) * 2 > m_textSlots.size()) {
-        m_textSlots.assign(std::bit_ceil(std::max<size_t>((m_texts.size() + 1) * 4, 64)), 0);
-        m_textsInSlots = 1;
+    if ((m_slotted + (m_texts.size() - m_textsInSlots) + 1) * 2 > m_textSlots.size()) {
+        std::vector<quint32> old(std::bit_ceil(std::max<size_t>((m_slotted + 1) * 4, 64)), 0);
+        old.swap(m_textSlots);
+        const size_t mask = m_textSlots.size() - 1;
+        for (quint32 id : old) {
+            if (id == 0)
+                continue;
+            size_t slot = size_t(qHash(m_texts[id])) & mask;
+            while (m_textSlots[slot] != 0)
+                slot = (slot + 1) & mask;
+            m_textSlots[slot] = id;
+        }
     }
     const size_t mask = m_textSlots.size() - 1;
-    for (; m_textsInSlots < m_texts.size(); ++m_textsInSlots) {
+    for (; m_textsInSlots < m_texts.size(); ++m_textsInSlots, ++m_slotted) {
         size_t slot = size_t(qHash(m_texts[m_textsInSlots])) & mask;
         while (m_textSlots[slot] != 0)
             slot = (slot + 1) & mask;
         m_textSlots[slot] = quint32(m_textsInSlots);
     }
-    size_t slot = size_t(qHash(value)) & mask;
+    const size_t hash = qHash(value);
+    size_t slot = hash & mask;
     for (; m_textSlots[slot] != 0; slot = (slot + 1) & mask) {
         const QString& known = m_texts[m_textSlots[slot]];
         // A null string and an empty one are equal to QString; keep them
         // apart so that each row reads back what it was given.
-        if (known == value && known.isNull() == value.isNull())
+        if (known == value && known.isNull() == value.isNull()) {
+            m_repeats.looked(true, hash);
             return m_textSlots[slot];
+        }
     }
+    m_repeats.looked(false, hash);
     m_texts.push_back(std::move(value));
-    m_textSlots[slot] = quint32(m_texts.size() - 1);
+    const auto id = quint32(m_texts.size() - 1);
+    if (m_repeats.adds(m_slotted)) {
+        m_textSlots[slot] = id;
+        ++m_slotted;
+    }
     m_textsInSlots = m_texts.size();
-    return m_textSlots[slot];
+    return id;
 }
 
 void Column::append(const Variant& value)
@@ -506,31 +520,11 @@ struct SortColumn
     }
 };
 
-// The text with its case folded: the text itself when folding changes
-// nothing (codes and most names), so that no string is copied.
-QStringView foldedView(const QString& text, std::vector<QString>& folded)
-{
-    bool plain = true;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 ? true : (u >= 'A' && u <= 'Z')) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return text;
-    QString f = text.toCaseFolded();
-    if (f.constData() == text.constData())
-        return text;
-    folded.push_back(std::move(f));
-    return folded.back(); // the characters stay where they are when the vector grows
-}
-
 // The rank of each of a text column's strings that the rows use, in the
-// order of the strings without regard to case; strings equal so share a rank.
-// Only the distinct strings are folded and sorted, so a sort of many rows
-// over few texts costs little more than a pass over the rows.
+// order of the user's locale without regard to case (Collation); strings
+// equal so share a rank. Only the distinct strings get a sort key and are
+// sorted, so a sort of many rows over few texts costs little more than a
+// pass over the rows.
 std::vector<quint32> textRanks(const Column& column, const std::vector<int>& rows, quint32* rankCount)
 {
     const std::vector<QString>& texts = column.texts();
@@ -543,19 +537,31 @@ std::vector<quint32> textRanks(const Column& column, const std::vector<int>& row
             used.push_back(id);
         }
     }
-    std::vector<QString> folded;
-    std::vector<std::pair<QStringView, quint32>> keyed;
-    keyed.reserve(used.size());
-    for (quint32 id : used)
-        keyed.emplace_back(foldedView(texts[id], folded), id);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    quint32 rank = 0;
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i - 1].first != keyed[i].first)
-            ++rank;
-        ranks[keyed[i].second] = rank;
+    std::string keyBytes;
+    std::vector<std::pair<size_t, size_t>> keySpans; // offset, length, by place in used
+    keySpans.reserve(used.size());
+    // Keys of names and codes run to some 20 or 30 bytes: one allocation
+    // instead of one a few keys (a measured fifth of an all-distinct sort).
+    keyBytes.reserve(used.size() * 32);
+    const QLocale locale;
+    for (quint32 id : used) {
+        const size_t offset = keyBytes.size();
+        keySpans.emplace_back(offset, Collation::appendSortKey(texts[id], keyBytes, locale));
     }
-    *rankCount = keyed.empty() ? 0 : rank + 1;
+    const auto key = [&](size_t i) {
+        return std::string_view(keyBytes).substr(keySpans[i].first, keySpans[i].second);
+    };
+    std::vector<size_t> byKey(used.size());
+    for (size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    quint32 rank = 0;
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && key(byKey[i - 1]) != key(byKey[i]))
+            ++rank;
+        ranks[used[byKey[i]]] = rank;
+    }
+    *rankCount = byKey.empty() ? 0 : rank + 1;
     return ranks;
 }
 
@@ -663,9 +669,10 @@ int compareForSort(const RecordStore& store, const std::vector<RecordView::SortK
         } else {
             switch (keyKindOf(store.fields[key.field].type)) {
             case KeyKind::Text: {
-                std::vector<QString> folded;
-                const QStringView x = foldedView(column.textAt(a), folded);
-                const QStringView y = foldedView(column.textAt(b), folded);
+                std::string x;
+                std::string y;
+                Collation::appendSortKey(column.textAt(a), x);
+                Collation::appendSortKey(column.textAt(b), y);
                 c = x < y ? -1 : (y < x ? 1 : 0);
                 break;
             }

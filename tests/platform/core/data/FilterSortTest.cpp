@@ -65,7 +65,7 @@ TEST(RecordsetFilter, SelectsTheRecordsTheExpressionAccepts)
         { "vc_km < '1002'", "1001" }, // text compares as text
         { "vc_km <= 1002", "1001,1002" }, // a number against a text field as its text: "100201" > "1002"
         { "vc_mc = 'STOCK BUY'", "1001" }, // without regard to case
-        { "vc_mc < '_'", "6001,1121" }, // "S" orders as "s", after "_", as the sort orders it
+        { "vc_mc < '_'", "6001,1121" }, // "S" compares as "s", after "_"
         { "vc_mc LIKE 'stock%'", "1001,1002" },
         { "vc_mc like '*SELL'", "1002" }, // a wildcard only at the start
         { "vc_mc LIKE '%o%k%'", "1001,1002" }, // wildcards anywhere
