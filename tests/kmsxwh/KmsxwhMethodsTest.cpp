@@ -255,6 +255,43 @@ TEST(LoadCategories, AFailureOrNoResultLeavesTheBoxEmpty)
     }
 }
 
+// Names that reach the window changed, or rows the service had to leave out,
+// are told in a box; the rows that could be read still load.
+TEST(LoadCategories, ChangedOrLeftOutNamesAreToldAndTheRestLoads)
+{
+    struct Row
+    {
+        const char* shows;
+        QList<std::pair<int, QString>> categories;
+        QString notice;
+        QStringList captions;
+        QString boxPart; // empty: no box
+    };
+    const Row rows[] = {
+        { "two characters code page 936 cannot hold",
+            { { 3, QStringLiteral("股票\U0001F600") }, { 7, QStringLiteral("주") } }, {},
+            { QStringLiteral("股票?"), QStringLiteral("?") }, QStringLiteral("2 个字符") },
+        { "a category the service left out", { { 3, QStringLiteral("股票买卖") } },
+            QStringLiteral("业务类别（编号 5）的名称含有无法识别的字符"), { QStringLiteral("股票买卖") },
+            QStringLiteral("编号 5") },
+        { "names it can hold", { { 3, QStringLiteral("股票买卖") } }, {}, { QStringLiteral("股票买卖") },
+            {} },
+    };
+    for (const Row& row : rows) {
+        ScriptedBusinessService service;
+        service.answer(QStringLiteral("KMSXWH_ywlbList"), 0, categoriesXml(row.categories), row.notice);
+        Boxes boxes;
+        TqlComboBoxValue box(nullptr);
+        LoadCategories(&box, CategoryListing::WithoutZero);
+        EXPECT_EQ(box.Items().ToStringList(), row.captions) << row.shows;
+        ASSERT_EQ(boxes.shown.size(), row.boxPart.isEmpty() ? 0 : 1) << row.shows;
+        if (!row.boxPart.isEmpty()) {
+            EXPECT_TRUE(boxes.shown[0].text.contains(row.boxPart)) << row.shows << ": " << boxes.shown[0];
+            EXPECT_EQ(boxes.shown[0].style, 48) << row.shows;
+        }
+    }
+}
+
 TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailureAndSayingWhatWasDone)
 {
     const Variant selects(
