@@ -46,7 +46,8 @@ FieldDef field(const char* name, DataType type, int size = 0)
     return def;
 }
 
-// The fields of a filter record; the item result has the first three.
+// The fields of a filter record; the item result has the first three, the
+// list the account's name besides.
 const QList<FieldDef>& recordFields()
 {
     static const QList<FieldDef> fields = {
@@ -54,6 +55,7 @@ const QList<FieldDef>& recordFields()
         field("l_jdfx", DataType::Integer),
         field("vc_km", DataType::VarWChar, kMaxAccountBytes),
         field("vc_mc", DataType::VarWChar),
+        field("vc_kmmc", DataType::VarWChar),
     };
     return fields;
 }
@@ -76,6 +78,15 @@ int SqliteBusinessService::listCategories(QString& result)
     return 0;
 }
 
+int SqliteBusinessService::listAccounts(QString& result)
+{
+    static const QList<FieldDef> fields
+        = { field("vc_km", DataType::VarWChar, kMaxAccountBytes), field("vc_kmmc", DataType::VarWChar) };
+    SqliteStatement query(*m_db, "SELECT vc_km, vc_kmmc FROM kmdm ORDER BY vc_km");
+    result = recordSetXml(query, fields);
+    return 0;
+}
+
 int SqliteBusinessService::listRecords(const ParamDocument& params, QString& result, QString& error)
 {
     if (!params.has(QStringLiteral("ywlb")))
@@ -84,7 +95,7 @@ int SqliteBusinessService::listRecords(const ParamDocument& params, QString& res
     // No category chosen (the category list could not be loaded): nothing to
     // show, which the empty list says without a second error message.
     if (text.isEmpty()) {
-        SqliteStatement none(*m_db, "SELECT l_ywlb, l_jdfx, vc_km, '' FROM kmsx WHERE 0");
+        SqliteStatement none(*m_db, "SELECT l_ywlb, l_jdfx, vc_km, '', '' FROM kmsx WHERE 0");
         result = recordSetXml(none, recordFields());
         return 0;
     }
@@ -97,14 +108,15 @@ int SqliteBusinessService::listRecords(const ParamDocument& params, QString& res
         error = QStringLiteral("业务类别「%1」不存在，请刷新业务类别后重试").arg(text);
         return BadValue;
     }
-    // Category 0 stands for every category.
+    // Category 0 stands for every category. Every record's account is in
+    // the chart (a foreign key), so the inner join loses none.
     SqliteStatement query(*m_db,
-        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb "
+        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
                     "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
-                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb WHERE k.l_ywlb = ?1 "
-                    "ORDER BY k.l_jdfx, k.vc_km");
+                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
+                    "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
     if (ywlb != 0)
         query.bind(1, ywlb);
     result = recordSetXml(query, recordFields());

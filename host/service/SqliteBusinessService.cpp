@@ -33,6 +33,8 @@ int SqliteBusinessService::call(const QString& method, const QString& params, QS
     try {
         if (method == QLatin1String("KMSXWH_ywlbList"))
             return listCategories(result);
+        if (method == QLatin1String("KMSXWH_kmList"))
+            return listAccounts(result);
         ParamDocument document;
         const bool known = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item")
             || method == QLatin1String("KMSXWH_Add_cg") || method == QLatin1String("KMSXWH_Edit_cg")

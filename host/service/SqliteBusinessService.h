@@ -11,8 +11,9 @@ class SqliteDatabase;
 
 // The host's business service on an SQLite database file: the account filter
 // methods ("KMSXWH_ywlbList", "KMSXWH_List", "KMSXWH_Item", "KMSXWH_Add_cg",
-// "KMSXWH_Edit_cg", "KMSXWH_Del_cg"), the current user's rights, the host's
-// dictionaries and the database date.
+// "KMSXWH_Edit_cg", "KMSXWH_Del_cg"), the chart of accounts that the record
+// dialog looks codes up in ("KMSXWH_kmList"), the current user's rights, the
+// host's dictionaries and the database date.
 //
 // Every value from a parameter document reaches SQLite as a bound parameter.
 // Each write runs in one transaction and checks everything first (rights,
@@ -73,6 +74,7 @@ public:
 private:
     struct Key;
     int listCategories(QString& result);
+    int listAccounts(QString& result);
     int listRecords(const ParamDocument& params, QString& result, QString& error);
     int readRecord(const ParamDocument& params, QString& result, QString& error);
     int addRecord(const ParamDocument& params, QString& error);

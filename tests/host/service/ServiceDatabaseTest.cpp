@@ -105,7 +105,7 @@ TEST(ServiceDatabase, OlderDatabaseIsUpgradedWithItsData)
     ASSERT_EQ(
         service.call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "5" } }), result, error),
         0);
-    EXPECT_EQ(rowsOf(result), QStringList({ "5|1|1132|债券付息" }));
+    EXPECT_EQ(rowsOf(result, 4), QStringList({ "5|1|1132|债券付息" }));
     SqliteDatabase db(path);
     EXPECT_EQ(ServiceSchema::version(db), ServiceSchema::kCurrentVersion);
 }
