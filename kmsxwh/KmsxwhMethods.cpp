@@ -1,5 +1,6 @@
 #include "kmsxwh/KmsxwhMethods.h"
 
+#include "kmsxwh/AccountChart.h"
 #include "module/host/Dllinterface.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlctrls.h"
@@ -34,13 +35,29 @@ const MethodSpec specs[] = {
     { "KMSXWH_Add_cg", Overload::WideStrings, "<param/>", saveNames, {}, "添加数据", kExclamation, false },
     { "KMSXWH_Edit_cg", Overload::WideStrings, "<param/>", saveNames, {}, "修改数据", kExclamation, false },
     { "KMSXWH_Del_cg", Overload::WideStrings, "<Params/>", keyNames, {}, "删除数据", kExclamation, false },
+    { "KMSXWH_kmList", Overload::WideStrings, nullptr, {},
+        { QStringLiteral("vc_km"), QStringLiteral("vc_kmmc") }, nullptr, 0, false },
 };
 
 void reportFailure(const MethodSpec& method, const QString& error)
 {
-    if (error.isEmpty() && !method.reportEmptyError)
+    if (!method.failureTitle || (error.isEmpty() && !method.reportEmptyError))
         return;
     qlMsgBox(error, QString::fromUtf8(method.failureTitle), method.failureStyle);
+}
+
+// A call whose failure the caller reports: as call(), without the box.
+int callUnreported(Method method, const QString& params, Variant& result, QString& error)
+{
+    const MethodSpec& m = spec(method);
+    result = Variant();
+    error.clear();
+    const int outcome = m.overload == Overload::ByteStrings
+        ? BussinessMethod(QByteArray(m.name), Gbk::fromUnicode(params), result, error)
+        : BussinessMethod(QString::fromUtf8(m.name), params, result, error);
+    if (outcome < 0)
+        result = Variant();
+    return outcome;
 }
 
 } // namespace
@@ -70,16 +87,9 @@ QStringList keyTexts(const Variant& nodeId)
 
 int call(Method method, const QString& params, Variant& result, QString& error)
 {
-    const MethodSpec& m = spec(method);
-    result = Variant();
-    error.clear();
-    const int outcome = m.overload == Overload::ByteStrings
-        ? BussinessMethod(QByteArray(m.name), Gbk::fromUnicode(params), result, error)
-        : BussinessMethod(QString::fromUtf8(m.name), params, result, error);
-    if (outcome < 0) {
-        result = Variant();
-        reportFailure(m, error);
-    }
+    const int outcome = callUnreported(method, params, result, error);
+    if (outcome < 0)
+        reportFailure(spec(method), error);
     return outcome;
 }
 
@@ -97,6 +107,15 @@ const QStringList& directionNames()
         QStringLiteral("贷方科目"), QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"),
         QStringLiteral("减值损失科目") };
     return names;
+}
+
+QString describeRecord(const QString& category, int direction, const QString& code, const QString& accountName)
+{
+    const QString directionName = direction >= 0 && direction < directionNames().size()
+        ? directionNames().at(direction)
+        : QString::number(direction);
+    const QString account = accountName.isEmpty() ? code : code + QLatin1Char(' ') + accountName;
+    return category + QStringLiteral(" / ") + directionName + QStringLiteral(" / ") + account;
 }
 
 void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
@@ -147,20 +166,46 @@ int Save(Method method, const QString& params)
     return call(method, params, result, error);
 }
 
-bool DeleteRows(const Variant& selects)
+AccountChart LoadAccounts()
+{
+    Variant result;
+    QString error;
+    if (call(Method::AccountList, QString(), result, error) < 0)
+        return {};
+    const RecordsetPtr accounts = records(result);
+    const QStringList& fields = spec(Method::AccountList).resultFields;
+    if (!accounts || accounts->fieldIndex(fields.at(0)) < 0 || accounts->fieldIndex(fields.at(1)) < 0)
+        return {};
+    std::vector<AccountChart::Account> chart;
+    chart.reserve(size_t(accounts->recordCount()));
+    for (accounts->moveFirst(); !accounts->eof(); accounts->moveNext())
+        chart.push_back({ accounts->value(fields.at(0)).toString(), accounts->value(fields.at(1)).toString() });
+    return AccountChart(std::move(chart));
+}
+
+int DeleteRows(const Variant& selects)
 {
     const MethodSpec& m = spec(Method::Del);
-    bool deleted = false;
+    int deleted = 0;
     const qint64 rows = selects.count() > 0 ? selects.at(0).toInt() : 0;
     // One document for all rows: each row overwrites the three names.
     TXMLOperator xml(QString::fromUtf8(m.document));
-    for (qint64 i = 1; i <= rows && i < selects.count(); ++i) {
+    const qint64 last = std::min<qint64>(rows, selects.count() - 1);
+    for (qint64 i = 1; i <= last; ++i) {
         xml.SetElement(QString(), m.names, keyTexts(selects.at(i)), QString(), 0);
         Variant result;
         QString error;
-        if (call(Method::Del, xml.DOMDocument().xml(), result, error) < 0)
-            break;
-        deleted = true;
+        if (callUnreported(Method::Del, xml.DOMDocument().xml(), result, error) >= 0) {
+            ++deleted;
+            continue;
+        }
+        // A batch that stops says how far it came: what was deleted stays so.
+        if (last > 1) {
+            const QString progress = QStringLiteral("已删除 %1 条，其余 %2 条未删除。").arg(deleted).arg(last - deleted);
+            error = error.isEmpty() ? progress : error + QStringLiteral("\n\n") + progress;
+        }
+        reportFailure(m, error);
+        break;
     }
     return deleted;
 }

@@ -73,6 +73,8 @@ void TFramKMSXWH_List::DefineColumns()
     direction->SetPickList(KmsxwhMethods::directionNames().join(u',').split(u','));
     ApplyColumnSpec(
         FindColumn(QStringLiteral("vc_km"), true), QStringLiteral("width=120;title=科目代码;align=left"));
+    ApplyColumnSpec(
+        FindColumn(QStringLiteral("vc_kmmc"), true), QStringLiteral("width=240;title=科目名称;align=left"));
     SetSortEnabled(true);
 }
 
@@ -98,12 +100,22 @@ bool TFramKMSXWH_List::AddRecord(Variant& NodeID)
         const TXMLOperator xml(params);
         ywlb = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
     }
-    return ShowNewDialog(ywlb, NodeID);
+    QString saved;
+    const bool added = ShowNewDialog(ywlb, NodeID, &saved);
+    if (added)
+        emit Confirmed(QStringLiteral("已保存 ") + saved);
+    return added;
 }
 
 bool TFramKMSXWH_List::EditRecord(const Variant& NodeID)
 {
-    return ShowEditDialog(NodeID);
+    Variant savedNodeID;
+    QString saved;
+    if (!ShowEditDialog(NodeID, &savedNodeID, &saved))
+        return false;
+    LocateAfterChange(savedNodeID);
+    emit Confirmed(QStringLiteral("已保存 ") + saved);
+    return true;
 }
 
 bool TFramKMSXWH_List::ViewRecord(const Variant& NodeID)
@@ -122,14 +134,39 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
 
     const Variant rows = selects.at(0);
     const bool batch = MultiSelect() && rows.toInt() != 1;
+    // The single question names the record it is about.
     const int answer = batch ? qlMsgBox(QStringLiteral("当前选择的记录有") + rows.toString()
                                + QStringLiteral("条可删除，请确认是否批量删除？"),
                            QStringLiteral("批量删除"), kConfirmStyle)
-                             : qlMsgBox(QStringLiteral("请确认是否删除当前所选的记录？"),
+                             : qlMsgBox(QStringLiteral("请确认是否删除当前所选的记录？\n\n")
+                                     + DescribeRecord(selects.count() > 1 ? selects.at(1) : Variant()),
                                  QStringLiteral("确认删除"), kConfirmStyle);
     if (answer != kOK)
         return false;
-    return KmsxwhMethods::DeleteRows(selects);
+    const int deleted = KmsxwhMethods::DeleteRows(selects);
+    if (deleted > 0)
+        emit Confirmed(QStringLiteral("已删除 %1 条").arg(deleted));
+    return deleted > 0;
+}
+
+QString TFramKMSXWH_List::DescribeRecord(const Variant& NodeID) const
+{
+    const QStringList key = KmsxwhMethods::keyTexts(NodeID);
+    QString category = key.at(0);
+    QString accountName;
+    for (int row = 0; row < ADODataSet1->RecordCount(); ++row) {
+        if (NodeIDAt(row) != NodeID)
+            continue;
+        for (int field = 0; field < ADODataSet1->FieldCount(); ++field) {
+            const QString name = ADODataSet1->Fields(field)->FieldName();
+            if (name.compare(QStringLiteral("vc_mc"), Qt::CaseInsensitive) == 0)
+                category = ADODataSet1->ValueAt(row, field).toString();
+            else if (name.compare(QStringLiteral("vc_kmmc"), Qt::CaseInsensitive) == 0)
+                accountName = ADODataSet1->ValueAt(row, field).toString();
+        }
+        break;
+    }
+    return KmsxwhMethods::describeRecord(category, key.at(1).toInt(), key.at(2), accountName);
 }
 
 TBaseListFrame* stdcall CreateKMSXWH_List(

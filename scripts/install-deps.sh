@@ -9,6 +9,7 @@ packages=(
   libpugixml-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-arphic-uming fontconfig
+  python3 unicode-data libicu-dev qt6-translations-l10n
 )
 
 missing=()

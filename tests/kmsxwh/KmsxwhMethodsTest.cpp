@@ -261,12 +261,13 @@ TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailure)
         const char* shows;
         int failingCall; // 0: none
         int calls;
-        bool deleted;
+        int deleted;
+        const char* report; // the box's text; nullptr: no box
     };
     const Row rows[] = {
-        { "all rows go", 0, 3, true },
-        { "a failure part-way keeps what went before", 2, 2, true },
-        { "a failure at once deletes nothing", 1, 1, false },
+        { "all rows go", 0, 3, 3, nullptr },
+        { "a failure part-way keeps what went before", 2, 2, 1, "已被使用\n\n已删除 1 条，其余 2 条未删除。" },
+        { "a failure at once deletes nothing", 1, 1, 0, "已被使用\n\n已删除 0 条，其余 3 条未删除。" },
     };
     for (const Row& row : rows) {
         ScriptedBusinessService service;
@@ -283,7 +284,11 @@ TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailure)
         if (row.calls > 1) {
             EXPECT_EQ(describe(service.calls.at(1).params), QStringLiteral("Params ywlb=3 jdfx=2 km=1002"));
         }
-        EXPECT_EQ(boxes.shown.size(), row.failingCall ? 1 : 0) << row.shows;
+        ASSERT_EQ(boxes.shown.size(), row.report ? 1 : 0) << row.shows;
+        if (row.report) {
+            EXPECT_EQ(boxes.shown.at(0).text, QString::fromUtf8(row.report)) << row.shows;
+            EXPECT_EQ(boxes.shown.at(0).caption, QStringLiteral("删除数据"));
+        }
     }
 }
 
@@ -291,9 +296,9 @@ TEST(DeleteRows, NothingToDeleteCallsNothing)
 {
     ScriptedBusinessService service;
     service.answer(QStringLiteral("KMSXWH_Del_cg"), 0);
-    EXPECT_FALSE(DeleteRows(Variant::null()));
+    EXPECT_EQ(DeleteRows(Variant::null()), 0);
     EXPECT_TRUE(service.calls.isEmpty());
-    EXPECT_TRUE(DeleteRows(Variant(VariantArray { Variant(2), key(3, 1, "1001") })))
+    EXPECT_EQ(DeleteRows(Variant(VariantArray { Variant(2), key(3, 1, "1001") })), 1)
         << "a count beyond the rows given stops at the last one";
     EXPECT_EQ(service.calls.size(), 1);
 }

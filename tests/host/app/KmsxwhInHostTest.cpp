@@ -100,7 +100,7 @@ TEST_F(KmsxwhInHost, TheFunctionShowsTheHostsRecordsWithPicturedButtonsAndCloses
     QStringList titles;
     for (int c = 0; c < model->columnCount(); ++c)
         titles << model->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList { "业务类别", "借贷方向", "科目代码" }));
+    EXPECT_EQ(titles, (QStringList { "业务类别", "借贷方向", "科目代码", "科目名称" }));
     EXPECT_GT(model->rowCount(), 10);
 
     // Another category: only its records.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/core/text/PinyinInitials.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+// The chart of accounts as the record dialog looks account codes up in it:
+// by the exact code for the name beside the box, and by what the user typed
+// for the drop-down of candidates. Made once per dialog from the host's
+// account list; it keeps the accounts in the order they came (code order).
+class AccountChart
+{
+public:
+    struct Account
+    {
+        QString code;
+        QString name;
+    };
+
+    AccountChart() = default;
+    explicit AccountChart(std::vector<Account> accounts);
+
+    bool isEmpty() const { return m_accounts.empty(); }
+    int size() const { return int(m_accounts.size()); }
+    const Account& at(int index) const { return m_accounts[size_t(index)]; }
+
+    // The account with exactly this code; nullptr when the chart has none.
+    const Account* find(const QString& code) const;
+
+    // The indexes of the accounts that what was typed finds, in chart order,
+    // at most `limit`: a code that begins with it, a name that contains it,
+    // or a name whose pinyin initials contain it ("yhck" and "yxck" find
+    // 银行存款), ignoring case. Nothing typed finds nothing.
+    std::vector<int> search(QStringView typed, int limit) const;
+
+private:
+    std::vector<Account> m_accounts;
+    std::vector<PinyinInitials> m_initials;
+    QHash<QString, int> m_byCode;
+};
