@@ -11,6 +11,7 @@
 #include "platform/widgets/Application.h"
 
 #include <QDir>
+#include <QLocale>
 
 #include <cstdio>
 #include <memory>
@@ -19,6 +20,9 @@ int main(int argc, char** argv)
 {
     HostApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qlhost"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QLHOST_VERSION));
+    // Qt's buttons and dialogs in the program's language (确定, 取消, 是, 否).
+    Application()->InstallQtTranslations(QLocale::system());
 
     const HostOptions options = HostOptions::parse(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {

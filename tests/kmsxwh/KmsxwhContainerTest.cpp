@@ -4,6 +4,7 @@
 
 #include "module/host/Qlobjutils.h"
 #include "platform/core/data/Recordset.h"
+#include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
 
 namespace {
@@ -70,9 +71,11 @@ TEST_F(KmsxwhContainerTest, ShownItHasOneChosenListNodeAndOneListBelowTheCategor
     const QList<TBaseListFrame*> frames = window->findChildren<TBaseListFrame*>();
     ASSERT_EQ(frames.size(), 1);
     EXPECT_EQ(frames.at(0), Frame());
-    const QRect below(0, window->Panel2->geometry().bottom() + 1, window->width(),
-        window->height() - window->Panel2->geometry().bottom() - 1);
-    EXPECT_EQ(Frame()->geometry(), below);
+    const QRect between(0, window->Panel2->geometry().bottom() + 1, window->width(),
+        window->StatusBar1->geometry().top() - window->Panel2->geometry().bottom() - 1);
+    EXPECT_EQ(Frame()->geometry(), between) << "between the category bar and the status bar";
+    EXPECT_EQ(window->StatusBar1->geometry().bottom(), window->height() - 1);
+    EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 5 条"));
 
     // The first category is the host's "全部": every record.
     EXPECT_EQ(window->cbbYwlb->currentText(), QStringLiteral("全部"));
