@@ -128,7 +128,8 @@ using TComboQueryEvent = Event<void(const QString& Text, int Mode, RecordsetPtr&
 // CaptionFields joined by blanks its caption.
 //
 // Writing Value finds the record with that value (through OnQuery with
-// Mode 1 in query mode) and puts it at the top of the list when it is not
+// Mode 1 in query mode, among all the records in local mode, whatever the
+// last search kept) and puts it at the top of the list when it is not
 // there; an empty or unknown value changes nothing. Apostrophes and double
 // quotes cannot be typed; pasted text is searched for as it stands.
 class TqlComboBoxValueEn : public TqlComboBoxValueW
