@@ -12,6 +12,7 @@
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
 #include "platform/widgets/grid/ColumnEh.h"
+#include "platform/widgets/grid/DBGridEh.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     acFind->SetEnabled(false);
     acFind->SetShortCut(QKeySequence());
     acFind->SetVisible(false);
+    // The grid is read-only and selects whole rows: Tab leaves it for the
+    // window's next field instead of walking its cells.
+    DBGridEh1->SetOptions(DBGridEh1->Options() & ~dgTabs);
 
     auto idle = [this](const char* name, const QString& caption) {
         auto* action = new TAction(this, ActionList1);
