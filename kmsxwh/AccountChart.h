@@ -39,6 +39,11 @@ public:
 
 private:
     std::vector<Account> m_accounts;
+    // Codes and names case-folded once, so that a search compares them as
+    // they stand with the typed text folded the same way (a comparison that
+    // folds as it goes costs most of a search).
+    std::vector<QString> m_foldedCodes;
+    std::vector<QString> m_foldedNames;
     std::vector<PinyinInitials> m_initials;
     QHash<QString, int> m_byCode;
 };

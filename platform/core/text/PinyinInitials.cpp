@@ -36,7 +36,9 @@ quint64 plainSet(char32_t c)
     return 0;
 }
 
-std::vector<quint64> setsOf(QStringView text)
+// The set of each character of a text; with `readings` a Han character
+// stands for the initials of its readings, else for nothing.
+std::vector<quint64> setsOf(QStringView text, bool readings)
 {
     std::vector<quint64> sets;
     sets.reserve(size_t(text.size()));
@@ -47,21 +49,35 @@ std::vector<quint64> setsOf(QStringView text)
             ++i;
         }
         const quint64 plain = plainSet(c);
-        sets.push_back(plain ? plain : Pinyin::initials(c));
+        sets.push_back(plain || !readings ? plain : Pinyin::initials(c));
     }
     return sets;
 }
 
 } // namespace
 
-PinyinInitials::PinyinInitials(QStringView text) : m_sets(setsOf(text)) { }
+PinyinInitials::PinyinInitials(QStringView text) : m_sets(setsOf(text, true))
+{
+    for (quint64 set : m_sets)
+        m_all |= set;
+}
+
+PinyinInitials PinyinInitials::Typed(QStringView typed)
+{
+    PinyinInitials letters;
+    letters.m_sets = setsOf(typed, false);
+    for (quint64 set : letters.m_sets)
+        letters.m_all |= set;
+    return letters;
+}
 
 bool PinyinInitials::contains(const PinyinInitials& typed) const
 {
     const std::vector<quint64>& wanted = typed.m_sets;
     if (wanted.empty())
         return true;
-    if (std::find(wanted.begin(), wanted.end(), 0) != wanted.end() || wanted.size() > m_sets.size())
+    if ((typed.m_all & ~m_all) != 0 || wanted.size() > m_sets.size()
+        || std::find(wanted.begin(), wanted.end(), 0) != wanted.end())
         return false;
     for (size_t start = 0; start + wanted.size() <= m_sets.size(); ++start) {
         size_t i = 0;

@@ -24,14 +24,17 @@ LetterSet initials(char32_t character);
 // or a digit (lower case). Other characters (punctuation, blanks) match no
 // typed letter.
 //
-// What the user typed is made the same way, once for a search:
+// What the user typed is made once for a search by Typed, where only Latin
+// letters and digits stand for themselves:
 //
-//   PinyinInitials(u"银行存款").contains(PinyinInitials(u"yxck"))   // true, and "yhck" too
+//   PinyinInitials(u"银行存款").contains(PinyinInitials::Typed(u"yxck"))   // true, and "yhck" too
 class PinyinInitials
 {
 public:
     PinyinInitials() = default;
     explicit PinyinInitials(QStringView text);
+    // Typed text: a Han character in it is no initial and matches nothing.
+    static PinyinInitials Typed(QStringView typed);
 
     // Whether the typed letters and digits match the initials of a run of
     // consecutive characters anywhere in this text, ignoring case. Nothing
@@ -44,4 +47,7 @@ private:
     // One entry per character: a letter set, or for a digit the bit above
     // the letters that stands for it.
     std::vector<quint64> m_sets;
+    // Every set's bits together: a typed letter outside them rules the text
+    // out without a scan, which is the answer for most texts of a long list.
+    quint64 m_all = 0;
 };

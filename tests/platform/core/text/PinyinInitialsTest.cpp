@@ -57,12 +57,13 @@ TEST(PinyinInitials, TypedLettersMatchARunOfCharactersAnywhere)
         { "应付账款2", "zk2", true }, // digits stand for themselves
         { "A股账户", "agzh", true }, // and Latin letters, in any case
         { "银行存款", "y h", false }, // a blank is neither letter nor digit
+        { "有效", "银行", false }, // typed Chinese is no initial (银 y, 行 x)
         { "银行存款", "", true },
         { "", "y", false },
     };
     for (const Row& row : rows) {
         const PinyinInitials text(QString::fromUtf8(row.text));
-        EXPECT_EQ(text.contains(PinyinInitials(QString::fromUtf8(row.typed))), row.matches)
+        EXPECT_EQ(text.contains(PinyinInitials::Typed(QString::fromUtf8(row.typed))), row.matches)
             << row.text << " / " << row.typed;
     }
 }
