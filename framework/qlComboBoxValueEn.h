@@ -50,8 +50,10 @@ private:
 // selection moved. An item without a value has its caption as its value when
 // searched for (GetItemValue), but reads as the empty value.
 //
-// ReadOnly keeps the box's look and its place in the tab order but refuses
-// the user's clicks and the keys that would change it; copying still works.
+// ReadOnly keeps the box's place in the tab order but refuses the user's
+// clicks and the keys that would change it; copying still works. A read-only
+// list-style box looks it: its face in its Color (grey where the dialog made
+// it read-only) and no drop-down arrow.
 // DropDownAutoWidth opens the list at least as wide as its longest caption.
 //
 // For the searching box built on it: LoadItems refills the list for a search
@@ -91,6 +93,7 @@ protected:
     void Change() override;
     void Click() override;
     void DropDown() override;
+    bool LooksReadOnly() const override { return m_readOnly; }
     bool PartEvent(TComboPart part, QEvent* event) override;
 
     // True while the Value setter runs.

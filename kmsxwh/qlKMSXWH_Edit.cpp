@@ -130,8 +130,9 @@ void TFrmKMSXWH_Edit::edtKmChange(QObject*)
     QPalette palette = lblKmmc->palette();
     palette.setColor(QPalette::WindowText, account ? clWindowText() : QColor(192, 0, 0));
     lblKmmc->setPalette(palette);
-    // Without a chart nothing can be told about the code.
-    if (code.isEmpty() || FChart.isEmpty())
+    // Without a chart nothing can be told about the code; while the typed
+    // text still finds accounts to choose from it is a search, not a code.
+    if (code.isEmpty() || FChart.isEmpty() || (!account && !FChart.search(code, 1).empty()))
         lblKmmc->SetCaption(QString());
     else
         lblKmmc->SetCaption(account ? account->name : QStringLiteral("会计科目表中没有此科目代码"));

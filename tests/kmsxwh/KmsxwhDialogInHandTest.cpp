@@ -7,6 +7,8 @@
 #include "platform/widgets/Label.h"
 
 #include <QAbstractItemView>
+#include <QDir>
+#include <QPainter>
 
 namespace {
 
@@ -237,6 +239,41 @@ TEST_F(KmsxwhDialogInHand, TabLeavesTheGridForTheCategoryBoxAndComesBack)
     EXPECT_EQ(window->focusWidget(), window->cbbYwlb);
     QTest::keyClick(window->cbbYwlb, Qt::Key_Tab);
     EXPECT_EQ(window->focusWidget(), Grid());
+}
+
+// Pictures to look at, left in the build folder: the dialog with the focus
+// on a combo box and with the account list open on "yhck", a view of a
+// record, and the window.
+TEST_F(KmsxwhDialogInHand, ScreenshotsOfTheDialogAndTheWindow)
+{
+    const QDir folder(QStringLiteral(QL_SCREENSHOT_DIR));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        dialog->cbbJdfx->setFocus();
+        EXPECT_TRUE(dialog->grab().save(folder.filePath(QStringLiteral("record-dialog-focus.png"))));
+        Type(dialog->edtKm, QStringLiteral("yhck"));
+        ASSERT_TRUE(List(dialog)->isVisible());
+        QTest::keyClick(List(dialog), Qt::Key_Down);
+        // The list is a window of its own: it is painted over the dialog's
+        // picture where it stands.
+        QWidget* list = List(dialog)->window();
+        const QPoint at = list->mapToGlobal(QPoint()) - dialog->mapToGlobal(QPoint());
+        QImage picture(QSize(dialog->width(), std::max(dialog->height(), at.y() + list->height())),
+            QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, dialog->grab());
+        painter.drawPixmap(at, list->grab());
+        painter.end();
+        EXPECT_TRUE(picture.save(folder.filePath(QStringLiteral("record-dialog-yhck.png"))));
+    });
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        EXPECT_TRUE(dialog->grab().save(folder.filePath(QStringLiteral("record-dialog-view.png"))));
+    });
+    Press(window->BtnOpen);
+    window->ShowConfirmation(QStringLiteral("已保存 股票买入 / 借方科目 / 1002 科目1002"));
+    EXPECT_TRUE(window->grab().save(folder.filePath(QStringLiteral("kmsxwh-window.png"))));
 }
 
 } // namespace
