@@ -1,5 +1,6 @@
 #include "framework/Base_ListFrame.h"
 
+#include "framework/ListLayout.h"
 #include "framework/ToolImages.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlobjutils.h"
@@ -137,7 +138,27 @@ TBaseListFrame::TBaseListFrame(QWidget* owner) : TFrame(owner)
     }
 }
 
-TBaseListFrame::~TBaseListFrame() = default;
+TBaseListFrame::~TBaseListFrame()
+{
+    if (FLayout)
+        FLayout->Save();
+}
+
+void TBaseListFrame::SetRememberLayout(bool value)
+{
+    if (value == RememberLayout())
+        return;
+    FLayout = value ? std::make_unique<TListLayout>(this) : nullptr;
+    // A frame already loaded takes its layout now.
+    if (FLayout && OpenDataSet())
+        FLayout->Restore();
+}
+
+void TBaseListFrame::ResetLayout(QObject*)
+{
+    if (FLayout)
+        FLayout->Reset();
+}
 
 TADODataSet* TBaseListFrame::OpenDataSet() const
 {
@@ -260,6 +281,8 @@ void TBaseListFrame::RefreshAndLocate(Variant NodeID)
     if (dataSet && dataSet->Active())
         FRecordsetKeys = DetectRecordsetKeys(dataSet);
     PruneSelects();
+    if (FLayout && dataSet && dataSet->Active())
+        FLayout->Restore();
 
     if (!dataSet || !dataSet->Active())
         return;

@@ -22,6 +22,7 @@ class TColumnEh;
 class TDataSource;
 class TDBGridEh;
 class TImageList;
+class TListLayout;
 class TMenuItem;
 class TPopupMenu;
 class TVariantList;
@@ -194,6 +195,13 @@ public:
     // reload that follows puts the cursor on that record.
     void LocateAfterChange(const Variant& NodeID) { FChangedNodeID = NodeID; }
 
+    // Whether the frame keeps its user's layout (columns, sort) in the user's
+    // ini file: restored at the first load, saved when the frame goes, reset
+    // by "恢复默认列设置" in the column sub-menu.
+    bool RememberLayout() const { return FLayout != nullptr; }
+    void SetRememberLayout(bool value);
+    void ResetLayout(QObject* Sender);
+
     // The keys of the ticked rows; exists exactly in multi-select mode.
     TVariantList* Selects() const { return FSelects.get(); }
 
@@ -309,5 +317,6 @@ private:
     TColCellParamsEh FCellParams;
     bool FbShowSerialNO = false;
     bool FRecordsetKeys = false;
+    std::unique_ptr<TListLayout> FLayout;
     Variant FChangedNodeID;
 };

@@ -17,6 +17,7 @@
 namespace {
 
 const QString ShowMenuCaption = QStringLiteral("显示");
+const QString ResetLayoutCaption = QStringLiteral("恢复默认列设置");
 
 // Holds the mouse on the frame while a click is handled.
 class MouseCaptureGuard
@@ -234,6 +235,18 @@ void TBaseListFrame::ColumnMenuPopup(QObject* Sender)
             continue;
         item->SetTag(i);
         item->SetChecked(column->Visible());
+    }
+    if (FLayout) {
+        // Last in the sub-menu, below a line, whatever columns came since.
+        TMenuItem* reset = MenuItemByPath(menu, ShowMenuCaption + u'|' + ResetLayoutCaption, true,
+            TNotifyEvent::of<&TBaseListFrame::ResetLayout>(this));
+        show->Remove(reset);
+        if (show->Count() == 0 || !show->Items(show->Count() - 1)->IsLine()) {
+            auto* separator = new TMenuItem(menu);
+            separator->SetCaption(QStringLiteral("-"));
+            show->Add(separator);
+        }
+        show->Add(reset);
     }
 }
 

@@ -261,9 +261,18 @@ void TBaseListFrame::acFindExecute(QObject*)
     // repaint either.
     dataSet->DisableControls();
     dataSet->Last();
-    ShowWaitForm(QStringLiteral("正在努力为您筛选数据，请稍候..."));
+    const QString waitText = QStringLiteral("正在努力为您筛选数据，请稍候...");
+    ShowWaitForm(waitText);
+    const int total = dataSet->RecordCount();
+    bool cancelled = false;
     try {
+        WaitJob job(waitText, total);
         while (!dataSet->Bof()) {
+            // The records behind the cursor are done.
+            if (!job.step(total - dataSet->RecNo())) {
+                cancelled = true;
+                break;
+            }
             bool passes = true;
             for (const RowTest& test : tests) {
                 if (!test.Passes(dataSet->FieldValue(test.field))) {
@@ -288,6 +297,13 @@ void TBaseListFrame::acFindExecute(QObject*)
         throw;
     }
     dataSet->EnableControls();
+    if (cancelled) {
+        // A list narrowed part of the way would show rows that fail the
+        // conditions as if they passed: the whole list comes back instead.
+        CloseWaitForm();
+        RefreshList();
+        return;
+    }
     ShowWaitForm(QStringLiteral("筛选数据成功"));
     CloseWaitForm();
 }

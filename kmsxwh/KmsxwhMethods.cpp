@@ -4,6 +4,7 @@
 #include "module/host/Dllinterface.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlctrls.h"
+#include "module/host/Qlwaitform.h"
 #include "module/host/Qlwinutils.h"
 #include "module/host/Qlxmloperate.h"
 #include "platform/core/Gbk.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kExclamation = 48;
 constexpr int kStop = 16;
+constexpr int kInformation = 64;
 
 const QStringList keyNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km") };
 const QStringList saveNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km"),
@@ -46,10 +48,9 @@ void reportFailure(const MethodSpec& method, const QString& error)
     qlMsgBox(error, QString::fromUtf8(method.failureTitle), method.failureStyle);
 }
 
-// A call whose failure the caller reports: as call(), without the box.
-int callUnreported(Method method, const QString& params, Variant& result, QString& error)
+// One call through the gateway, unreported: `result` is cleared on failure.
+int invoke(const MethodSpec& m, const QString& params, Variant& result, QString& error)
 {
-    const MethodSpec& m = spec(method);
     result = Variant();
     error.clear();
     const int outcome = m.overload == Overload::ByteStrings
@@ -87,16 +88,28 @@ QStringList keyTexts(const Variant& nodeId)
 
 int call(Method method, const QString& params, Variant& result, QString& error)
 {
-    const int outcome = callUnreported(method, params, result, error);
+    const MethodSpec& m = spec(method);
+    const int outcome = invoke(m, params, result, error);
     if (outcome < 0)
-        reportFailure(spec(method), error);
+        reportFailure(m, error);
+    else if (!error.isEmpty() && m.failureTitle)
+        // A notice that came with the result, such as rows left out.
+        qlMsgBox(error, QString::fromUtf8(m.failureTitle), kExclamation);
     return outcome;
 }
 
 RecordsetPtr records(const Variant& result)
 {
     RecordsetPtr recordset;
-    const QByteArray text = Gbk::fromUnicode(result.toString());
+    qsizetype replaced = 0;
+    const QByteArray text = Gbk::fromUnicode(result.toString(), &replaced);
+    // The record set takes code page 936: a character it cannot hold comes
+    // out as "?", which the user is told rather than shown as the name.
+    if (replaced > 0)
+        qlMsgBox(QStringLiteral("返回的数据中有 %1 个字符无法用 GBK 字符集显示，已显示为“?”。"
+                                "请在相应的维护功能中修改这些名称。")
+                     .arg(replaced),
+            QStringLiteral("字符无法显示"), kExclamation);
     XmlToRecordSet(text.constData(), recordset);
     return recordset;
 }
@@ -183,30 +196,32 @@ AccountChart LoadAccounts()
     return AccountChart(std::move(chart));
 }
 
-int DeleteRows(const Variant& selects)
+qint64 DeleteRows(const Variant& selects)
 {
     const MethodSpec& m = spec(Method::Del);
-    int deleted = 0;
-    const qint64 rows = selects.count() > 0 ? selects.at(0).toInt() : 0;
+    const qint64 rows
+        = selects.count() > 0 ? qBound<qint64>(0, selects.at(0).toInt(), selects.count() - 1) : 0;
     // One document for all rows: each row overwrites the three names.
     TXMLOperator xml(QString::fromUtf8(m.document));
-    const qint64 last = std::min<qint64>(rows, selects.count() - 1);
-    for (qint64 i = 1; i <= last; ++i) {
-        xml.SetElement(QString(), m.names, keyTexts(selects.at(i)), QString(), 0);
+    WaitJob job(QStringLiteral("正在删除所选的记录..."), rows);
+    qint64 deleted = 0;
+    bool failed = false;
+    QString error;
+    for (; deleted < rows && job.step(deleted); ++deleted) {
+        xml.SetElement(QString(), m.names, keyTexts(selects.at(deleted + 1)), QString(), 0);
         Variant result;
-        QString error;
-        if (callUnreported(Method::Del, xml.DOMDocument().xml(), result, error) >= 0) {
-            ++deleted;
-            continue;
+        if (invoke(m, xml.DOMDocument().xml(), result, error) < 0) {
+            failed = true;
+            break;
         }
-        // A batch that stops says how far it came: what was deleted stays so.
-        if (last > 1) {
-            const QString progress = QStringLiteral("已删除 %1 条，其余 %2 条未删除。").arg(deleted).arg(last - deleted);
-            error = error.isEmpty() ? progress : error + QStringLiteral("\n\n") + progress;
-        }
-        reportFailure(m, error);
-        break;
     }
+    // The window goes first, so that no box hides behind it.
+    job.finish();
+    const QString done = job.summary(QStringLiteral("已删除"), deleted);
+    if (failed)
+        reportFailure(m, rows > 1 ? (error.isEmpty() ? done : error + u'\n' + done) : error);
+    else if (job.shown())
+        qlMsgBox(done, QStringLiteral("批量删除"), kInformation);
     return deleted;
 }
 

@@ -62,11 +62,14 @@ QStringList keyTexts(const Variant& nodeId);
 
 // One call of a method with a ready parameter text. `result` and `error` are
 // cleared first. On a negative answer the failure is reported (see spec())
-// and `result` is cleared again, so that nothing of it can be used.
+// and `result` is cleared again, so that nothing of it can be used; a
+// successful answer's error text is a notice, shown the same way.
 int call(Method method, const QString& params, Variant& result, QString& error);
 
 // A successful call's result as a record set: the result text in code page
-// 936 through the host's XmlToRecordSet; nullptr when none comes back.
+// 936 through the host's XmlToRecordSet; nullptr when none comes back. The
+// number of characters that code page cannot hold, shown as "?", is reported
+// in a message box.
 RecordsetPtr records(const Variant& result);
 
 // The direction codes 0 to 5 and their names, index = code.
@@ -113,7 +116,10 @@ AccountChart LoadAccounts();
 // Deletes the rows of a selection as the list's owner answers it (element 0
 // the number of rows, elements 1 on their keys), one "KMSXWH_Del_cg" call
 // per row on one reused document, stopping at the first failure (reported).
-// The number of rows deleted.
-int DeleteRows(const Variant& selects);
+// A long batch runs on the wait window, which the user may cancel between
+// two rows; it ends with a box saying what was done ("已删除 99,812 条，
+// 取消于第 99,813 条"), and the failure of a batch says how many rows went
+// before it. Answers the number of rows deleted.
+qint64 DeleteRows(const Variant& selects);
 
 } // namespace KmsxwhMethods

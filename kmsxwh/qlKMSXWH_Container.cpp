@@ -1,6 +1,7 @@
 #include "kmsxwh/qlKMSXWH_Container.h"
 
 #include "framework/Base_ListFrame.h"
+#include "framework/ListLayout.h"
 #include "framework/ToolImages.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "kmsxwh/qlKMSXWH_List.h"
@@ -23,6 +24,8 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QTimer>
+
+#include <exception>
 
 namespace {
 
@@ -236,15 +239,13 @@ TFrmKMSXWH_Container::~TFrmKMSXWH_Container()
     // The children go after this body: nothing of theirs may call back into
     // the part of the window that is already gone.
     FDestroying = true;
+    SaveWindowLayout();
     tvYwlb->OnChange = {};
     tvYwlb->OnChanging = {};
     tvYwlb->OnCollapsing = {};
     cbbYwlb->OnChange = {};
-    for (TBaseListFrame* frame : findChildren<TBaseListFrame*>(Qt::FindDirectChildrenOnly)) {
-        frame->SetMultiSelectAction({});
-        for (TAction* action : { frame->acOpen, frame->acAdd, frame->acEdit, frame->acDel })
-            action->OnUpdate = {};
-    }
+    for (TBaseListFrame* frame : findChildren<TBaseListFrame*>(Qt::FindDirectChildrenOnly))
+        DetachFrame(frame);
 }
 
 long TFrmKMSXWH_Container::QueryInterface(const QUuid& iid, void** object)
@@ -276,7 +277,56 @@ void TFrmKMSXWH_Container::LoadCategories()
 void TFrmKMSXWH_Container::FormShow(QObject*)
 {
     Panel1->SetVisible(false);
+    RestoreWindowLayout();
     RebuildNavigator();
+}
+
+namespace {
+
+const QString WindowLayoutSection = QStringLiteral("WindowLayout:FrmKMSXWH_Container");
+const QString CategoryKey = QStringLiteral("Category");
+const QString GeometryKey = QStringLiteral("Geometry");
+
+} // namespace
+
+// The user's last category, before the list loads (so that it loads once),
+// and, for a window of its own, its last place and size. A category the
+// host no longer has, or a geometry that does not read, leaves the window
+// as it is.
+void TFrmKMSXWH_Container::RestoreWindowLayout()
+{
+    if (FWindowLayout)
+        return;
+    FWindowLayout = std::make_unique<TLayoutEntry>(WindowLayoutSection);
+    FDefaultCategory = cbbYwlb->Value();
+    const QString category = FWindowLayout->Value(CategoryKey);
+    if (!category.isEmpty() && cbbYwlb->Values().contains(category)) {
+        const TNotifyEvent change = cbbYwlb->OnChange;
+        cbbYwlb->OnChange = {};
+        cbbYwlb->SetValue(category);
+        cbbYwlb->OnChange = change;
+    }
+    if (isWindow())
+        restoreGeometry(QByteArray::fromBase64(FWindowLayout->Value(GeometryKey).toLatin1()));
+    FShownGeometry = saveGeometry();
+}
+
+// Written when the user changed something: another category than the one
+// the window started with, or another place or size.
+void TFrmKMSXWH_Container::SaveWindowLayout()
+{
+    if (!FWindowLayout)
+        return;
+    const QString category = cbbYwlb->Value();
+    if (category != FDefaultCategory || !FWindowLayout->Value(CategoryKey).isEmpty())
+        FWindowLayout->SetValue(CategoryKey, category);
+    if (isWindow() && saveGeometry() != FShownGeometry)
+        FWindowLayout->SetValue(GeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+    try {
+        FWindowLayout->Save();
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+    }
 }
 
 void TFrmKMSXWH_Container::RebuildNavigator()
@@ -290,13 +340,33 @@ void TFrmKMSXWH_Container::RebuildNavigator()
             TTreeNodes& nodes;
             ~EndUpdate() { nodes.EndUpdate(); }
         } endUpdate { nodes };
-        // The frames of the deleted nodes stay in the window.
+        // Only a node reaches its frame: the frames of the deleted nodes go
+        // with their record sets, or every rebuild would keep one more list.
+        for (TTreeNode* node : nodes.All())
+            FreeFrame(static_cast<TYwlbNode*>(node)->Frame);
         nodes.Clear();
         AddListNode(QString(), QStringLiteral("科目筛选维护"), 1, &CreateKMSXWH_List);
         tvYwlb->FullExpand();
     }
     if (FFirstListNode)
         tvYwlb->SetSelected(FFirstListNode);
+}
+
+void TFrmKMSXWH_Container::FreeFrame(TBaseListFrame* frame)
+{
+    if (!frame)
+        return;
+    frame->hide();
+    DetachFrame(frame);
+    // Later, not now: the frame's own code may be what asked for the rebuild.
+    frame->deleteLater();
+}
+
+void TFrmKMSXWH_Container::DetachFrame(TBaseListFrame* frame)
+{
+    frame->SetMultiSelectAction({});
+    for (TAction* action : { frame->acOpen, frame->acAdd, frame->acEdit, frame->acDel })
+        action->OnUpdate = {};
 }
 
 TYwlbNode* TFrmKMSXWH_Container::AddListNode(
@@ -451,15 +521,10 @@ void TFrmKMSXWH_Container::EditUpdate(QObject* Sender)
     auto* action = qobject_cast<TAction*>(Sender);
     if (!action)
         return;
-    TBaseListFrame* frame = FrameOfAction(action);
-    bool enabled = false;
-    if (frame) {
-        Variant selects;
-        SelectForAction(frame, selects, QStringLiteral("edit"));
-        enabled
-            = selects.isArray() && selects.count() > 0 && selects.at(0) == Variant(1) && OneRowChosen(frame);
-    }
-    action->SetEnabled(enabled);
+    const TBaseListFrame* frame = FrameOfAction(action);
+    // One row, and multi-select off or exactly one row ticked: both say the
+    // same, as the rows come from the ticks in multi-select mode.
+    action->SetEnabled(frame && RowsForAction(frame, QStringLiteral("edit")) == 1);
 }
 
 void TFrmKMSXWH_Container::DelUpdate(QObject* Sender)
@@ -467,44 +532,38 @@ void TFrmKMSXWH_Container::DelUpdate(QObject* Sender)
     auto* action = qobject_cast<TAction*>(Sender);
     if (!action)
         return;
-    TBaseListFrame* frame = FrameOfAction(action);
-    bool enabled = false;
-    if (frame) {
-        Variant selects;
-        SelectForAction(frame, selects, QStringLiteral("delete"));
-        enabled = selects.isArray();
-    }
-    action->SetEnabled(enabled);
+    const TBaseListFrame* frame = FrameOfAction(action);
+    action->SetEnabled(frame && RowsForAction(frame, QStringLiteral("delete")) > 0);
+}
+
+int TFrmKMSXWH_Container::RowsForAction(const QObject* Sender, const QString& act)
+{
+    const TBaseListFrame* frame = CurrentFrame();
+    if (!frame || frame != Sender || !HasRows(frame))
+        return 0;
+    const TVariantList* selects = frame->Selects();
+    const int rows = selects ? selects->Count() : 1;
+    // The rights do not depend on the row: asked once, they let every row
+    // through or none.
+    return rows > 0 && HasRight(act) ? rows : 0;
 }
 
 void TFrmKMSXWH_Container::SelectForAction(QObject* Sender, Variant& ASelects, const QString& act)
 {
     ASelects = Variant::null();
-    const QString action = act.toLower();
-    TBaseListFrame* frame = CurrentFrame();
-    if (!frame || frame != Sender || !HasRows(frame))
+    const int rows = RowsForAction(Sender, act.toLower());
+    if (rows == 0)
         return;
-    const TVariantList* selects = frame->Selects();
-    if (!selects) {
-        if (HasRight(action))
-            ASelects = Variant(VariantArray { Variant(1), frame->GetCurrentNodeID() });
-        return;
+    const TBaseListFrame* frame = CurrentFrame();
+    VariantArray answer(rows + 1);
+    answer[0] = Variant(rows);
+    if (const TVariantList* selects = frame->Selects()) {
+        for (int i = 0; i < rows; ++i)
+            answer[i + 1] = selects->Get(i);
+    } else {
+        answer[1] = frame->GetCurrentNodeID();
     }
-    if (selects->Count() == 0)
-        return;
-    VariantArray rows;
-    int put = 0;
-    for (int i = 0; i < selects->Count(); ++i) {
-        if (!HasRight(action))
-            continue;
-        if (put == 0)
-            rows = VariantArray(selects->Count() + 1);
-        rows[++put] = selects->Get(i);
-    }
-    if (put > 0) {
-        rows[0] = Variant(put);
-        ASelects = Variant(rows);
-    }
+    ASelects = Variant(answer);
 }
 
 bool TFrmKMSXWH_Container::HasRight(const QString& act)
@@ -524,5 +583,13 @@ bool TFrmKMSXWH_Container::HasRight(const QString& act)
 
 int TFrmKMSXWH_Container::HostGrant()
 {
-    return GetFormGrantFunc(winId());
+    // The update handlers of one idle pass share one answer; any other check
+    // asks afresh.
+    const quint64 pass = Application()->UpdatePass();
+    if (pass != 0 && pass == FGrantPass)
+        return FGrantOfPass;
+    const int grant = GetFormGrantFunc(winId());
+    FGrantPass = pass;
+    FGrantOfPass = grant;
+    return grant;
 }

@@ -6,11 +6,15 @@
 #include "platform/widgets/Form.h"
 #include "platform/widgets/TreeView.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class QTimer;
 class TBaseListFrame;
+class TLayoutEntry;
 class TImageList;
 class TLabel;
 class TPanel;
@@ -41,8 +45,8 @@ public:
 //
 // At creation (OnCreate: make it with TForm::Create) it reads the user's
 // rights on the window and loads the categories. Every show rebuilds its navigator, a hidden tree whose one
-// list node makes a new record list, brought to the front and linked to the tool bar; older lists stay behind
-// it. The window decides what the list's record actions allow (rights, data, selection), builds the list's
+// list node makes a new record list, brought to the front and linked to the tool bar; the lists of earlier
+// builds are freed with their records. The window decides what the list's record actions allow (rights, data, selection), builds the list's
 // parameter document from the chosen category, and answers which rows may be deleted.
 //
 // Hosts take the window as the form it is, so TForm stays the first base of
@@ -91,7 +95,7 @@ public:
     unsigned long Release() override { return 1; }
     int GetState() override { return 0; }
     // Builds the tree anew and chooses its first list node, which makes a new
-    // list; the lists of earlier builds stay in the window.
+    // list; the lists of earlier builds are freed (once the event loop runs).
     void RebuildNavigator() override;
 
     // Navigator nodes, as RebuildNavigator adds them. Path names the folders
@@ -136,8 +140,9 @@ public:
     // elements 1 on their keys, in tick order in multi-select mode.
     void SelectForAction(QObject* Sender, Variant& ASelects, const QString& act);
     // Whether the user may act: "edit" bit 0, "delete" bit 1 of the rights.
-    // The rights are FGrant when the list has a field "L_ZTBH", and are asked
-    // of the host again at each call when it has none.
+    // The rights are FGrant when the list has a field "L_ZTBH"; when it has
+    // none they are asked of the host, once per idle pass of the update
+    // handlers and afresh at every other call.
     bool HasRight(const QString& act);
 
 private:
@@ -147,9 +152,27 @@ private:
     static bool HasRows(const TBaseListFrame* frame);
     // Multi-select is off or exactly one row is ticked.
     static bool OneRowChosen(const TBaseListFrame* frame);
+    // How many rows act may touch in Sender, the front list: its ticked rows
+    // in multi-select mode, else its current row; 0 for none. Costs the same
+    // whatever the number of ticked rows.
+    int RowsForAction(const QObject* Sender, const QString& act);
     int HostGrant();
+    // Frees the frame of a navigator node that is going away; nullptr is
+    // nothing to free.
+    void FreeFrame(TBaseListFrame* frame);
+    // Takes the window's handlers off a frame.
+    static void DetachFrame(TBaseListFrame* frame);
+    // The user's category choice and, for a window of its own, its geometry,
+    // kept in the user's ini file.
+    void RestoreWindowLayout();
+    void SaveWindowLayout();
 
     TYwlbNode* FFirstListNode = nullptr;
     bool FDestroying = false;
+    quint64 FGrantPass = 0; // the idle pass that FGrantOfPass was asked in
+    int FGrantOfPass = 0;
+    std::unique_ptr<TLayoutEntry> FWindowLayout;
+    QString FDefaultCategory;
+    QByteArray FShownGeometry;
     QTimer* FStatusFade;
 };

@@ -14,6 +14,8 @@
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include <QLocale>
+
 namespace {
 
 constexpr int kConfirmStyle = 289; // OK and Cancel, question icon, Cancel the default
@@ -80,6 +82,10 @@ void TFramKMSXWH_List::DefineColumns()
     ApplyColumnSpec(
         FindColumn(QStringLiteral("vc_kmmc"), true), QStringLiteral("width=240;title=科目名称;align=left"));
     SetSortEnabled(true);
+    // What the user arranges stays between runs; the column sub-menu shows
+    // and hides columns and brings the list's own layout back.
+    SetColVisibility(true);
+    SetRememberLayout(true);
 }
 
 void TFramKMSXWH_List::LoadRecords(TADODataSet*& ADataSet)
@@ -147,9 +153,9 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
                                  QStringLiteral("确认删除"), kConfirmStyle);
     if (answer != kOK)
         return false;
-    const int deleted = KmsxwhMethods::DeleteRows(selects);
+    const qint64 deleted = KmsxwhMethods::DeleteRows(selects);
     if (deleted > 0)
-        emit Confirmed(QStringLiteral("已删除 %1 条").arg(deleted));
+        emit Confirmed(QStringLiteral("已删除 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(deleted)));
     return deleted > 0;
 }
 

@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpugixml-dev libsqlite3-dev sqlite3
+  libpugixml-dev libsqlite3-dev sqlite3 libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth fonts-arphic-uming fontconfig
-  python3 unicode-data libicu-dev qt6-translations-l10n
+  xvfb xauth xdotool fonts-arphic-uming fontconfig
+  libicu-dev libxlsxwriter-dev libzip-dev python3-openpyxl poppler-utils
+  python3 unicode-data qt6-translations-l10n
 )
 
 missing=()

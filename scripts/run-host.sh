@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the host with its module and libraries,
 # and starts it on its demo database (made in the user's data folder on the
-# first run). Arguments go to qlhost: --db FILE, --user NAME, --help, ...
+# first run). Arguments go to qlhost: --db FILE, --user NAME, --set-password USER, --help, ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,7 +12,7 @@ if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DIS
   # What needs no screen runs on the offscreen platform.
   for arg in "$@"; do
     case "$arg" in
-      --help|-h|--screenshot|--screenshot=*) export QT_QPA_PLATFORM=offscreen ;;
+      --help|-h|--screenshot|--screenshot=*|--set-password|--set-password=*) export QT_QPA_PLATFORM=offscreen ;;
     esac
   done
 fi

@@ -1,8 +1,8 @@
 // The account filter list of one category of 100,000 records: the business
 // service from SQLite to the result XML text, beside the same query only
 // stepped through.
-#include "host/service/SqliteBusinessService.h"
-#include "host/service/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QTemporaryDir>
 

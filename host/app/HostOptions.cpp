@@ -11,8 +11,14 @@ struct HostParser
     QCommandLineOption db { QStringLiteral("db"),
         QStringLiteral("业务数据库文件（SQLite）；缺省为用户数据目录中的演示数据库"),
         QStringLiteral("FILE") };
-    QCommandLineOption user { QStringLiteral("user"), QStringLiteral("以该用户登录"),
+    QCommandLineOption user { QStringLiteral("user"),
+        QStringLiteral("以该用户登录：登录窗口中预先填入此用户名；用户有密码时，密码取自 QL_PASSWORD，"
+                       "没有时在登录窗口中输入"),
         QStringLiteral("NAME") };
+    QCommandLineOption setPassword { QStringLiteral("set-password"),
+        QStringLiteral(
+            "设置该用户的登录密码后退出：新密码取自 QL_NEW_PASSWORD，没有时在终端中输入（不回显）"),
+        QStringLiteral("USER") };
     QCommandLineOption screenshot { QStringLiteral("screenshot"),
         QStringLiteral("打开科目筛选维护，将窗口画面保存为 PNG 图片后退出"), QStringLiteral("FILE") };
     QCommandLineOption help { QStringList { QStringLiteral("h"), QStringLiteral("help") },
@@ -20,9 +26,14 @@ struct HostParser
 
     HostParser()
     {
-        parser.setApplicationDescription(QStringLiteral("qlhost：财务核算系统宿主程序"));
+        parser.setApplicationDescription(QStringLiteral(
+            "qlhost：财务核算系统宿主程序\n"
+            "\n"
+            "环境变量：\n"
+            "  QL_PASSWORD      --user 所给用户的密码，供脚本与 --screenshot 使用，免去登录窗口\n"
+            "  QL_NEW_PASSWORD  --set-password 所设的新密码"));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({ db, user, screenshot, help });
+        parser.addOptions({ db, user, screenshot, setPassword, help });
     }
 };
 
@@ -45,14 +56,17 @@ HostOptions HostOptions::parse(const QStringList& arguments)
     options.database = p.parser.value(p.db);
     options.user = p.parser.value(p.user);
     options.screenshot = p.parser.value(p.screenshot);
+    options.setPasswordUser = p.parser.value(p.setPassword);
     // An option given with an empty value ("--db=") would silently fall back
     // to the default, which is not what the user asked for.
-    for (const QCommandLineOption* option : { &p.db, &p.user, &p.screenshot }) {
+    for (const QCommandLineOption* option : { &p.db, &p.user, &p.screenshot, &p.setPassword }) {
         if (p.parser.isSet(*option) && p.parser.value(*option).trimmed().isEmpty()) {
             options.error = QStringLiteral("Option '%1' needs a value.").arg(option->names().first());
             return options;
         }
     }
+    if (!options.setPasswordUser.isEmpty() && !options.screenshot.isEmpty())
+        options.error = QStringLiteral("Options '--set-password' and '--screenshot' cannot be combined.");
     return options;
 }
 

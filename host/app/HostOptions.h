@@ -8,9 +8,19 @@
 struct HostOptions
 {
     QString database; // --db FILE; empty: the demo database in the user's data folder
-    QString user; // --user NAME; empty: the service's default user
+    QString user; // --user NAME: the name the log-in starts with; empty: none
     QString screenshot; // --screenshot FILE; empty: run interactively
+    QString setPasswordUser; // --set-password USER: set USER's password and end
     bool help = false; // --help or -h
+    // The password for --user, from the environment (never an option: a
+    // command line is visible to every user of the computer). Set by main.
+    QString password;
+
+    // The environment variable that holds the password of --user, for
+    // scripts and screenshots, and the one that holds the new password of
+    // --set-password.
+    static constexpr const char* kPasswordVariable = "QL_PASSWORD";
+    static constexpr const char* kNewPasswordVariable = "QL_NEW_PASSWORD";
 
     // Empty when the arguments were understood, otherwise what was wrong.
     QString error;

@@ -2,8 +2,10 @@
 
 #include "host/app/HostColourScheme.h"
 #include "host/app/HostOptions.h"
+#include "host/app/HostSignIn.h"
 #include "host/qlxaLib/BusinessGateway.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/SignIn.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Gbk.h"
@@ -11,8 +13,40 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+namespace {
+
+// The next log-in starts with the name of the last one filled in, kept in
+// the user's ini file. A file that cannot be read or written only loses the
+// name.
+const QString kLogIn = QStringLiteral("Login");
+const QString kLastUser = QStringLiteral("LastUser");
+
+QString lastUser()
+{
+    try {
+        return TqlIniFile().ReadString(kLogIn, kLastUser, {});
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+        return {};
+    }
+}
+
+void rememberUser(const QString& userCode)
+{
+    try {
+        TqlIniFile ini;
+        ini.WriteString(kLogIn, kLastUser, userCode);
+        ini.UpdateFile();
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
+}
+
+} // namespace
 
 QString HostSession::hostIniPath()
 {
@@ -30,7 +64,33 @@ QString HostSession::defaultDatabasePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/qlhost.db");
 }
 
-HostSession::HostSession(const HostOptions& options)
+QString HostSession::databaseSetting(const HostOptions& options)
+{
+    if (options.database.isEmpty())
+        return defaultDatabasePath();
+    return isPostgresSetting(options.database) ? options.database
+                                               : QFileInfo(options.database).absoluteFilePath();
+}
+
+bool HostSession::prepareSqliteDatabase(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
+    // A new database gets the demo data, so that the host has categories,
+    // accounts and users to work with.
+    SqliteBusinessService service(file, {}, SqliteBusinessService::NewDatabase::DemoData);
+    // The file passed its check on opening: this copy is the way back should
+    // it be damaged later. Without it the host still works.
+    try {
+        service.saveLastGoodCopy();
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
+    return service.createdDatabase();
+}
+
+std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool canAsk)
 {
     // Ini files, byte-string business calls and the module's texts are in
     // code page 936: without its converter they would come out empty or
@@ -38,9 +98,38 @@ HostSession::HostSession(const HostOptions& options)
     Gbk::checkAvailable();
     // The host packages keep the user's own settings here (a window's last
     // find conditions, for one); the folder must exist for the first write.
+    // The file is made here when missing: the find dialog keeps its last
+    // conditions only in a file that exists.
     QDir().mkpath(QFileInfo(userIniPath()).absolutePath());
     IniFilename = userIniPath();
-    openDatabase(options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
+    if (!QFileInfo::exists(IniFilename)) {
+        QFile file(IniFilename);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(IniFilename))
+            qWarning("cannot create %s: %s", qPrintable(IniFilename), qPrintable(file.errorString()));
+    }
+
+    const QString database = databaseSetting(options);
+    const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
+    std::optional<SignInResult> signedIn
+        = HostSignIn::run(database, options.user, options.password, canAsk, lastUser());
+    if (!signedIn)
+        return nullptr;
+    rememberUser(signedIn->userCode);
+    return std::unique_ptr<HostSession>(new HostSession(database, created, std::move(*signedIn)));
+}
+
+HostSession::HostSession(const QString& database, bool createdDatabase, SignInResult&& signedIn)
+    : m_database(database)
+    , m_userCode(signedIn.userCode)
+    , m_createdDatabase(createdDatabase)
+    , m_service(std::move(signedIn.service))
+{
+    QStringList codes;
+    QStringList names;
+    m_service->dictionary(QStringLiteral("用户列表"), codes, names);
+    const qsizetype index = codes.indexOf(m_userCode);
+    m_userName = index >= 0 ? names.value(index) : m_userCode;
+
     BusinessGateway::install(m_service.get());
     try {
         // Modules attach the block when they load, so it must exist first.
@@ -55,34 +144,4 @@ HostSession::~HostSession()
 {
     if (BusinessGateway::service() == m_service.get())
         BusinessGateway::uninstall();
-}
-
-void HostSession::openDatabase(const QString& file, const QString& user)
-{
-    m_database = QFileInfo(file).absoluteFilePath();
-    const QString folder = QFileInfo(m_database).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
-    m_service = std::make_unique<SqliteBusinessService>(m_database, user);
-    // A database without any schema is new: it gets the demo data, so that
-    // the host has categories, accounts and users to work with.
-    if (m_service->createdSchema()) {
-        m_service->createDemoData();
-        m_createdDatabase = true;
-    }
-
-    QStringList codes;
-    QStringList names;
-    m_service->dictionary(QStringLiteral("用户列表"), codes, names);
-    const QString wanted = m_service->currentUser();
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        if (codes[i].compare(wanted, Qt::CaseInsensitive) == 0) {
-            m_userCode = codes[i];
-            m_userName = names.value(i);
-            m_service->setCurrentUser(m_userCode);
-            return;
-        }
-    }
-    throw QlError(
-        QStringLiteral("数据库 %1 中没有用户“%2”。").arg(QDir::toNativeSeparators(m_database), wanted));
 }

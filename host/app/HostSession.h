@@ -7,14 +7,15 @@
 #include <memory>
 
 struct HostOptions;
-class SqliteBusinessService;
+struct SignInResult;
+class BusinessService;
 
 // Everything the host sets up before its main window opens, in this order:
 // the user's ini file for the host packages, the business database (a new
-// one gets the demo data), the user, the business service in the gateway,
-// and the colour block for the modules. Undone in reverse when it goes.
-// Any step that fails raises a QlError whose message the user can act on;
-// nothing half set up stays behind.
+// SQLite file gets the demo data), the person signed in, the business
+// service in the gateway, and the colour block for the modules. Undone in
+// reverse when it goes. Any step that fails raises a QlError whose message
+// the user can act on; nothing half set up stays behind.
 class HostSession
 {
 public:
@@ -25,7 +26,16 @@ public:
     // The database used without --db: in the user's data folder.
     static QString defaultDatabasePath();
 
-    explicit HostSession(const HostOptions& options);
+    // The database the options name: --db, or the default one.
+    static QString databaseSetting(const HostOptions& options);
+    // Makes an SQLite database file ready for signing in: its folder, and
+    // for a new file the schema and the demo data. True when it made the file.
+    static bool prepareSqliteDatabase(const QString& file);
+
+    // Sets the session up; `canAsk` tells whether a person can answer the
+    // log-in dialog (see HostSignIn). Nothing when the person cancelled the
+    // log-in.
+    static std::unique_ptr<HostSession> open(const HostOptions& options, bool canAsk);
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
@@ -38,12 +48,12 @@ public:
     const HostGlobalMemory& globalMemory() const { return m_globalMemory; }
 
 private:
-    void openDatabase(const QString& file, const QString& user);
+    HostSession(const QString& database, bool createdDatabase, SignInResult&& signedIn);
 
     QString m_database;
     QString m_userCode;
     QString m_userName;
     bool m_createdDatabase = false;
-    std::unique_ptr<SqliteBusinessService> m_service;
+    std::unique_ptr<BusinessService> m_service;
     HostGlobalMemory m_globalMemory;
 };

@@ -13,6 +13,9 @@ QString IniFilename;
 
 namespace {
 
+// Far above what any ini file of the host holds.
+constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -88,12 +91,14 @@ void TqlIniFile::load()
 {
     if (m_fileName.isEmpty() || !QFile::exists(m_fileName))
         return;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
+    // Only a regular file of a size an ini file has: a FIFO would block the
+    // reader and /dev/zero would never end.
+    QByteArray content;
+    try {
+        content = readRegularFile(m_fileName, kMaxIniBytes);
+    } catch (const QlError& error) {
+        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, error.message()));
+    }
 
     const qsizetype firstBreak = content.indexOf('\n');
     if (firstBreak >= 0)
@@ -170,6 +175,19 @@ int TqlIniFile::ReadInteger(const QString& Section, const QString& Key, int Defa
 bool TqlIniFile::SectionExists(const QString& Section) const
 {
     return findSection(Section) >= 0;
+}
+
+QStringList TqlIniFile::ReadSection(const QString& Section) const
+{
+    QStringList keys;
+    const qsizetype start = findSection(Section);
+    if (start < 0)
+        return keys;
+    for (qsizetype i = start + 1; i < m_lines.size() && m_lines[i].kind != Line::IsSection; ++i) {
+        if (m_lines[i].kind == Line::IsKey && !keys.contains(m_lines[i].key, Qt::CaseInsensitive))
+            keys << m_lines[i].key; // the first key of a name is the one read
+    }
+    return keys;
 }
 
 bool TqlIniFile::ValueExists(const QString& Section, const QString& Key) const

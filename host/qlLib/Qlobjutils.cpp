@@ -92,6 +92,28 @@ struct TVariantList::Index
         positions.emplace(hash, position);
     }
 
+    // Takes out the entry of `value` at `position`, and moves the entries
+    // behind it one place up, as the list's items move: a pass without
+    // hashing, far cheaper than building the index again.
+    void remove(const Variant& value, int position)
+    {
+        size_t hash = 0;
+        hashOf(value, hash);
+        const auto [from, to] = positions.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            if (it->second == position) {
+                positions.erase(it);
+                break;
+            }
+        }
+        if (position == static_cast<int>(positions.size()))
+            return; // it was the last item
+        for (auto& entry : positions) {
+            if (entry.second > position)
+                --entry.second;
+        }
+    }
+
     void rebuild(const QList<Variant>& items)
     {
         built = true;
@@ -123,8 +145,13 @@ void TVariantList::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
         throw QlError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    // A list of mixed shapes is looked through item by item; once the odd
+    // ones are gone it may be indexed again.
+    if (m_index->built && m_index->uniform)
+        m_index->remove(m_items[Index], Index);
+    else
+        m_index->built = false;
     m_items.removeAt(Index);
-    m_index->built = false;
 }
 
 const Variant& TVariantList::Get(int Index) const

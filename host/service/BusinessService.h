@@ -17,8 +17,10 @@ public:
     // Runs a named business method with its XML parameter document (may be
     // empty). Negative: failure, `error` says why (may be empty). Zero or
     // more: success, `result` holds the result XML (the record-set XML form
-    // for methods that answer records); the number is the method's outcome.
-    // `result` and `error` arrive cleared.
+    // for methods that answer records); the number is the method's outcome,
+    // and `error`, when not empty, is a notice for the user about the result
+    // (rows that could not be read and were left out). `result` and `error`
+    // arrive cleared.
     virtual int call(const QString& method, const QString& params, QString& result, QString& error) = 0;
 
     // The current user's rights on a window, by the window's name: bit 0 (1)

@@ -1,11 +1,12 @@
-// The six account filter methods of the business service.
-#include "host/service/SqliteBusinessService.h"
+// The six account filter methods of the business service, and the chart of
+// accounts the record dialog looks codes up in.
+#include "host/service/StoredBusinessService.h"
 
 #include "host/service/ParamDocument.h"
-#include "host/service/RecordSetResult.h"
-#include "host/service/SqliteDatabase.h"
+#include "host/service/ServiceStorage.h"
 
 #include "platform/core/Gbk.h"
+#include "platform/core/data/RecordsetXml.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool parseInteger(const QString& text, qint64& value)
 int missing(QString& error, const char* name)
 {
     error = QStringLiteral("参数文档缺少「%1」").arg(QString::fromUtf8(name));
-    return SqliteBusinessService::BadDocument;
+    return StoredBusinessService::BadDocument;
 }
 
 FieldDef field(const char* name, DataType type, int size = 0)
@@ -60,189 +61,49 @@ const QList<FieldDef>& recordFields()
     return fields;
 }
 
-} // namespace
-
-struct SqliteBusinessService::Key
+int duplicate(const FilterKey& key, QString& error)
 {
-    qint64 ywlb = 0;
-    qint64 jdfx = 0;
-    QString km;
-};
-
-int SqliteBusinessService::listCategories(QString& result)
-{
-    static const QList<FieldDef> fields
-        = { field("l_bh", DataType::Integer), field("vc_mc", DataType::VarWChar) };
-    SqliteStatement query(*m_db, "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh");
-    result = recordSetXml(query, fields);
-    return 0;
+    error = QStringLiteral("该业务类别下已有借贷方向为「%1」、科目代码为「%2」的记录")
+                .arg(directionName(key.jdfx), key.km);
+    return StoredBusinessService::Duplicate;
 }
 
-int SqliteBusinessService::listAccounts(QString& result)
+int unknownCategory(qint64 ywlb, QString& error)
 {
-    static const QList<FieldDef> fields
-        = { field("vc_km", DataType::VarWChar, kMaxAccountBytes), field("vc_kmmc", DataType::VarWChar) };
-    SqliteStatement query(*m_db, "SELECT vc_km, vc_kmmc FROM kmdm ORDER BY vc_km");
-    result = recordSetXml(query, fields);
-    return 0;
+    error = QStringLiteral("业务类别「%1」不存在，请刷新业务类别后重试").arg(ywlb);
+    return StoredBusinessService::BadValue;
 }
 
-int SqliteBusinessService::listRecords(const ParamDocument& params, QString& result, QString& error)
+int unknownAccount(const QString& km, QString& error)
 {
-    if (!params.has(QStringLiteral("ywlb")))
-        return missing(error, "ywlb");
-    const QString text = params.value(QStringLiteral("ywlb"));
-    // No category chosen (the category list could not be loaded): nothing to
-    // show, which the empty list says without a second error message.
-    if (text.isEmpty()) {
-        SqliteStatement none(*m_db, "SELECT l_ywlb, l_jdfx, vc_km, '', '' FROM kmsx WHERE 0");
-        result = recordSetXml(none, recordFields());
-        return 0;
-    }
-    qint64 ywlb = 0;
-    if (!parseInteger(text, ywlb)) {
-        error = QStringLiteral("业务类别编号「%1」无效").arg(text);
-        return BadValue;
-    }
-    if (!categoryExists(ywlb)) {
-        error = QStringLiteral("业务类别「%1」不存在，请刷新业务类别后重试").arg(text);
-        return BadValue;
-    }
-    // Category 0 stands for every category. Every record's account is in
-    // the chart (a foreign key), so the inner join loses none.
-    SqliteStatement query(*m_db,
-        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
-                    "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
-                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
-                    "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
-    if (ywlb != 0)
-        query.bind(1, ywlb);
-    result = recordSetXml(query, recordFields());
-    return 0;
+    error = QStringLiteral("科目代码「%1」不在会计科目表中").arg(km);
+    return StoredBusinessService::BadValue;
 }
 
-int SqliteBusinessService::readRecord(const ParamDocument& params, QString& result, QString& error)
+// A rule of the schema that a write broke after our own checks passed (the
+// chart or the categories changed in between, or the database holds a rule
+// the checks do not know): the same text as the check would have given.
+int brokenRule(const StorageError& failure, const FilterKey& key, QString& error)
 {
-    Key key;
-    if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
-        return code;
-    if (!recordExists(key)) {
-        error = QStringLiteral("记录不存在，可能已被其他用户删除，请刷新后重试");
-        return Gone;
+    switch (failure.kind()) {
+    case StorageError::Kind::Duplicate:
+        return duplicate(key, error);
+    case StorageError::Kind::UnknownCategory:
+        return unknownCategory(key.ywlb, error);
+    case StorageError::Kind::UnknownAccount:
+        return unknownAccount(key.km, error);
+    case StorageError::Kind::BadKey:
+        error = QStringLiteral("记录的业务类别或借贷方向无效：%1").arg(failure.message());
+        return StoredBusinessService::BadValue;
+    default:
+        throw;
     }
-    SqliteStatement query(*m_db,
-        "SELECT l_ywlb, l_jdfx, vc_km FROM kmsx "
-        "WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
-    query.bind(1, key.ywlb).bind(2, key.jdfx).bind(3, key.km);
-    result = recordSetXml(query, recordFields().first(3));
-    return 0;
-}
-
-int SqliteBusinessService::addRecord(const ParamDocument& params, QString& error)
-{
-    SqliteTransaction transaction(*m_db);
-    if (const int code = checkRight(kRightAddEdit, error); code < 0)
-        return code;
-    Key key;
-    if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
-        return code;
-    if (const int code = checkWritable(key, error); code < 0)
-        return code;
-    if (recordExists(key)) {
-        error = QStringLiteral("该业务类别下已有借贷方向为「%1」、科目代码为「%2」的记录")
-                    .arg(directionName(key.jdfx), key.km);
-        return Duplicate;
-    }
-    SqliteStatement(*m_db, "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)")
-        .bind(1, key.ywlb)
-        .bind(2, key.jdfx)
-        .bind(3, key.km)
-        .run();
-    const qint64 id = m_db->lastInsertRowId();
-    transaction.commit();
-    return int(id);
-}
-
-int SqliteBusinessService::editRecord(const ParamDocument& params, QString& error)
-{
-    SqliteTransaction transaction(*m_db);
-    if (const int code = checkRight(kRightAddEdit, error); code < 0)
-        return code;
-    Key key;
-    Key old;
-    if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
-        return code;
-    if (const int code = readKey(params, "old_jdfx", "old_km", old, error); code < 0)
-        return code;
-    if (const int code = checkWritable(key, error); code < 0)
-        return code;
-    if (!recordExists(old)) {
-        error = QStringLiteral("要修改的记录已不存在，可能已被其他用户删除，请刷新后重试");
-        return Gone;
-    }
-    if (key.jdfx == old.jdfx && key.km == old.km)
-        return 0;
-    if (recordExists(key)) {
-        error = QStringLiteral("该业务类别下已有借贷方向为「%1」、科目代码为「%2」的记录")
-                    .arg(directionName(key.jdfx), key.km);
-        return Duplicate;
-    }
-    SqliteStatement(*m_db,
-        "UPDATE kmsx SET l_jdfx = ?1, vc_km = ?2 "
-        "WHERE l_ywlb = ?3 AND l_jdfx = ?4 AND vc_km = ?5")
-        .bind(1, key.jdfx)
-        .bind(2, key.km)
-        .bind(3, old.ywlb)
-        .bind(4, old.jdfx)
-        .bind(5, old.km)
-        .run();
-    transaction.commit();
-    return 0;
-}
-
-int SqliteBusinessService::deleteRecord(const ParamDocument& params, QString& error)
-{
-    SqliteTransaction transaction(*m_db);
-    if (const int code = checkRight(kRightDelete, error); code < 0)
-        return code;
-    Key key;
-    if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
-        return code;
-    if (const int code = checkCategory(key.ywlb, error); code < 0)
-        return code;
-    SqliteStatement(*m_db, "DELETE FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3")
-        .bind(1, key.ywlb)
-        .bind(2, key.jdfx)
-        .bind(3, key.km)
-        .run();
-    if (m_db->changes() == 0) {
-        error = QStringLiteral("要删除的记录已不存在，可能已被其他用户删除，请刷新后重试");
-        return Gone;
-    }
-    transaction.commit();
-    return 0;
-}
-
-int SqliteBusinessService::checkRight(int bit, QString& error)
-{
-    SqliteStatement user(*m_db, "SELECT 1 FROM yh WHERE vc_yhdm = ?1");
-    if (!user.bind(1, m_user).step()) {
-        error = QStringLiteral("当前用户「%1」不存在，不能修改数据").arg(m_user);
-        return NoRight;
-    }
-    if ((formGrant(kKmsxwhWindow) & bit) != 0)
-        return 0;
-    error = bit == kRightDelete ? QStringLiteral("您没有删除科目筛选记录的权限")
-                                : QStringLiteral("您没有新建和编辑科目筛选记录的权限");
-    return NoRight;
 }
 
 // Reads the record key (ywlb and the named direction and account code) in
 // the form the document must have; the rules of a write are checkWritable's.
-int SqliteBusinessService::readKey(
-    const ParamDocument& params, const char* directionName, const char* codeName, Key& key, QString& error)
+int readKey(const ParamDocument& params, const char* directionName, const char* codeName, FilterKey& key,
+    QString& error)
 {
     for (const char* name : { "ywlb", directionName, codeName }) {
         if (!params.has(QString::fromUtf8(name)))
@@ -252,33 +113,220 @@ int SqliteBusinessService::readKey(
     if (!parseInteger(ywlb, key.ywlb)) {
         error = ywlb.isEmpty() ? QStringLiteral("请选择业务类别")
                                : QStringLiteral("业务类别编号「%1」无效").arg(ywlb);
-        return BadValue;
+        return StoredBusinessService::BadValue;
     }
     const QString jdfx = params.value(QString::fromUtf8(directionName));
     if (!parseInteger(jdfx, key.jdfx) || key.jdfx < 0 || key.jdfx > 5) {
         error = jdfx.isEmpty() ? QStringLiteral("请选择借贷方向")
                                : QStringLiteral("借贷方向「%1」无效，应为 0 到 5").arg(jdfx);
-        return BadValue;
+        return StoredBusinessService::BadValue;
     }
     key.km = params.value(QString::fromUtf8(codeName));
+    // A database's text may end at a NUL character: "1101<NUL>x" would then
+    // read, change or delete the record of "1101".
+    if (key.km.contains(QChar(0))) {
+        error = QStringLiteral("科目代码含有不允许的字符（NUL）");
+        return StoredBusinessService::BadValue;
+    }
     return 0;
 }
 
+QString emptyRecords()
+{
+    RecordsetXmlWriter writer(recordFields());
+    return writer.finishString();
+}
+
+} // namespace
+
+int StoredBusinessService::listCategories(QString& result, QString& error)
+{
+    static const QList<FieldDef> fields
+        = { field("l_bh", DataType::Integer), field("vc_mc", DataType::VarWChar) };
+    RecordsetXmlWriter writer(fields);
+    const QList<qint64> unreadable = m_storage->listCategories(writer);
+    result = writer.finishString();
+    if (!unreadable.isEmpty()) {
+        QStringList numbers;
+        for (const qint64 number : unreadable)
+            numbers.append(QString::number(number));
+        error = QStringLiteral("业务类别（编号 %1）的名称含有无法识别的字符，可能是其他程序写入的，"
+                               "这些类别暂不显示。请在业务类别维护中重新输入它们的名称。")
+                    .arg(numbers.join(QStringLiteral("、")));
+    }
+    return 0;
+}
+
+int StoredBusinessService::listAccounts(QString& result)
+{
+    static const QList<FieldDef> fields
+        = { field("vc_km", DataType::VarWChar, kMaxAccountBytes), field("vc_kmmc", DataType::VarWChar) };
+    RecordsetXmlWriter writer(fields);
+    m_storage->listAccounts(writer);
+    result = writer.finishString();
+    return 0;
+}
+
+int StoredBusinessService::listRecords(const ParamDocument& params, QString& result, QString& error)
+{
+    if (!params.has(QStringLiteral("ywlb")))
+        return missing(error, "ywlb");
+    const QString text = params.value(QStringLiteral("ywlb"));
+    // No category chosen (the category list could not be loaded): nothing to
+    // show, which the empty list says without a second error message.
+    if (text.isEmpty()) {
+        result = emptyRecords();
+        return 0;
+    }
+    qint64 ywlb = 0;
+    if (!parseInteger(text, ywlb)) {
+        error = QStringLiteral("业务类别编号「%1」无效").arg(text);
+        return BadValue;
+    }
+    if (!m_storage->categoryExists(ywlb)) {
+        error = QStringLiteral("业务类别「%1」不存在，请刷新业务类别后重试").arg(text);
+        return BadValue;
+    }
+    RecordsetXmlWriter writer(recordFields());
+    m_storage->listRecords(ywlb, writer);
+    result = writer.finishString();
+    return 0;
+}
+
+int StoredBusinessService::readRecord(const ParamDocument& params, QString& result, QString& error)
+{
+    FilterKey key;
+    if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
+        return code;
+    if (!m_storage->findRecord(key)) {
+        error = QStringLiteral("记录不存在，可能已被其他用户删除，请刷新后重试");
+        return Gone;
+    }
+    RecordsetXmlWriter writer(recordFields().first(3));
+    m_storage->readRecord(key, writer);
+    result = writer.finishString();
+    return 0;
+}
+
+int StoredBusinessService::addRecord(const ParamDocument& params, QString& error)
+{
+    StorageTransaction transaction(*m_storage);
+    if (const int code = checkRight(kRightAddEdit, error); code < 0)
+        return code;
+    FilterKey key;
+    if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
+        return code;
+    if (const int code = checkWritable(key, error); code < 0)
+        return code;
+    if (m_storage->findRecord(key))
+        return duplicate(key, error);
+    try {
+        const qint64 id = m_storage->insertRecord(key);
+        transaction.commit();
+        return int(id);
+    } catch (const StorageError& failure) {
+        return brokenRule(failure, key, error);
+    }
+}
+
+int StoredBusinessService::editRecord(const ParamDocument& params, QString& error)
+{
+    StorageTransaction transaction(*m_storage);
+    if (const int code = checkRight(kRightAddEdit, error); code < 0)
+        return code;
+    FilterKey key;
+    FilterKey old;
+    if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
+        return code;
+    if (const int code = readKey(params, "old_jdfx", "old_km", old, error); code < 0)
+        return code;
+    if (const int code = checkWritable(key, error); code < 0)
+        return code;
+    if (!m_storage->findRecord(old)) {
+        error = QStringLiteral("要修改的记录已不存在，可能已被其他用户删除，请刷新后重试");
+        return Gone;
+    }
+    if (key.jdfx == old.jdfx && key.km == old.km)
+        return 0;
+    if (m_storage->findRecord(key))
+        return duplicate(key, error);
+    try {
+        m_storage->updateRecord(old, key);
+        transaction.commit();
+        return 0;
+    } catch (const StorageError& failure) {
+        return brokenRule(failure, key, error);
+    }
+}
+
+int StoredBusinessService::deleteRecord(const ParamDocument& params, QString& error)
+{
+    StorageTransaction transaction(*m_storage);
+    if (const int code = checkRight(kRightDelete, error); code < 0)
+        return code;
+    FilterKey key;
+    if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
+        return code;
+    if (const int code = checkCategory(key.ywlb, error); code < 0)
+        return code;
+    if (!m_storage->deleteRecord(key)) {
+        error = QStringLiteral("要删除的记录已不存在，可能已被其他用户删除，请刷新后重试");
+        return Gone;
+    }
+    transaction.commit();
+    return 0;
+}
+
+// Whether the call whose commit answer was lost, made again, is already
+// done: the data tell. Answers its result then; none when it must run.
+std::optional<int> StoredBusinessService::settledEarlier(const QString& method, const ParamDocument& params)
+{
+    FilterKey key;
+    QString ignored;
+    if (readKey(params, "jdfx", "km", key, ignored) < 0)
+        return std::nullopt;
+    if (method == QLatin1String("KMSXWH_Add_cg")) {
+        if (const std::optional<qint64> id = m_storage->findRecord(key))
+            return int(*id);
+    } else if (method == QLatin1String("KMSXWH_Edit_cg")) {
+        FilterKey old;
+        if (readKey(params, "old_jdfx", "old_km", old, ignored) == 0 && m_storage->findRecord(key)
+            && !m_storage->findRecord(old))
+            return 0;
+    } else if (method == QLatin1String("KMSXWH_Del_cg")) {
+        if (!m_storage->findRecord(key))
+            return 0;
+    }
+    return std::nullopt;
+}
+
+int StoredBusinessService::checkRight(int bit, QString& error)
+{
+    const std::optional<int> grant = m_storage->formGrant(m_user, kKmsxwhWindow);
+    if (!grant) {
+        error = QStringLiteral("当前用户「%1」不存在，不能修改数据").arg(m_user);
+        return NoRight;
+    }
+    if ((*grant & bit) != 0)
+        return 0;
+    error = bit == kRightDelete ? QStringLiteral("您没有删除科目筛选记录的权限")
+                                : QStringLiteral("您没有新建和编辑科目筛选记录的权限");
+    return NoRight;
+}
+
 // A write names one real category: 0 "全部" holds no records of its own.
-int SqliteBusinessService::checkCategory(qint64 ywlb, QString& error)
+int StoredBusinessService::checkCategory(qint64 ywlb, QString& error)
 {
     if (ywlb == 0) {
         error = QStringLiteral("业务类别「全部」下不能保存或删除记录，请选择具体的业务类别");
         return BadValue;
     }
-    if (!categoryExists(ywlb)) {
-        error = QStringLiteral("业务类别「%1」不存在，请刷新业务类别后重试").arg(ywlb);
-        return BadValue;
-    }
+    if (!m_storage->categoryExists(ywlb))
+        return unknownCategory(ywlb, error);
     return 0;
 }
 
-int SqliteBusinessService::checkWritable(const Key& key, QString& error)
+int StoredBusinessService::checkWritable(const FilterKey& key, QString& error)
 {
     if (const int code = checkCategory(key.ywlb, error); code < 0)
         return code;
@@ -301,22 +349,7 @@ int SqliteBusinessService::checkWritable(const Key& key, QString& error)
         error = QStringLiteral("科目代码「%1」超过 %2 个字节").arg(key.km).arg(kMaxAccountBytes);
         return BadValue;
     }
-    SqliteStatement account(*m_db, "SELECT 1 FROM kmdm WHERE vc_km = ?1");
-    if (!account.bind(1, key.km).step()) {
-        error = QStringLiteral("科目代码「%1」不在会计科目表中").arg(key.km);
-        return BadValue;
-    }
+    if (!m_storage->accountExists(key.km))
+        return unknownAccount(key.km, error);
     return 0;
-}
-
-bool SqliteBusinessService::categoryExists(qint64 number)
-{
-    SqliteStatement query(*m_db, "SELECT 1 FROM ywlb WHERE l_bh = ?1");
-    return query.bind(1, number).step();
-}
-
-bool SqliteBusinessService::recordExists(const Key& key)
-{
-    SqliteStatement query(*m_db, "SELECT 1 FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
-    return query.bind(1, key.ywlb).bind(2, key.jdfx).bind(3, key.km).step();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "host/service/BusinessService.h"
+
 #include <QString>
 
 #include <memory>
-
-class BusinessService;
 
 // What a person gives when the host starts: the database setting (an SQLite
 // file, or a PostgreSQL connection URI or libpq key=value string), their user
@@ -31,3 +31,13 @@ struct SignInResult
     // The service, working as that user; set only when signed in.
     std::unique_ptr<BusinessService> service;
 };
+
+// Whether a database setting names a PostgreSQL database: a libpq connection
+// URI (postgresql://…, postgres://…) or a key=value string (host=… dbname=…).
+// Anything else is an SQLite file; a file whose name starts like key= is
+// written with its folder (./a=b.db).
+bool isPostgresSetting(const QString& database);
+
+// Signs a person in to the database the setting names. On SQLite the file
+// must exist; a user without a password gets in by name alone.
+SignInResult signIn(const SignInRequest& request);

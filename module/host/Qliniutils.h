@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 // Ini files as the host keeps them: code page 936 (GBK) text, Windows rules.
@@ -43,6 +44,8 @@ public:
     // Decimal, or hexadecimal as "$1F" or "0x1F"; Default for anything else.
     int ReadInteger(const QString& Section, const QString& Key, int Default) const;
     bool SectionExists(const QString& Section) const;
+    // The keys of the section's lines, in their order.
+    QStringList ReadSection(const QString& Section) const;
     bool ValueExists(const QString& Section, const QString& Key) const;
 
     // Replaces the key's value, or adds the key at the end of its section, or

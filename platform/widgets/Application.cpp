@@ -68,6 +68,13 @@ void TApplication::Idle()
 
 void TApplication::UpdateActions()
 {
+    struct Pass
+    {
+        quint64& running;
+        const quint64 outer;
+        ~Pass() { running = outer; }
+    } pass { m_updatePass, m_updatePass };
+    m_updatePass = ++m_updatePasses;
     for (TActionList* list : TActionList::AllLists()) {
         QWidget* owner = list->OwnerWidget();
         if (!owner || owner->window()->isVisible())

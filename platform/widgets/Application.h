@@ -48,6 +48,10 @@ public:
     // What idle time does: runs the update handlers of the actions of every
     // action list whose window is on screen. Tests may call it on demand.
     void UpdateActions();
+    // The number of the UpdateActions pass that is running, counted from 1;
+    // 0 outside a pass. What a handler asks of the host cannot change within
+    // one pass, so handlers may share one answer for the same number.
+    quint64 UpdatePass() const { return m_updatePass; }
 
     // A Windows-style message box: style is the MB_ bit set (buttons in the
     // low nibble, icon in 0x10-0x40, default button in 0x100/0x200); the
@@ -90,6 +94,8 @@ private:
     ModalHook m_modalHook;
     ExceptionHandler m_exceptionHandler;
     bool m_inIdle = false;
+    quint64 m_updatePasses = 0;
+    quint64 m_updatePass = 0;
     QTranslator* m_qtTranslator = nullptr;
     const QEvent* m_keySeen = nullptr;
     QPointer<QWidget> m_keySeenAt;

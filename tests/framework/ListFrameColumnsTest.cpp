@@ -6,7 +6,6 @@
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
 
-#include <QContextMenuEvent>
 #include <QMenu>
 
 namespace {
@@ -176,6 +175,64 @@ TEST_F(ListFrameTest, TitleClicksSortUpThenDownAndKeepTheRecord)
     EXPECT_EQ(dataSet()->Sort(), "vc_mc DESC");
 }
 
+// The user's locale decides the text order; Chinese users read pinyin order.
+class ChineseOrderTest : public ListFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        ListFrameTest::SetUp();
+        owner.rows.clear();
+        const char* names[] = { "上海", "北京", "Zhuhai", "安徽", nullptr, "重庆", "anhui", "Anhui", "成都" };
+        int code = 1001;
+        for (const char* name : names)
+            owner.rows.push_back({ 1, 0, QString::number(code++), name ? QString::fromUtf8(name) : QString() });
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    QString Names() const
+    {
+        QStringList texts;
+        TColumnEh* column = frame->FindColumn(QStringLiteral("vc_mc"), false);
+        for (int row = 0; row < dataSet()->RecordCount(); ++row) {
+            const QString text = column->DisplayText(row);
+            texts << (text.isEmpty() ? QStringLiteral("(null)") : text);
+        }
+        return texts.join(u',');
+    }
+};
+
+TEST_F(ChineseOrderTest, TitleClicksSortByPinyinWithNullFirstAndCaseTiesInTheirOrder)
+{
+    ShowAndLoad();
+    ClickTitle(0);
+    // Han characters by pinyin (成都 chéng before 重庆 chóng), then Latin
+    // letters with case ignored: anhui and Anhui stay in their loaded order.
+    EXPECT_EQ(Names(), "(null),安徽,北京,成都,重庆,上海,anhui,Anhui,Zhuhai");
+    ClickTitle(0);
+    EXPECT_EQ(Names(), "Zhuhai,anhui,Anhui,上海,重庆,成都,北京,安徽,(null)");
+}
+
+TEST(TextOrder, FollowsTheDefaultLocaleAtEachSort)
+{
+    auto records = Recordset::create({ { QStringLiteral("name"), DataType::VarWChar } });
+    for (const char* name : { "上海", "北京", "安徽", "重庆" })
+        records->addRow({ QString::fromUtf8(name) });
+    const auto sorted = [&] {
+        records->setSort(QStringLiteral("name"));
+        QStringList names;
+        for (records->moveFirst(); !records->eof(); records->moveNext())
+            names << records->value(0).toString();
+        return names.join(u',');
+    };
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    EXPECT_EQ(sorted(), "安徽,北京,重庆,上海");
+    // Without a Chinese locale the Han characters keep the order of their code points.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(sorted(), "上海,北京,安徽,重庆");
+}
+
 namespace {
 
 class PopupCounter
@@ -185,15 +242,6 @@ public:
     void Popup(QObject*) { ++popups; }
 };
 
-QAction* Entry(QMenu* menu, const QString& caption)
-{
-    for (QAction* a : menu->actions()) {
-        if (TMenuItem::StripHotkey(a->text()).startsWith(caption))
-            return a;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class ColumnMenuTest : public ListFrameTest
@@ -201,14 +249,7 @@ class ColumnMenuTest : public ListFrameTest
 protected:
     // Opens the grid's menu with a right click, as the window system asks
     // for it, and returns the menu on screen.
-    QMenu* OpenMenu()
-    {
-        const QPoint at = CellCentre(0, 0);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid()->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(grid()->viewport(), &event);
-        Settle();
-        return frame->PopupMenu1->MenuWidget();
-    }
+    QMenu* OpenMenu() { return OpenGridMenu(*frame); }
 
     // The entries of "显示" on screen: caption, and "+" when checked.
     QStringList ShowEntries()

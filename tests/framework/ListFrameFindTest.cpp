@@ -4,10 +4,17 @@
 #include "FindFixture.h"
 
 #include "module/host/Qlwaitform.h"
+#include "support/WaitWindow.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
+
+#include <chrono>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct MatchCase
 {
@@ -222,6 +229,30 @@ TEST_F(FindFixture, TheGridRepaintsOnceAfterTheScanWhileTheWaitWindowTellsOfIt)
     EXPECT_EQ(waitText(), "no wait window");
     EXPECT_EQ(Shown(), "1002,100201,100202");
     EXPECT_EQ(dataSet()->RecNo(), 1) << "the cursor ends on the first remaining record";
+}
+
+TEST_F(FindFixture, ALongScanShowsItsProgressAndACancelBringsTheWholeListBack)
+{
+    ShowAndLoad();
+    WaitJob::setTiming(0ms, 0ms);
+    // The find shows its text on the wait window that is open; Esc comes
+    // when the scan is three records in, as a person's would.
+    ShowWaitForm(QString());
+    QStringList progress;
+    QObject::connect(ShownWaitForm()->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&] {
+        progress << WaitProgress();
+        if (progress.size() == 4)
+            QCoreApplication::postEvent(grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    const int refreshes = accounts.refreshes;
+    FindWith({ { "科目名称", "包含", "存款" } });
+    WaitJob::setTiming(500ms, 50ms);
+
+    EXPECT_EQ(progress, QStringList({ "0 / 8", "1 / 8", "2 / 8", "3 / 8" }));
+    EXPECT_EQ(accounts.refreshes, refreshes + 1) << "the list narrowed part of the way is reloaded";
+    EXPECT_EQ(Shown(), "1001,1002,100201,100202,1101,2001,2202,6001");
+    EXPECT_FALSE(dataSet()->ControlsDisabled());
+    EXPECT_EQ(WaitText(), "no wait window");
 }
 
 TEST_F(FindFixture, AFailingScanReachesTheErrorHandlerAndLeavesTheGridLive)

@@ -71,8 +71,9 @@ public:
             { QStringLiteral("vc_km"), DataType::VarWChar },
             { QStringLiteral("vc_mc"), DataType::VarWChar },
         });
+        // A null name is a Null field.
         for (const Row& row : rows)
-            records->addRow({ row.ywlb, row.jdfx, row.km, row.mc });
+            records->addRow({ row.ywlb, row.jdfx, row.km, row.mc.isNull() ? Variant() : Variant(row.mc) });
         dataSet.setRecordset(records);
         ADataSet = &dataSet;
     }
@@ -119,30 +120,33 @@ public:
     }
 };
 
-// A frame set up as the record list sets up its own: key fields, handlers,
-// three columns from their specifications, sorting on.
+// A frame in the form, set up as the record list sets up its own: key
+// fields, the owner's handlers, three columns from their specifications,
+// sorting on.
+inline TBaseListFrame* MakeFilterList(TForm& form, FakeOwner& owner)
+{
+    form.SetBounds(0, 0, 640, 420);
+    auto* frame = new TBaseListFrame(&form);
+    frame->SetAlign(alClient);
+    frame->SetLookField(QStringLiteral("l_ywlb;l_jdfx;vc_km"));
+    owner.Connect(frame);
+    frame->ApplyColumnSpec(
+        frame->FindColumn(QStringLiteral("vc_mc"), true), QStringLiteral("width=200;title=业务类别;align=left"));
+    TColumnEh* jdfx = frame->FindColumn(QStringLiteral("l_jdfx"), true);
+    frame->ApplyColumnSpec(jdfx, QStringLiteral("Width=160;Title=借贷方向;align=center"));
+    jdfx->SetKeyList({ "0", "1", "2", "3", "4", "5" });
+    jdfx->SetPickList({ QStringLiteral("对应科目"), QStringLiteral("借方科目"), QStringLiteral("贷方科目"),
+        QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"), QStringLiteral("减值损失科目") });
+    frame->ApplyColumnSpec(
+        frame->FindColumn(QStringLiteral("vc_km"), true), QStringLiteral("width=120;title=科目代码;align=left"));
+    frame->SetSortEnabled(true);
+    return frame;
+}
+
 class ListFrameTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        form.SetBounds(0, 0, 640, 420);
-        frame = new TBaseListFrame(&form);
-        frame->SetAlign(alClient);
-        frame->SetLookField(QStringLiteral("l_ywlb;l_jdfx;vc_km"));
-        owner.Connect(frame);
-        frame->ApplyColumnSpec(frame->FindColumn(QStringLiteral("vc_mc"), true),
-            QStringLiteral("width=200;title=业务类别;align=left"));
-        TColumnEh* jdfx = frame->FindColumn(QStringLiteral("l_jdfx"), true);
-        frame->ApplyColumnSpec(jdfx, QStringLiteral("Width=160;Title=借贷方向;align=center"));
-        jdfx->SetKeyList({ "0", "1", "2", "3", "4", "5" });
-        jdfx->SetPickList({ QStringLiteral("对应科目"), QStringLiteral("借方科目"),
-            QStringLiteral("贷方科目"), QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"),
-            QStringLiteral("减值损失科目") });
-        frame->ApplyColumnSpec(frame->FindColumn(QStringLiteral("vc_km"), true),
-            QStringLiteral("width=120;title=科目代码;align=left"));
-        frame->SetSortEnabled(true);
-    }
+    void SetUp() override { frame = MakeFilterList(form, owner); }
 
     void ShowAndLoad() { ::ShowAndLoad(form, *frame); }
 

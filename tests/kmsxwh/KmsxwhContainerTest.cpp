@@ -2,6 +2,7 @@
 // category box and the enabling rules of the record actions.
 #include "KmsxwhWindowFixture.h"
 
+#include "module/host/Qliniutils.h"
 #include "module/host/Qlobjutils.h"
 #include "platform/core/data/Recordset.h"
 #include "platform/widgets/Label.h"
@@ -139,7 +140,7 @@ TEST_F(KmsxwhContainerTest, RightsAndRowsDecideWhatTheRecordActionsAllow)
     }
 }
 
-TEST_F(KmsxwhContainerTest, RightsAreAskedAgainAtEachCheckUnlessTheListHasL_ZTBH)
+TEST_F(KmsxwhContainerTest, RightsAreAskedOncePerIdlePassUnlessTheListHasL_ZTBH)
 {
     Open();
     EXPECT_EQ(Buttons(), (Enabled { true, true, true, true }));
@@ -150,6 +151,24 @@ TEST_F(KmsxwhContainerTest, RightsAreAskedAgainAtEachCheckUnlessTheListHasL_ZTBH
     const qsizetype asked = service.grantAsked.size();
     EXPECT_EQ(Buttons(), (Enabled { true, true, false, false }));
     EXPECT_GT(service.grantAsked.size(), asked);
+
+    // However many rows are ticked, one idle pass asks once; a check outside
+    // a pass asks afresh.
+    SetGrant(3);
+    Frame()->SetMultiSelect(true);
+    ToggleTick(1);
+    ToggleTick(2);
+    ASSERT_EQ(Frame()->Selects()->Count(), 3);
+    const qsizetype beforePass = service.grantAsked.size();
+    Application()->UpdateActions();
+    EXPECT_EQ(service.grantAsked.size(), beforePass + 1);
+    EXPECT_TRUE(Frame()->acDel->Enabled());
+    SetGrant(1);
+    Variant selects;
+    window->SelectForAction(Frame(), selects, QStringLiteral("delete"));
+    EXPECT_TRUE(selects.isNull()) << "the rights taken away between two passes count at once";
+    Frame()->SetMultiSelect(false);
+    SetGrant(3);
 
     // A list with a field L_ZTBH keeps the rights read at creation.
     service.answerWith(QStringLiteral("KMSXWH_List"), [](const QString&) {
@@ -190,34 +209,45 @@ TEST_F(KmsxwhContainerTest, MultiSelectWithTwoTickedRowsAllowsOnlyDeleteAndAnswe
     EXPECT_TRUE(selects.isNull()) << "an operation without a right is never allowed";
 }
 
-TEST_F(KmsxwhContainerTest, EveryShowMakesANewListInFrontAndLinkedTheOlderStayBehind)
+TEST_F(KmsxwhContainerTest, EveryShowMakesANewListInFrontAndLinkedAndFreesTheOlderWithItsRecords)
 {
     Open();
-    TBaseListFrame* first = Frame();
+    const QPointer<TBaseListFrame> first = Frame();
+    const std::weak_ptr<Recordset> firstRecords = DataSet()->Recordset();
+    ASSERT_FALSE(firstRecords.expired());
     window->hide();
     window->Show();
     Settle();
+    // What the event loop does when it gets control back.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    const QList<TBaseListFrame*> frames = window->findChildren<TBaseListFrame*>();
-    ASSERT_EQ(frames.size(), 2);
     TBaseListFrame* second = Frame();
-    ASSERT_NE(second, first);
-    EXPECT_TRUE(frames.contains(first));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first, nullptr) << "the list of the deleted node is freed";
+    EXPECT_TRUE(firstRecords.expired()) << "and its records with it";
+    EXPECT_EQ(window->findChildren<TBaseListFrame*>(), QList<TBaseListFrame*> { second });
     EXPECT_EQ(window->tvYwlb->Items().Count(), 1);
     EXPECT_EQ(window->childAt(Frame()->geometry().center()), second->DBGridEh1->viewport())
         << "the newer list is in front";
     EXPECT_EQ(window->btnAdd->Action(), second->acAdd);
     EXPECT_EQ(window->btnClose->Action(), second->acClose);
-    EXPECT_FALSE(first->acAdd->Enabled()) << "the older list's actions are off";
-    EXPECT_FALSE(first->acEdit->Enabled());
     EXPECT_TRUE(second->acAdd->Enabled());
 
-    // The front list has the keys: F5 reloads it, not the older one.
+    // The front list has the keys: F5 reloads it.
     const qsizetype loads = Calls("KMSXWH_List").size();
     QTest::keyClick(second->DBGridEh1, Qt::Key_F5);
     Settle();
     EXPECT_EQ(Calls("KMSXWH_List").size(), loads + 1);
     EXPECT_EQ(second->DBGridEh1->model()->rowCount(), 5);
+
+    // Rebuilds from the host keep one live list, however many there are.
+    for (int i = 0; i < 3; ++i) {
+        window->RebuildNavigator();
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(window->findChildren<TBaseListFrame*>().size(), 1);
+    EXPECT_EQ(window->btnDel->Action(), Frame()->acDel);
 }
 
 TEST_F(KmsxwhContainerTest, ListNodesHangUnderTheFoldersTheirPathsName)
@@ -315,3 +345,27 @@ TEST_F(KmsxwhContainerTest, CloseClosesTheWindowAndTheNavigatorIsOfferedToTheHos
 }
 
 } // namespace
+
+TEST_F(KmsxwhContainerTest, TheNextRunOpensOnTheUsersCategorySizeAndSort)
+{
+    QTemporaryDir iniDir;
+    const QString savedIni = IniFilename;
+    IniFilename = iniDir.filePath(QStringLiteral("user.ini"));
+    Open();
+    Choose(window->cbbYwlb, QStringLiteral("股票卖出"));
+    window->resize(700, 480);
+    TBaseListFrame::SortByField(Grid(), QStringLiteral("vc_km"));
+    TBaseListFrame::SortByField(Grid(), QStringLiteral("vc_km"));
+    Settle();
+    delete window;
+    window = nullptr;
+    service.calls.clear();
+
+    Open();
+    EXPECT_EQ(window->cbbYwlb->Value(), QStringLiteral("2"));
+    EXPECT_EQ(window->size(), QSize(700, 480));
+    EXPECT_EQ(Calls("KMSXWH_List"), QStringList { QStringLiteral("param ywlb=2 ywlbmc=股票卖出") })
+        << "the list loads once, with the user's category";
+    EXPECT_EQ(Rows(), (QStringList { "股票卖出|利息所得税科目|2001|科目2001", "股票卖出|借方科目|1001|科目1001" }));
+    IniFilename = savedIni;
+}

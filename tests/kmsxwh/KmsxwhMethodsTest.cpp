@@ -2,6 +2,7 @@
 
 #include "KmsxwhTestSupport.h"
 #include "module/host/Qlctrls.h"
+#include "module/host/Qlwaitform.h"
 #include "platform/core/Variant.h"
 #include "platform/core/data/Recordset.h"
 #include "platform/core/data/RecordsetXml.h"
@@ -10,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 using namespace KmsxwhMethods;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -252,7 +255,7 @@ TEST(LoadCategories, AFailureOrNoResultLeavesTheBoxEmpty)
     }
 }
 
-TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailure)
+TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailureAndSayingWhatWasDone)
 {
     const Variant selects(
         VariantArray { Variant(3), key(3, 1, "1001"), key(3, 2, "1002"), key(4, 0, "2001") });
@@ -261,14 +264,17 @@ TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailure)
         const char* shows;
         int failingCall; // 0: none
         int calls;
-        int deleted;
-        const char* report; // the box's text; nullptr: no box
+        qint64 deleted;
+        Box box;
     };
     const Row rows[] = {
-        { "all rows go", 0, 3, 3, nullptr },
-        { "a failure part-way keeps what went before", 2, 2, 1, "已被使用\n\n已删除 1 条，其余 2 条未删除。" },
-        { "a failure at once deletes nothing", 1, 1, 0, "已被使用\n\n已删除 0 条，其余 3 条未删除。" },
+        { "all rows go", 0, 3, 3, { "已删除 3 条", "批量删除", 64 } },
+        { "a failure part-way keeps what went before and says so", 2, 2, 1,
+            { "已被使用\n已删除 1 条，失败于第 2 条", "删除数据", 48 } },
+        { "a failure at once deletes nothing", 1, 1, 0, { "已被使用\n已删除 0 条，失败于第 1 条", "删除数据", 48 } },
     };
+    // Every batch runs long enough for the wait window, which ends with a word.
+    WaitJob::setTiming(0ms, 0ms);
     for (const Row& row : rows) {
         ScriptedBusinessService service;
         int n = 0;
@@ -284,12 +290,22 @@ TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailure)
         if (row.calls > 1) {
             EXPECT_EQ(describe(service.calls.at(1).params), QStringLiteral("Params ywlb=3 jdfx=2 km=1002"));
         }
-        ASSERT_EQ(boxes.shown.size(), row.report ? 1 : 0) << row.shows;
-        if (row.report) {
-            EXPECT_EQ(boxes.shown.at(0).text, QString::fromUtf8(row.report)) << row.shows;
-            EXPECT_EQ(boxes.shown.at(0).caption, QStringLiteral("删除数据"));
-        }
+        EXPECT_EQ(boxes.shown, QList<Box> { row.box }) << row.shows;
     }
+    WaitJob::setTiming(500ms, 50ms);
+}
+
+TEST(DeleteRows, AQuickDeleteOfOneRowReportsOnlyTheServicesText)
+{
+    ScriptedBusinessService service;
+    service.answer(QStringLiteral("KMSXWH_Del_cg"), -1, QString(), QStringLiteral("已被使用"));
+    Boxes boxes;
+    EXPECT_EQ(DeleteRows(Variant(VariantArray { Variant(1), key(3, 1, "1001") })), 0);
+    EXPECT_EQ(boxes.shown, (QList<Box> { { QStringLiteral("已被使用"), QStringLiteral("删除数据"), 48 } }));
+    service.answer(QStringLiteral("KMSXWH_Del_cg"), 0);
+    boxes.shown.clear();
+    EXPECT_EQ(DeleteRows(Variant(VariantArray { Variant(1), key(3, 1, "1001") })), 1);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "a delete too quick for the wait window ends without a box";
 }
 
 TEST(DeleteRows, NothingToDeleteCallsNothing)

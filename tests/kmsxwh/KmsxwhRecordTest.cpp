@@ -3,10 +3,19 @@
 #include "KmsxwhWindowFixture.h"
 
 #include "module/host/Qlobjutils.h"
+#include "module/host/Qlwaitform.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Label.h"
 
+#include "support/WaitWindow.h"
+
+#include <QRegularExpression>
+
+#include <chrono>
+
 namespace {
+
+using namespace std::chrono_literals;
 
 class KmsxwhRecordTest : public KmsxwhWindowTest
 {
@@ -344,12 +353,75 @@ TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailur
     EXPECT_EQ(boxes.shown,
         (QList<Box> { Box { QStringLiteral("当前选择的记录有3条可删除，请确认是否批量删除？"),
                           QStringLiteral("批量删除"), 289 },
-            Box { QStringLiteral("记录正在被使用\n\n已删除 1 条，其余 2 条未删除。"), QStringLiteral("删除数据"), 48 } }));
+            Box { QStringLiteral("记录正在被使用\n已删除 1 条，失败于第 2 条"), QStringLiteral("删除数据"), 48 } }))
+        << "the failure of a batch says how many rows went before it";
     EXPECT_EQ(Calls("KMSXWH_Del_cg"),
         (QStringList { "Params ywlb=1 jdfx=0 km=1001", "Params ywlb=1 jdfx=2 km=1101" }));
     EXPECT_EQ(Stored(), (QStringList { "1 1 1002", "1 2 1101", "2 1 1001", "2 3 2001" }));
     EXPECT_EQ(Calls("KMSXWH_List").size(), loads + 1) << "the list reloads after the one that went";
     EXPECT_FALSE(Rows().contains(QStringLiteral("股票买入|对应科目|1001|科目1001")));
+}
+
+TEST_F(KmsxwhRecordTest, ALongBatchDeleteShowsItsProgressHoldsOffInputAndStopsWhereItIsCancelled)
+{
+    // Ten rows of one category, all ticked; every step of the batch shows the
+    // wait window at once instead of after half a second.
+    QStringList kept;
+    for (int jdfx = 0; jdfx < 5; ++jdfx) {
+        for (const char* km : { "1001", "1002" }) {
+            QString result, error;
+            ASSERT_GE(database->call(QStringLiteral("KMSXWH_Add_cg"),
+                          QStringLiteral("<param ywlb=\"3\" jdfx=\"%1\" km=\"%2\" old_jdfx=\"\" old_km=\"\"/>")
+                              .arg(jdfx)
+                              .arg(QLatin1String(km)),
+                          result, error),
+                0);
+        }
+    }
+    struct Timing
+    {
+        Timing() { WaitJob::setTiming(0ms, 0ms); }
+        ~Timing() { WaitJob::setTiming(500ms, 50ms); }
+    } timing;
+    Open();
+    Choose(window->cbbYwlb, QStringLiteral("债券买入"));
+    Frame()->SetMultiSelect(true);
+    for (int row = 1; row < 10; ++row)
+        ToggleTick(row);
+    ASSERT_EQ(Frame()->Selects()->Count(), 10);
+    QStringList forms;
+    Application()->SetModalHook([&](TForm* form) { forms << form->objectName(); });
+
+    // What the window says at each call; a click on 新建 while the second row
+    // goes, and one on 取消 while the fourth goes.
+    QStringList progress;
+    service.answerWith(QStringLiteral("KMSXWH_Del_cg"), [&](const QString& params) {
+        progress << WaitProgress();
+        if (progress.size() == 2)
+            PostClick(window->btnAdd);
+        if (progress.size() == 4) {
+            QWidget* cancel = WaitCancelButton();
+            EXPECT_NE(cancel, nullptr);
+            if (cancel)
+                PostClick(cancel);
+        }
+        ScriptedBusinessService::Answer answer;
+        answer.outcome = database->call(QStringLiteral("KMSXWH_Del_cg"), params, answer.result, answer.error);
+        return answer;
+    });
+    Press(window->btnDel);
+
+    EXPECT_EQ(progress, (QStringList { "0 / 10", "1 / 10", "2 / 10", "3 / 10" }));
+    EXPECT_TRUE(forms.isEmpty()) << "the click on 新建 during the batch was thrown away";
+    EXPECT_EQ(boxes.shown,
+        (QList<Box> { Box { QStringLiteral("当前选择的记录有10条可删除，请确认是否批量删除？"),
+                          QStringLiteral("批量删除"), 289 },
+            Box { QStringLiteral("已删除 4 条，取消于第 5 条"), QStringLiteral("批量删除"), 64 } }));
+    EXPECT_EQ(WaitProgress(), QString()) << "the wait window is gone";
+    // The first four rows in tick order went; exactly the six not reached stay.
+    EXPECT_EQ(Stored().filter(QRegularExpression(QStringLiteral("^3 "))),
+        (QStringList { "3 2 1001", "3 2 1002", "3 3 1001", "3 3 1002", "3 4 1001", "3 4 1002" }));
+    EXPECT_EQ(Rows().size(), 6) << "the list reloads with the rows that stay";
 }
 
 } // namespace

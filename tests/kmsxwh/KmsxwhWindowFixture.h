@@ -8,7 +8,7 @@
 
 #include "KmsxwhTestSupport.h"
 #include "framework/Base_ListFrame.h"
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "kmsxwh/qlKMSXWH_Container.h"
 #include "kmsxwh/qlKMSXWH_Edit.h"
 #include "kmsxwh/qlKMSXWH_List.h"
@@ -48,7 +48,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         database
             = std::make_unique<SqliteBusinessService>(dir.filePath("kmsxwh.db"), QString::fromLatin1(kUser));
-        database->addUser(QString::fromLatin1(kUser), QStringLiteral("系统管理员"));
         database->addCategory(1, QStringLiteral("股票买入"));
         database->addCategory(2, QStringLiteral("股票卖出"));
         database->addCategory(3, QStringLiteral("债券买入"));

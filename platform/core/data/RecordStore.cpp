@@ -1,12 +1,15 @@
 #include "platform/core/data/RecordStore.h"
 
 #include "platform/core/data/FilterExpression.h"
+#include "platform/core/text/Collation.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 Column::Column(const FieldDef& field)
 {
@@ -506,31 +509,11 @@ struct SortColumn
     }
 };
 
-// The text with its case folded: the text itself when folding changes
-// nothing (codes and most names), so that no string is copied.
-QStringView foldedView(const QString& text, std::vector<QString>& folded)
-{
-    bool plain = true;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 ? true : (u >= 'A' && u <= 'Z')) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return text;
-    QString f = text.toCaseFolded();
-    if (f.constData() == text.constData())
-        return text;
-    folded.push_back(std::move(f));
-    return folded.back(); // the characters stay where they are when the vector grows
-}
-
 // The rank of each of a text column's strings that the rows use, in the
-// order of the strings without regard to case; strings equal so share a rank.
-// Only the distinct strings are folded and sorted, so a sort of many rows
-// over few texts costs little more than a pass over the rows.
+// order of the user's locale without regard to case (Collation); strings
+// equal so share a rank. Only the distinct strings get a sort key and are
+// sorted, so a sort of many rows over few texts costs little more than a
+// pass over the rows.
 std::vector<quint32> textRanks(const Column& column, const std::vector<int>& rows, quint32* rankCount)
 {
     const std::vector<QString>& texts = column.texts();
@@ -543,19 +526,28 @@ std::vector<quint32> textRanks(const Column& column, const std::vector<int>& row
             used.push_back(id);
         }
     }
-    std::vector<QString> folded;
-    std::vector<std::pair<QStringView, quint32>> keyed;
-    keyed.reserve(used.size());
-    for (quint32 id : used)
-        keyed.emplace_back(foldedView(texts[id], folded), id);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    quint32 rank = 0;
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i - 1].first != keyed[i].first)
-            ++rank;
-        ranks[keyed[i].second] = rank;
+    std::string keyBytes;
+    std::vector<std::pair<size_t, size_t>> keySpans; // offset, length, by place in used
+    keySpans.reserve(used.size());
+    const QLocale locale;
+    for (quint32 id : used) {
+        const size_t offset = keyBytes.size();
+        keySpans.emplace_back(offset, Collation::appendSortKey(texts[id], keyBytes, locale));
     }
-    *rankCount = keyed.empty() ? 0 : rank + 1;
+    const auto key = [&](size_t i) {
+        return std::string_view(keyBytes).substr(keySpans[i].first, keySpans[i].second);
+    };
+    std::vector<size_t> byKey(used.size());
+    for (size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    quint32 rank = 0;
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && key(byKey[i - 1]) != key(byKey[i]))
+            ++rank;
+        ranks[used[byKey[i]]] = rank;
+    }
+    *rankCount = byKey.empty() ? 0 : rank + 1;
     return ranks;
 }
 

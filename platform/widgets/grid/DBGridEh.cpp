@@ -5,6 +5,7 @@
 #include "platform/widgets/grid/GridModel.h"
 
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -57,6 +58,7 @@ TDBGridEh::TDBGridEh(QWidget* parent)
     setItemDelegate(m_delegate);
     setupTitleHeader(this, m_titleHeader);
     connect(m_titleHeader, &QHeaderView::sectionResized, this, &TDBGridEh::sectionResized);
+    connect(m_titleHeader, &QHeaderView::sectionMoved, this, &TDBGridEh::sectionMoved);
     m_indicator->viewport()->installEventFilter(this);
     applyRowHeight();
     applyOptions();
@@ -165,6 +167,9 @@ void TDBGridEh::applyOptions()
     const auto resizeMode = (m_options & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed;
     horizontalHeader()->setVisible(titles);
     horizontalHeader()->setSectionResizeMode(resizeMode);
+    // As in the grids the spec's users know, resizable titles can also be
+    // dragged to a new place.
+    horizontalHeader()->setSectionsMovable(m_options & dgColumnResize);
     verticalHeader()->setVisible(m_options & dgIndicator);
     setTabKeyNavigation(m_options & dgTabs);
     if (m_frozenView) {
@@ -312,6 +317,23 @@ void TDBGridEh::sectionResized(int section, int oldSize, int newSize)
     m_applyingWidths = false;
     column->m_width = width;
     updateFrozenGeometry();
+}
+
+// A title the user dragged to another place: the header's own move is taken
+// back, so that sections stay in the order of the visible columns, and the
+// column moves in its collection instead (to the place of the column it was
+// dropped on). Frozen columns keep their places.
+void TDBGridEh::sectionMoved(int logical, int oldVisual, int newVisual)
+{
+    {
+        const QSignalBlocker blocker(m_titleHeader);
+        m_titleHeader->moveSection(newVisual, oldVisual);
+    }
+    TColumnEh* column = VisibleColumn(logical);
+    TColumnEh* target = VisibleColumn(newVisual);
+    if (!column || !target || oldVisual < m_frozenCols || newVisual < m_frozenCols)
+        return;
+    column->SetIndex(target->Index());
 }
 
 void TDBGridEh::syncCurrentFromDataSet()

@@ -170,6 +170,7 @@ private:
     void applyOptions();
     void syncCurrentFromDataSet();
     void sectionResized(int section, int oldSize, int newSize);
+    void sectionMoved(int logical, int oldVisual, int newVisual);
     void titleClicked(int section);
     bool handleMousePress(QWidget* source, QMouseEvent* event, bool doubleClick);
     QModelIndex indexAtGridPoint(const QPoint& point) const;

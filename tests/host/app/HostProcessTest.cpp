@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,10 +23,15 @@ class HostProcess : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
 
-    HostRun run(const QStringList& arguments, const QString& program = QStringLiteral(QLHOST_EXE))
+    HostRun run(const QStringList& arguments, const QString& program = QStringLiteral(QLHOST_EXE),
+        const QList<std::pair<QString, QString>>& variables = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QL_PASSWORD");
+        env.remove("QL_NEW_PASSWORD");
+        for (const auto& [name, value] : variables)
+            env.insert(name, value);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
@@ -51,7 +58,8 @@ TEST_F(HostProcess, HelpListsTheOptions)
 {
     const HostRun r = run({ "--help" });
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : { "--db", "--user", "--screenshot" })
+    for (const char* option :
+        { "--db", "--user", "--screenshot", "--set-password", "QL_PASSWORD", "QL_NEW_PASSWORD" })
         EXPECT_TRUE(r.out.contains(option)) << r.out.toStdString();
 }
 
@@ -119,6 +127,186 @@ TEST_F(HostProcess, RefusesToStartWithAClearMessageAndLosesNothing)
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), notes);
+}
+
+TEST_F(HostProcess, PasswordOfAUserIsSetAndNeededWithoutADialog)
+{
+    const QString exe = QStringLiteral(QLHOST_EXE);
+    const QString db = home.filePath("demo.db");
+    const QString password = QStringLiteral("lihua 的密码");
+    // No terminal and no variable: nothing to set it from.
+    const HostRun unset = run({ "--db", db, "--set-password", "lihua" });
+    EXPECT_EQ(unset.exitCode, 1);
+    EXPECT_TRUE(unset.err.contains("QL_NEW_PASSWORD")) << unset.err.toStdString();
+    const HostRun set
+        = run({ "--db", db, "--set-password", "lihua" }, exe, { { "QL_NEW_PASSWORD", password } });
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+
+    struct Case
+    {
+        const char* name;
+        QStringList arguments;
+        QString variable;
+        int exitCode;
+        QString says;
+    };
+    const QString png = home.filePath("lihua.png");
+    const QStringList screenshot { "--db", db, "--user", "lihua", "--screenshot", png };
+    const Case cases[] = {
+        { "right password in the variable", screenshot, password, 0, "screenshot written" },
+        { "wrong password in the variable", screenshot, "lihua", 1, "用户名或密码错误" },
+        { "no password", screenshot, {}, 1, "QL_PASSWORD" },
+        { "no password, no screenshot, no screen", { "--db", db, "--user", "lihua" }, {}, 1, "QL_PASSWORD" },
+        { "user without a password", { "--db", db, "--user", "admin", "--screenshot", png }, {}, 0,
+            "screenshot written" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(png);
+        const HostRun r = c.variable.isEmpty() ? run(c.arguments)
+                                               : run(c.arguments, exe, { { "QL_PASSWORD", c.variable } });
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE((r.out + r.err).contains(c.says)) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(QFile::exists(png), c.exitCode == 0);
+        EXPECT_FALSE((r.out + r.err).contains(password));
+    }
+}
+
+// `script` gives the host a terminal of its own, as a person's shell does.
+TEST_F(HostProcess, NewPasswordTypedAtTheTerminalIsNotShown)
+{
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        GTEST_SKIP() << "needs script (util-linux)";
+    const QString db = home.filePath("demo.db");
+    const QString command = QStringLiteral("'%1' --db '%2' --set-password lihua").arg(QLHOST_EXE, db);
+    QProcess terminal;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QL_NEW_PASSWORD");
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    terminal.setProcessEnvironment(env);
+    terminal.start("script", { "-qec", command, "/dev/null" });
+    QByteArray shown;
+    // Each line is typed once its prompt is there: what is typed before goes.
+    auto typeAfter = [&](const QString& prompt, const QByteArray& line) {
+        while (!QString::fromUtf8(shown).contains(prompt) && terminal.waitForReadyRead(10000))
+            shown += terminal.readAllStandardOutput();
+        ASSERT_TRUE(QString::fromUtf8(shown).contains(prompt)) << shown.constData();
+        terminal.write(line);
+    };
+    typeAfter("新密码：", "终端密码\n");
+    typeAfter("再次输入新密码：", "终端密码\n");
+    ASSERT_TRUE(terminal.waitForFinished(30000));
+    shown += terminal.readAllStandardOutput();
+    EXPECT_EQ(terminal.exitCode(), 0) << shown.constData();
+    EXPECT_TRUE(QString::fromUtf8(shown).contains("已设置用户“lihua”的密码")) << shown.constData();
+    EXPECT_FALSE(QString::fromUtf8(shown).contains("终端密码")) << shown.constData();
+
+    const HostRun in = run({ "--db", db, "--user", "lihua", "--screenshot", home.filePath("x.png") },
+        QStringLiteral(QLHOST_EXE), { { "QL_PASSWORD", "终端密码" } });
+    EXPECT_EQ(in.exitCode, 0) << in.err.toStdString();
+}
+
+// The host on a real X server (Xvfb) with the log-in window, typed into by
+// xdotool as a person would.
+class HostOnAScreen : public HostProcess
+{
+protected:
+    void SetUp() override
+    {
+        HostProcess::SetUp();
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty()
+            || QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps.sh installs them)";
+        // Xvfb picks a free display and writes its number.
+        server.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+        QByteArray number;
+        while (!number.contains('\n') && server.waitForReadyRead(10000))
+            number += server.readAllStandardOutput();
+        ASSERT_TRUE(number.contains('\n'))
+            << "Xvfb did not start: " << server.readAllStandardError().constData();
+        display = ":" + QString::fromLatin1(number.trimmed());
+    }
+
+    void TearDown() override
+    {
+        if (host.state() != QProcess::NotRunning) {
+            host.kill();
+            host.waitForFinished();
+        }
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            server.waitForFinished();
+        }
+    }
+
+    void startHost(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QL_PASSWORD");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DISPLAY", display);
+        env.insert("LSAN_OPTIONS", "suppressions=" HOSTAPP_X11_LEAKS);
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(QLHOST_EXE), arguments);
+        ASSERT_TRUE(host.waitForStarted());
+    }
+
+    // Runs xdotool on the display; its output.
+    QString xdo(const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        tool.setProcessEnvironment(env);
+        tool.start("xdotool", arguments);
+        if (!tool.waitForFinished(15000)) {
+            tool.kill();
+            tool.waitForFinished();
+            ADD_FAILURE() << "xdotool " << arguments.join(' ').toStdString() << " did not end";
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // Gives the window titled `title` the keyboard and types `keys` into it.
+    void typeInto(const QString& title, const QStringList& keys)
+    {
+        const QString window = xdo({ "search", "--sync", "--name", title }).section('\n', 0, 0);
+        ASSERT_FALSE(window.isEmpty()) << "no window " << title.toStdString();
+        xdo({ "windowfocus", "--sync", window });
+        xdo(QStringList { "key", "--delay", "30" } + keys);
+    }
+
+    QProcess server;
+    QProcess host;
+    QString display;
+};
+
+TEST_F(HostOnAScreen, LogInWindowLetsInWithTheRightPasswordAndCancelEndsTheHost)
+{
+    const QString db = home.filePath("demo.db");
+    const HostRun set = run({ "--db", db, "--set-password", "lihua" }, QStringLiteral(QLHOST_EXE),
+        { { "QL_NEW_PASSWORD", "pw1" } });
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+
+    startHost({ "--db", db, "--user", "lihua" });
+    // A wrong password first: the window stays and asks again.
+    typeInto("用户登录", { "x", "Return" });
+    QTest::qWait(500);
+    EXPECT_EQ(host.state(), QProcess::Running);
+    EXPECT_TRUE(xdo({ "search", "--name", "财务核算系统 - " }).isEmpty());
+    typeInto("用户登录", { "p", "w", "1", "Return" });
+    typeInto("财务核算系统 - 李华", { "ctrl+q" });
+    ASSERT_TRUE(host.waitForFinished(15000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
+
+    startHost({ "--db", db, "--user", "lihua" });
+    typeInto("用户登录", { "Escape" });
+    ASSERT_TRUE(host.waitForFinished(15000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
+    EXPECT_TRUE(xdo({ "search", "--name", "财务核算系统 - " }).isEmpty());
 }
 
 // The host copied alone into a folder of its own, with `module` beside it

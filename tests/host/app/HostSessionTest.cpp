@@ -1,15 +1,20 @@
 #include "host/app/HostSession.h"
 
 #include "host/app/HostColourScheme.h"
+#include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
 #include "host/qlxaLib/BusinessGateway.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Dllinterface.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/Edit.h"
 #include "platform/widgets/Types.h"
+#include "platform/widgets/Typing.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,15 +33,17 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString dialogTyping;
 };
 
 TEST_F(HostSessionTest, NewDatabaseGetsDemoDataAndTheServiceIsInstalled)
 {
     {
-        HostSession session(optionsFor());
-        EXPECT_TRUE(session.createdDatabase());
-        EXPECT_EQ(session.userCode(), "admin");
-        EXPECT_EQ(session.userName(), "系统管理员");
+        const auto session = HostSession::open(optionsFor(), false);
+        ASSERT_NE(session, nullptr);
+        EXPECT_TRUE(session->createdDatabase());
+        EXPECT_EQ(session->userCode(), "admin");
+        EXPECT_EQ(session->userName(), "系统管理员");
         ASSERT_NE(BusinessGateway::service(), nullptr);
 
         Variant result;
@@ -52,15 +59,16 @@ TEST_F(HostSessionTest, NewDatabaseGetsDemoDataAndTheServiceIsInstalled)
     EXPECT_TRUE(IniFilename.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME"))) << IniFilename.toStdString();
 
     // The user is matched without regard to case; the data is not made twice.
-    HostSession again(optionsFor("LIHUA"));
-    EXPECT_FALSE(again.createdDatabase());
-    EXPECT_EQ(again.userCode(), "lihua");
+    const auto again = HostSession::open(optionsFor("LIHUA"), false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->createdDatabase());
+    EXPECT_EQ(again->userCode(), "lihua");
 }
 
 TEST_F(HostSessionTest, UnknownUserIsRefusedAndNothingStaysInstalled)
 {
     try {
-        HostSession session(optionsFor("nobody"));
+        HostSession::open(optionsFor("nobody"), false);
         FAIL() << "an unknown user was let in";
     } catch (const QlError& error) {
         EXPECT_TRUE(error.message().contains("nobody")) << error.message().toStdString();
@@ -68,11 +76,60 @@ TEST_F(HostSessionTest, UnknownUserIsRefusedAndNothingStaysInstalled)
     EXPECT_EQ(BusinessGateway::service(), nullptr);
 }
 
+TEST_F(HostSessionTest, UserWithAPasswordIsAskedForItUnlessItIsGiven)
+{
+    HostOptions options = optionsFor("lihua");
+    HostSession::prepareSqliteDatabase(options.database);
+    SqliteBusinessService(options.database, {})
+        .setPassword(QStringLiteral("lihua"), QStringLiteral("pw-李华"));
+    int dialogs = 0;
+    Application()->SetModalHook([&](TForm* form) {
+        ++dialogs;
+        auto* dialog = qobject_cast<HostLoginDialog*>(form);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->edUser->Text(), "lihua");
+        if (dialogTyping.isEmpty())
+            return;
+        TypeText(dialog->edPassword, dialogTyping);
+        QTest::keyClick(dialog->edPassword, Qt::Key_Return);
+    });
+
+    // Nobody to ask: a clear refusal that says what to give.
+    try {
+        HostSession::open(options, false);
+        FAIL() << "signed in without the password";
+    } catch (const QlError& error) {
+        EXPECT_TRUE(error.message().contains("QL_PASSWORD")) << error.message().toStdString();
+    }
+    // The password given: no dialog.
+    options.password = QStringLiteral("pw-李华");
+    EXPECT_EQ(HostSession::open(options, false)->userCode(), "lihua");
+    EXPECT_EQ(dialogs, 0);
+
+    // A person at the screen is asked; cancelling ends with no session.
+    options.password.clear();
+    dialogTyping = QStringLiteral("pw-李华");
+    const auto asked = HostSession::open(options, true);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->userName(), "李华");
+    EXPECT_EQ(dialogs, 1);
+    dialogTyping.clear();
+    EXPECT_EQ(HostSession::open(options, true), nullptr);
+    EXPECT_EQ(dialogs, 2);
+
+    // Without a name given, the dialog starts with the one who signed in last.
+    options.user.clear();
+    dialogTyping = QStringLiteral("pw-李华");
+    EXPECT_EQ(HostSession::open(options, true)->userCode(), "lihua");
+    EXPECT_EQ(dialogs, 3);
+    Application()->SetModalHook({});
+}
+
 TEST_F(HostSessionTest, PublishesTheColourBlockUnderTheApplicationHandle)
 {
     const QString name = QStringLiteral("GlobalMemoryVariantOf%1").arg(Application()->Handle());
     {
-        HostSession session(optionsFor());
+        const auto session = HostSession::open(optionsFor(), false);
         SharedMemory module;
         module.open(name);
         module.map();

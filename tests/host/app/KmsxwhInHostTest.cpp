@@ -40,7 +40,7 @@ protected:
         HostOptions options;
         options.database = dir.filePath("host.db");
         options.user = user;
-        session = std::make_unique<HostSession>(options);
+        session = HostSession::open(options, false);
         window = std::make_unique<HostMainWindow>();
         window->setKmsxwhMaker([this] { return module.openWindow(); });
         window->show();

@@ -52,6 +52,18 @@ TEST(TVariantList, DeleteGetAndClearKeepIndexOfRight)
     EXPECT_EQ(list.IndexOf(key(0, 0, QStringLiteral("0"))), 1999);
     EXPECT_EQ(list.IndexOf(key(1, 1, QStringLiteral("1"))), 0);
     EXPECT_TRUE(list.Get(0) == key(1, 1, QStringLiteral("1")));
+    // Deleting in the middle and at the end, as unticking rows does: item i
+    // is at i - 1 now, and deleting 501 moves those behind it up.
+    list.Delete(500);
+    EXPECT_EQ(list.IndexOf(key(502 % 7, 502 % 6, QStringLiteral("502"))), 500);
+    EXPECT_EQ(list.IndexOf(key(500 % 7, 500 % 6, QStringLiteral("500"))), 499);
+    EXPECT_EQ(list.IndexOf(key(501 % 7, 501 % 6, QStringLiteral("501"))), -1) << "the deleted one";
+    EXPECT_EQ(list.Add(key(501 % 7, 501 % 6, QStringLiteral("501"))), 1999);
+    EXPECT_EQ(list.IndexOf(key(501 % 7, 501 % 6, QStringLiteral("501"))), 1999);
+    list.Delete(1999);
+    EXPECT_EQ(list.IndexOf(key(501 % 7, 501 % 6, QStringLiteral("501"))), -1);
+    EXPECT_EQ(list.IndexOf(key(0, 0, QStringLiteral("0"))), 1998);
+    list.Add(key(0, 0, QStringLiteral("0")));
     EXPECT_THROW(list.Get(2000), QlError);
     EXPECT_THROW(list.Delete(-1), QlError);
 

@@ -56,7 +56,6 @@ void ServiceTest::SetUp()
     s.addAccount(QStringLiteral("交易性金融资产1"), QStringLiteral("长代码"), 1);
     // In the chart, but with a character that code page 936 cannot hold.
     s.addAccount(QStringLiteral("1001\U0001F600"), QStringLiteral("表情代码"), 1);
-    s.addUser(QStringLiteral("admin"), QStringLiteral("系统管理员"));
     s.addUser(QStringLiteral("clerk"), QStringLiteral("李华"));
     s.addUser(QStringLiteral("viewer"), QStringLiteral("王芳"));
     s.setFormGrant(QStringLiteral("admin"), SqliteBusinessService::kKmsxwhWindow, 3);

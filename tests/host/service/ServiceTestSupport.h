@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +35,8 @@ QString integrityCheck(const QString& path);
 
 // A fresh database file in a temporary folder with a small fixture: two
 // categories besides "全部", a few accounts, three filter records, and three
-// users whose rights on the maintenance window are 3, 1 and 0.
+// users whose rights on the maintenance window are 3 (the administrator every
+// database starts with), 1 and 0.
 class ServiceTest : public ::testing::Test
 {
 protected:

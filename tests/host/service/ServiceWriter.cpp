@@ -24,7 +24,7 @@
 // A write is "add Y J K", "edit Y J K J2 K2" (direction and account of the
 // record Y J K become J2 K2) or "del Y J K"; a read is "item Y J K" or
 // "list". The answer of an add is the number it returned.
-#include "host/service/SqliteBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 
 #include "platform/core/data/RecordsetXml.h"
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "host/service/SignIn.h"
+#include "platform/widgets/Form.h"
+
+#include <chrono>
+#include <functional>
+
+class QTimer;
+class TBitBtn;
+class TEdit;
+class TLabel;
+
+// The log-in at the host's start: a user name and a password (hidden as it
+// is typed), 登录 and 取消. Each try goes to the sign-in function it is
+// given; the window knows nothing of databases. A wrong pair says
+// "用户名或密码错误" without telling which of the two was wrong; from the
+// third wrong try in a row on, the next try waits a few seconds, counted
+// down in the window, which stays usable meanwhile (typing, cancel).
+// Enter signs in (or cancels from the 取消 button), Escape cancels; the
+// focus starts in the password when the name is given.
+class HostLoginDialog : public TForm
+{
+    Q_OBJECT
+public:
+    using SignInFunction = std::function<SignInResult(const QString& user, const QString& password)>;
+
+    static constexpr int kWrongTriesBeforeWait = 3;
+    static constexpr std::chrono::seconds kDefaultWait { 5 };
+
+    HostLoginDialog(SignInFunction signIn, const QString& user, std::chrono::seconds wait = kDefaultWait,
+        QWidget* owner = nullptr);
+
+    // A message to show below the fields until the next try.
+    void SetMessage(const QString& text);
+    // The signed-in result, once the dialog ended with mrOk.
+    SignInResult TakeResult() { return std::move(m_result); }
+
+    TLabel* lblUser;
+    TEdit* edUser;
+    TLabel* lblPassword;
+    TEdit* edPassword;
+    TLabel* lblMessage;
+    TBitBtn* btnOk;
+    TBitBtn* btnCancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BtnOkClick(QObject* sender);
+    void TrySignIn();
+    void StartWait();
+    void CountDown();
+    void ShowWaitMessage();
+
+    SignInFunction m_signIn;
+    std::chrono::seconds m_wait;
+    int m_wrongInARow = 0;
+    int m_secondsLeft = 0;
+    QTimer* m_waitTimer;
+    SignInResult m_result;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+struct SignInResult;
+
+// Who works with the host: signs a person in to the database at the host's
+// start.
+namespace HostSignIn {
+
+// With a user given, it first signs in with `password` (from the
+// environment; may be empty): a user without a password, or with the right
+// one there, gets in without a dialog, as scripts and screenshots need.
+// Otherwise the log-in dialog asks, the given user already filled in (or,
+// when none is given, `lastUser`: the one who signed in last). When
+// nobody can answer a dialog (`canAsk` false: a screenshot run, the
+// offscreen platform) only the first way is tried, with the default user
+// when none is given, and a wrong or missing password raises a QlError that
+// says what to give instead of waiting for a person.
+//
+// Answers the signed-in result, or nothing when the person cancelled the
+// log-in. A failure other than a wrong pair raises a QlError.
+std::optional<SignInResult> run(const QString& database, const QString& user, const QString& password,
+    bool canAsk, const QString& lastUser = {});
+
+} // namespace HostSignIn

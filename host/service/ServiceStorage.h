@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/core/Errors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class RecordsetXmlWriter;
+
+// The key of a filter record: category, debit/credit direction, account code.
+struct FilterKey
+{
+    qint64 ywlb = 0;
+    qint64 jdfx = 0;
+    QString km;
+};
+
+// A failed storage call, sorted by what the business methods tell the user.
+// The message is the database's own text, for the kinds that have no text of
+// their own.
+class StorageError : public EDatabaseError
+{
+public:
+    enum class Kind {
+        Other,
+        Busy, // another writer holds the lock
+        NoRight, // the database refused the current user
+        UnknownCategory, // a rule of the schema: the category must exist
+        UnknownAccount, // the account code must be in the chart
+        BadKey, // the direction must be 0 to 5, category 0 holds no records
+        Duplicate, // the key is taken
+        ConnectionLost, // the call did not reach its end; nothing of it is kept
+        CommitUnknown, // the connection went while committing: the write may or may not be kept
+        Damaged, // the database file is damaged; the message says so and where a good copy is
+    };
+    StorageError(Kind kind, const QString& message) : EDatabaseError(message), m_kind(kind) { }
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// Where the business service keeps its data: the small set of reads and
+// writes the business methods are made of. It knows nothing of parameter
+// documents, Chinese texts or the methods' rules; those are written once
+// above it (StoredBusinessService). Every failure is a StorageError.
+//
+// Record-set results go straight into a writer, in key order, so that two
+// storages holding the same data answer the same text.
+class ServiceStorage
+{
+public:
+    virtual ~ServiceStorage() = default;
+
+    // l_bh, vc_mc of every category, "全部" (0) first. A category whose name
+    // the database holds in bytes that are no text (another program wrote
+    // them) is left out; the answer is their numbers.
+    virtual QList<qint64> listCategories(RecordsetXmlWriter& out) = 0;
+    // l_ywlb, l_jdfx, vc_km, the category's name and the account's name of
+    // the records of one category, or of every category for 0.
+    virtual void listRecords(qint64 ywlb, RecordsetXmlWriter& out) = 0;
+    // vc_km, vc_kmmc of every account of the chart, in code order.
+    virtual void listAccounts(RecordsetXmlWriter& out) = 0;
+    // l_ywlb, l_jdfx, vc_km of the record with this key (none when gone).
+    virtual void readRecord(const FilterKey& key, RecordsetXmlWriter& out) = 0;
+
+    virtual bool categoryExists(qint64 number) = 0;
+    virtual bool accountExists(const QString& code) = 0;
+    // The record's number, none when there is no record with this key.
+    virtual std::optional<qint64> findRecord(const FilterKey& key) = 0;
+    // A user's rights on a window (bit 0 add and edit, bit 1 delete); none
+    // when the user is unknown.
+    virtual std::optional<int> formGrant(const QString& user, const QString& windowName) = 0;
+    virtual void dictionary(const QString& name, QStringList& codes, QStringList& captions) = 0;
+    // The database's current local date and time as an OLE Automation date.
+    virtual double databaseDate() = 0;
+
+    // Writes run between begin and commit. A begun transaction sees no other
+    // writer's changes to the records it checked until it ends.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    // Ends a begun transaction without keeping it; never throws.
+    virtual void rollback() noexcept = 0;
+    // The new record's number.
+    virtual qint64 insertRecord(const FilterKey& key) = 0;
+    virtual void updateRecord(const FilterKey& old, const FilterKey& now) = 0;
+    // False when there was no such record.
+    virtual bool deleteRecord(const FilterKey& key) = 0;
+};
+
+// A storage transaction that rolls back unless committed.
+class StorageTransaction
+{
+public:
+    explicit StorageTransaction(ServiceStorage& storage) : m_storage(storage) { m_storage.begin(); }
+    ~StorageTransaction()
+    {
+        if (m_open)
+            m_storage.rollback();
+    }
+    StorageTransaction(const StorageTransaction&) = delete;
+    StorageTransaction& operator=(const StorageTransaction&) = delete;
+    void commit()
+    {
+        m_storage.commit();
+        m_open = false;
+    }
+
+private:
+    ServiceStorage& m_storage;
+    bool m_open = true;
+};

@@ -1,0 +1,74 @@
+#include "host/service/SignIn.h"
+
+#include "host/service/sqlite/SqliteBusinessService.h"
+
+#include "platform/core/Errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kWrongCredentials = QStringLiteral("用户名或密码错误");
+
+SignInResult wrongCredentials()
+{
+    SignInResult result;
+    result.outcome = SignInResult::Outcome::WrongCredentials;
+    result.message = kWrongCredentials;
+    return result;
+}
+
+SignInResult failed(const QString& message)
+{
+    SignInResult result;
+    result.outcome = SignInResult::Outcome::Failed;
+    result.message = message;
+    return result;
+}
+
+SignInResult signInSqlite(const SignInRequest& request)
+{
+    // Opening a missing file would make an empty database in its place.
+    if (!QFileInfo(request.database).isFile())
+        return failed(
+            QStringLiteral("数据库文件 %1 不存在。").arg(QDir::toNativeSeparators(request.database)));
+    if (request.user.isEmpty())
+        return wrongCredentials();
+    try {
+        auto service = std::make_unique<SqliteBusinessService>(request.database, request.user);
+        const std::optional<QString> code = service->authenticate(request.user, request.password);
+        if (!code)
+            return wrongCredentials();
+        service->setCurrentUser(*code);
+        SignInResult result;
+        result.outcome = SignInResult::Outcome::SignedIn;
+        result.userCode = *code;
+        result.service = std::move(service);
+        return result;
+    } catch (const QlError& error) {
+        return failed(error.message());
+    }
+}
+
+// Stands in for the PostgreSQL service's sign-in until it is built.
+SignInResult signInPostgres(const SignInRequest&)
+{
+    return failed(QStringLiteral("本程序尚不支持 PostgreSQL 数据库，请使用 SQLite 数据库文件。"));
+}
+
+} // namespace
+
+bool isPostgresSetting(const QString& database)
+{
+    static const QRegularExpression keyValue(QStringLiteral("^\\s*[A-Za-z_]+\\s*="));
+    return database.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || database.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)
+        || keyValue.match(database).hasMatch();
+}
+
+SignInResult signIn(const SignInRequest& request)
+{
+    return isPostgresSetting(request.database) ? signInPostgres(request) : signInSqlite(request);
+}

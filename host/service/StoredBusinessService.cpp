@@ -1,0 +1,150 @@
+#include "host/service/StoredBusinessService.h"
+
+#include "host/service/ParamDocument.h"
+#include "host/service/ServiceStorage.h"
+
+#include "platform/core/Variant.h"
+
+#include <QDateTime>
+#include <QtGlobal>
+
+const QString StoredBusinessService::kKmsxwhWindow = QStringLiteral("FrmKMSXWH_Container");
+const QString StoredBusinessService::kDefaultUser = QStringLiteral("admin");
+
+namespace {
+
+bool isWrite(const QString& method)
+{
+    return method == QLatin1String("KMSXWH_Add_cg") || method == QLatin1String("KMSXWH_Edit_cg")
+        || method == QLatin1String("KMSXWH_Del_cg");
+}
+
+QString noRight(const QString& method)
+{
+    if (method == QLatin1String("KMSXWH_Del_cg"))
+        return QStringLiteral("您没有删除科目筛选记录的权限");
+    if (isWrite(method))
+        return QStringLiteral("您没有新建和编辑科目筛选记录的权限");
+    return QStringLiteral("您没有查看科目筛选记录的权限");
+}
+
+} // namespace
+
+StoredBusinessService::StoredBusinessService(std::unique_ptr<ServiceStorage> storage, const QString& userCode)
+    : m_storage(std::move(storage)), m_user(userCode.isEmpty() ? kDefaultUser : userCode)
+{
+}
+
+StoredBusinessService::~StoredBusinessService() = default;
+
+int StoredBusinessService::call(const QString& method, const QString& params, QString& result, QString& error)
+{
+    result.clear();
+    error.clear();
+    const QString uncertainMethod = std::exchange(m_uncertainMethod, QString());
+    const QString uncertainParams = std::exchange(m_uncertainParams, QString());
+    try {
+        if (method == uncertainMethod && params == uncertainParams) {
+            ParamDocument document;
+            if (document.parse(params, error)) {
+                if (const std::optional<int> done = settledEarlier(method, document))
+                    return *done;
+            }
+            error.clear();
+        }
+        return dispatch(method, params, result, error);
+    } catch (const StorageError& failure) {
+        result.clear();
+        switch (failure.kind()) {
+        case StorageError::Kind::Busy:
+            error = QStringLiteral("数据库正忙（其他用户正在写入），请稍后重试");
+            break;
+        case StorageError::Kind::Damaged:
+            error = failure.message();
+            break;
+        case StorageError::Kind::NoRight:
+            error = noRight(method);
+            return NoRight;
+        case StorageError::Kind::ConnectionLost:
+            error = QStringLiteral("与数据库服务器的连接已断开，本次操作未完成，下次操作时将重新连接：%1")
+                        .arg(failure.message());
+            break;
+        case StorageError::Kind::CommitUnknown:
+            m_uncertainMethod = method;
+            m_uncertainParams = params;
+            error = QStringLiteral("提交时与数据库服务器的连接断开，无法确定本次修改是否已保存，"
+                                   "请刷新后查看：%1")
+                        .arg(failure.message());
+            break;
+        default:
+            error = QStringLiteral("数据库错误：%1").arg(failure.message());
+            break;
+        }
+        return DatabaseFailed;
+    } catch (const QlError& failure) {
+        result.clear();
+        error = failure.message();
+        return DatabaseFailed;
+    }
+}
+
+int StoredBusinessService::dispatch(const QString& method, const QString& params, QString& result, QString& error)
+{
+    if (method == QLatin1String("KMSXWH_ywlbList"))
+        return listCategories(result, error);
+    if (method == QLatin1String("KMSXWH_kmList"))
+        return listAccounts(result);
+    const bool known = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item")
+        || isWrite(method);
+    if (!known) {
+        error = QStringLiteral("未知的业务方法「%1」").arg(method);
+        return BadDocument;
+    }
+    ParamDocument document;
+    if (!document.parse(params, error))
+        return BadDocument;
+    if (method == QLatin1String("KMSXWH_List"))
+        return listRecords(document, result, error);
+    if (method == QLatin1String("KMSXWH_Item"))
+        return readRecord(document, result, error);
+    if (method == QLatin1String("KMSXWH_Add_cg"))
+        return addRecord(document, error);
+    if (method == QLatin1String("KMSXWH_Edit_cg"))
+        return editRecord(document, error);
+    return deleteRecord(document, error);
+}
+
+int StoredBusinessService::formGrant(const QString& windowName)
+{
+    try {
+        return m_storage->formGrant(m_user, windowName).value_or(0);
+    } catch (const QlError& failure) {
+        // No rights is the safe answer when they cannot be read.
+        qWarning("formGrant: %s", qUtf8Printable(failure.message()));
+        return 0;
+    }
+}
+
+int StoredBusinessService::dictionary(const QString& name, QStringList& codes, QStringList& captions)
+{
+    codes.clear();
+    captions.clear();
+    try {
+        m_storage->dictionary(name, codes, captions);
+    } catch (const QlError& failure) {
+        qWarning("dictionary: %s", qUtf8Printable(failure.message()));
+        codes.clear();
+        captions.clear();
+    }
+    return int(codes.size());
+}
+
+double StoredBusinessService::databaseDate()
+{
+    try {
+        return m_storage->databaseDate();
+    } catch (const QlError& failure) {
+        qWarning("databaseDate: %s", qUtf8Printable(failure.message()));
+    }
+    return Variant::oleDateFromDateTime(QDateTime::currentDateTime());
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "host/service/BusinessService.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ParamDocument;
+class ServiceStorage;
+struct FilterKey;
+
+// The host's business service over a storage: the account filter methods
+// ("KMSXWH_ywlbList", "KMSXWH_List", "KMSXWH_Item", "KMSXWH_Add_cg",
+// "KMSXWH_Edit_cg", "KMSXWH_Del_cg"), the chart of accounts that the record
+// dialog looks codes up in ("KMSXWH_kmList"), the current user's rights, the
+// host's dictionaries and the database date. The methods' meaning (what a parameter
+// document must hold, the order of the checks, the Chinese texts, the
+// record-set XML of the answers) lives here once, whatever database holds
+// the data, so that two storages with the same data answer byte for byte
+// the same.
+//
+// Each write runs in one storage transaction and checks everything first
+// (rights, the document, the category, the direction, the account code, the
+// key), so a refused or failed call changes nothing. A write whose commit was
+// cut off by a lost connection is not repeated blindly: when the same call
+// comes again, the data say whether the first one was kept.
+//
+// Lives in one thread; the calls are not reentrant.
+class StoredBusinessService : public BusinessService
+{
+public:
+    // Failure codes of `call`, all negative.
+    enum Code {
+        BadDocument = -1, // malformed parameter document, missing or malformed value, unknown method
+        NoRight = -2, // the current user may not do this
+        BadValue = -3, // a value that breaks a rule: category, direction, account code
+        Duplicate = -4, // a record with that key exists already
+        Gone = -5, // the record to read, change or delete is not there
+        DatabaseFailed = -6,
+    };
+
+    // The window name under which rights on the account filter maintenance
+    // are kept: the object name of its window.
+    static const QString kKmsxwhWindow;
+    // The user a host works as when it names none.
+    static const QString kDefaultUser;
+
+    ~StoredBusinessService() override;
+
+    QString currentUser() const { return m_user; }
+    void setCurrentUser(const QString& userCode) { m_user = userCode; }
+
+    int call(const QString& method, const QString& params, QString& result, QString& error) override;
+    int formGrant(const QString& windowName) override;
+    int dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
+    double databaseDate() override;
+
+protected:
+    StoredBusinessService(std::unique_ptr<ServiceStorage> storage, const QString& userCode);
+    ServiceStorage& storage() { return *m_storage; }
+
+private:
+    int dispatch(const QString& method, const QString& params, QString& result, QString& error);
+    int listCategories(QString& result, QString& error);
+    int listAccounts(QString& result);
+    int listRecords(const ParamDocument& params, QString& result, QString& error);
+    int readRecord(const ParamDocument& params, QString& result, QString& error);
+    int addRecord(const ParamDocument& params, QString& error);
+    int editRecord(const ParamDocument& params, QString& error);
+    int deleteRecord(const ParamDocument& params, QString& error);
+    std::optional<int> settledEarlier(const QString& method, const ParamDocument& params);
+
+    int checkRight(int bit, QString& error);
+    int checkCategory(qint64 ywlb, QString& error);
+    int checkWritable(const FilterKey& key, QString& error);
+
+    std::unique_ptr<ServiceStorage> m_storage;
+    QString m_user;
+    // The call whose commit answer was lost, until the next call.
+    QString m_uncertainMethod;
+    QString m_uncertainParams;
+};

@@ -1,0 +1,95 @@
+#include "host/service/sqlite/SqliteBusinessService.h"
+
+#include "host/service/PasswordHash.h"
+
+#include "host/service/sqlite/ServiceDatabaseFile.h"
+#include "host/service/sqlite/ServiceUpkeep.h"
+#include "host/service/sqlite/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteStorage.h"
+
+#include <QDir>
+
+SqliteBusinessService::SqliteBusinessService(
+    const QString& path, const QString& userCode, NewDatabase contents)
+    : SqliteBusinessService(open(path, contents), userCode)
+{
+}
+
+SqliteBusinessService::SqliteBusinessService(Opened opened, const QString& userCode)
+    : StoredBusinessService(std::move(opened.storage), userCode), m_createdDatabase(opened.created)
+{
+}
+
+SqliteBusinessService::Opened SqliteBusinessService::open(const QString& path, NewDatabase contents)
+{
+    const auto fill = [contents](SqliteDatabase& db) {
+        if (contents == NewDatabase::DemoData)
+            writeDemoData(db);
+    };
+    Opened opened;
+    opened.storage = std::make_unique<SqliteStorage>(ServiceDatabaseFile::open(path, fill, opened.created));
+    return opened;
+}
+
+SqliteBusinessService::~SqliteBusinessService() = default;
+
+void SqliteBusinessService::saveLastGoodCopy()
+{
+    ServiceDatabaseFile::saveLastGoodCopy(db());
+}
+
+SqliteDatabase& SqliteBusinessService::db()
+{
+    return static_cast<SqliteStorage&>(storage()).database();
+}
+
+void SqliteBusinessService::addCategory(qint64 number, const QString& name)
+{
+    ServiceUpkeep::addCategory(db(), number, name);
+}
+
+void SqliteBusinessService::addAccount(const QString& code, const QString& name, int level)
+{
+    ServiceUpkeep::addAccount(db(), code, name, level);
+}
+
+void SqliteBusinessService::addUser(const QString& code, const QString& name)
+{
+    ServiceUpkeep::addUser(db(), code, name);
+}
+
+void SqliteBusinessService::setPassword(const QString& userCode, const QString& password)
+{
+    if (password.isEmpty())
+        throw EDatabaseError(QStringLiteral("密码不能为空。"));
+    SqliteStatement update(db(), "UPDATE yh SET vc_mmhash = ?1 WHERE vc_yhdm = ?2");
+    update.bind(1, PasswordHash::make(password)).bind(2, userCode).run();
+    if (db().changes() == 0)
+        throw EDatabaseError(QStringLiteral("数据库 %1 中没有用户“%2”。")
+                                 .arg(QDir::toNativeSeparators(db().path()), userCode));
+}
+
+std::optional<QString> SqliteBusinessService::authenticate(const QString& user, const QString& password)
+{
+    SqliteStatement query(db(), "SELECT vc_yhdm, vc_mmhash FROM yh WHERE vc_yhdm = ?1");
+    query.bind(1, user);
+    if (!query.step()) {
+        PasswordHash::verifyDecoy(password);
+        return std::nullopt;
+    }
+    const QString code = query.columnText(0);
+    if (query.columnIsNull(1) || PasswordHash::verify(query.columnText(1), password))
+        return code;
+    return std::nullopt;
+}
+
+void SqliteBusinessService::setFormGrant(const QString& userCode, const QString& windowName, int grant)
+{
+    ServiceUpkeep::setFormGrant(db(), userCode, windowName, grant);
+}
+
+void SqliteBusinessService::addDictionaryItem(
+    const QString& dictionary, const QString& code, const QString& caption, int order)
+{
+    ServiceUpkeep::addDictionaryItem(db(), dictionary, code, caption, order);
+}

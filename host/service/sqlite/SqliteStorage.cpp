@@ -1,0 +1,172 @@
+#include "host/service/sqlite/SqliteStorage.h"
+
+#include "host/service/sqlite/RecordSetResult.h"
+#include "host/service/sqlite/SqliteDatabase.h"
+
+#include <QStringDecoder>
+#include <QStringList>
+
+SqliteStorage::SqliteStorage(std::unique_ptr<SqliteDatabase> db) : m_db(std::move(db)) {}
+
+SqliteStorage::~SqliteStorage() = default;
+
+QList<qint64> SqliteStorage::listCategories(RecordsetXmlWriter& out)
+{
+    // SQLite keeps whatever bytes another program gave it as text.
+    QList<qint64> unreadable;
+    SqliteStatement names(*m_db, "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh");
+    while (names.step()) {
+        const std::string_view name = names.columnUtf8(1);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(QByteArrayView(name.data(), qsizetype(name.size())));
+        if (decoder.hasError())
+            unreadable.append(names.columnInt(0));
+    }
+    QStringList numbers;
+    for (const qint64 number : unreadable)
+        numbers.append(QString::number(number));
+    SqliteStatement query(*m_db,
+        "SELECT l_bh, vc_mc FROM ywlb WHERE l_bh NOT IN (SELECT value FROM json_each(?1)) ORDER BY l_bh");
+    query.bind(1, QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']'));
+    writeRows(query, { ResultColumn::Int, ResultColumn::Text }, out);
+    return unreadable;
+}
+
+void SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
+{
+    // Category 0 stands for every category. Every record's account is in
+    // the chart (a foreign key), so the join with it loses none.
+    SqliteStatement query(*m_db,
+        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
+                    "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
+                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
+                    "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
+    if (ywlb != 0)
+        query.bind(1, ywlb);
+    writeRows(query,
+        { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text, ResultColumn::Text }, out);
+}
+
+void SqliteStorage::listAccounts(RecordsetXmlWriter& out)
+{
+    SqliteStatement query(*m_db, "SELECT vc_km, vc_kmmc FROM kmdm ORDER BY vc_km");
+    writeRows(query, { ResultColumn::Text, ResultColumn::Text }, out);
+}
+
+void SqliteStorage::readRecord(const FilterKey& key, RecordsetXmlWriter& out)
+{
+    SqliteStatement query(*m_db,
+        "SELECT l_ywlb, l_jdfx, vc_km FROM kmsx "
+        "WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
+    query.bind(1, key.ywlb).bind(2, key.jdfx).bind(3, key.km);
+    writeRows(query, { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text }, out);
+}
+
+bool SqliteStorage::categoryExists(qint64 number)
+{
+    SqliteStatement query(*m_db, "SELECT 1 FROM ywlb WHERE l_bh = ?1");
+    return query.bind(1, number).step();
+}
+
+bool SqliteStorage::accountExists(const QString& code)
+{
+    SqliteStatement query(*m_db, "SELECT 1 FROM kmdm WHERE vc_km = ?1");
+    return query.bind(1, code).step();
+}
+
+std::optional<qint64> SqliteStorage::findRecord(const FilterKey& key)
+{
+    SqliteStatement query(*m_db, "SELECT l_id FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
+    if (!query.bind(1, key.ywlb).bind(2, key.jdfx).bind(3, key.km).step())
+        return std::nullopt;
+    return query.columnInt(0);
+}
+
+std::optional<int> SqliteStorage::formGrant(const QString& user, const QString& windowName)
+{
+    SqliteStatement query(*m_db,
+        "SELECT coalesce((SELECT l_qx FROM yhqx WHERE vc_yhdm = ?1 AND vc_ckmc = ?2), 0) "
+        "FROM yh WHERE vc_yhdm = ?1");
+    if (!query.bind(1, user).bind(2, windowName).step())
+        return std::nullopt;
+    return int(query.columnInt(0));
+}
+
+void SqliteStorage::dictionary(const QString& name, QStringList& codes, QStringList& captions)
+{
+    const bool users = name == QStringLiteral("用户列表");
+    SqliteStatement query(*m_db,
+        users ? "SELECT vc_yhdm, vc_yhmc FROM yh ORDER BY vc_yhdm"
+              : "SELECT vc_dm, vc_mc FROM zd WHERE vc_zdmc = ?1 ORDER BY l_xh, vc_dm");
+    if (!users)
+        query.bind(1, name);
+    while (query.step()) {
+        codes.append(query.columnText(0));
+        captions.append(query.columnText(1));
+    }
+}
+
+double SqliteStorage::databaseDate()
+{
+    // Julian day 2415018.5 is 30 December 1899, day 0 of an OLE date.
+    SqliteStatement query(*m_db, "SELECT julianday('now', 'localtime') - 2415018.5");
+    if (!query.step())
+        throw SqliteError(0, QStringLiteral("数据库没有回答当前日期"));
+    return query.columnDouble(0);
+}
+
+void SqliteStorage::begin()
+{
+    // IMMEDIATE takes the write lock at once, so two writers never deadlock
+    // upgrading a read lock.
+    m_db->exec("BEGIN IMMEDIATE");
+}
+
+void SqliteStorage::commit()
+{
+    m_db->exec("COMMIT");
+}
+
+void SqliteStorage::rollback() noexcept
+{
+    try {
+        m_db->exec("ROLLBACK");
+    } catch (const SqliteError&) {
+        // SQLite may have rolled back already (a failed commit, a full disk).
+    }
+}
+
+qint64 SqliteStorage::insertRecord(const FilterKey& key)
+{
+    SqliteStatement(*m_db, "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)")
+        .bind(1, key.ywlb)
+        .bind(2, key.jdfx)
+        .bind(3, key.km)
+        .run();
+    return m_db->lastInsertRowId();
+}
+
+void SqliteStorage::updateRecord(const FilterKey& old, const FilterKey& now)
+{
+    SqliteStatement(*m_db,
+        "UPDATE kmsx SET l_jdfx = ?1, vc_km = ?2 "
+        "WHERE l_ywlb = ?3 AND l_jdfx = ?4 AND vc_km = ?5")
+        .bind(1, now.jdfx)
+        .bind(2, now.km)
+        .bind(3, old.ywlb)
+        .bind(4, old.jdfx)
+        .bind(5, old.km)
+        .run();
+}
+
+bool SqliteStorage::deleteRecord(const FilterKey& key)
+{
+    SqliteStatement(*m_db, "DELETE FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3")
+        .bind(1, key.ywlb)
+        .bind(2, key.jdfx)
+        .bind(3, key.km)
+        .run();
+    return m_db->changes() > 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "host/service/ServiceStorage.h"
+
+#include <memory>
+
+class SqliteDatabase;
+
+// The business service's storage in an SQLite database file. Writes take
+// the file's write lock at begin (BEGIN IMMEDIATE), so the checks of a write
+// and the write itself see the same data. Rights are the rows of yhqx.
+class SqliteStorage final : public ServiceStorage
+{
+public:
+    explicit SqliteStorage(std::unique_ptr<SqliteDatabase> db);
+    ~SqliteStorage() override;
+
+    SqliteDatabase& database() { return *m_db; }
+
+    QList<qint64> listCategories(RecordsetXmlWriter& out) override;
+    void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
+    void listAccounts(RecordsetXmlWriter& out) override;
+    void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override;
+    bool categoryExists(qint64 number) override;
+    bool accountExists(const QString& code) override;
+    std::optional<qint64> findRecord(const FilterKey& key) override;
+    std::optional<int> formGrant(const QString& user, const QString& windowName) override;
+    void dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
+    double databaseDate() override;
+
+    void begin() override;
+    void commit() override;
+    void rollback() noexcept override;
+    qint64 insertRecord(const FilterKey& key) override;
+    void updateRecord(const FilterKey& old, const FilterKey& now) override;
+    bool deleteRecord(const FilterKey& key) override;
+
+private:
+    std::unique_ptr<SqliteDatabase> m_db;
+};
