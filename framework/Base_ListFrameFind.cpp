@@ -286,11 +286,14 @@ void TBaseListFrame::acFindExecute(QObject*)
                 dataSet->Delete();
         }
         // A ticked row that the find took away must not stay ticked, where
-        // the user can no longer see it but a batch action would take it.
-        const int recNo = dataSet->RecNo();
-        PruneSelects();
-        if (!dataSet->IsEmpty())
-            dataSet->setRecNo(std::max(recNo, 1));
+        // the user can no longer see it but a batch action would take it. (A
+        // cancelled find brings every row back, and every tick stays.)
+        if (!cancelled) {
+            const int recNo = dataSet->RecNo();
+            PruneSelects();
+            if (!dataSet->IsEmpty())
+                dataSet->setRecNo(std::max(recNo, 1));
+        }
     } catch (...) {
         dataSet->EnableControls();
         CloseWaitForm();
