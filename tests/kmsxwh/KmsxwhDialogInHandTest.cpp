@@ -123,6 +123,8 @@ TEST_F(KmsxwhDialogInHand, KeyboardFocusStartsInTheFirstEmptyFieldAndTabVisitsEv
 {
     QStringList order;
     OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+            << "a dialog has neither minimise nor maximise";
         order << Focused(dialog);
         for (int i = 0; i < 5; ++i) {
             QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
