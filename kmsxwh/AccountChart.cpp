@@ -2,15 +2,20 @@
 
 AccountChart::AccountChart(std::vector<Account> accounts) : m_accounts(std::move(accounts))
 {
-    m_foldedCodes.reserve(m_accounts.size());
-    m_foldedNames.reserve(m_accounts.size());
+    m_spans.reserve(m_accounts.size());
     m_initials.reserve(m_accounts.size());
     m_byCode.reserve(qsizetype(m_accounts.size()));
     for (size_t i = 0; i < m_accounts.size(); ++i) {
-        m_foldedCodes.push_back(m_accounts[i].code.toCaseFolded());
-        m_foldedNames.push_back(m_accounts[i].name.toCaseFolded());
-        m_initials.emplace_back(m_accounts[i].name);
-        m_byCode.insert(m_accounts[i].code, int(i));
+        const Account& account = m_accounts[i];
+        FoldedSpan span;
+        span.codeAt = m_folded.size();
+        m_folded += account.code.toCaseFolded();
+        span.nameAt = m_folded.size();
+        m_folded += account.name.toCaseFolded();
+        span.nameEnd = m_folded.size();
+        m_spans.push_back(span);
+        m_initials.emplace_back(account.name);
+        m_byCode.insert(account.code, int(i));
     }
 }
 
@@ -27,9 +32,12 @@ std::vector<int> AccountChart::search(QStringView typed, int limit) const
         return found;
     const PinyinInitials letters = PinyinInitials::Typed(typed);
     const QString folded = typed.toString().toCaseFolded();
-    for (size_t i = 0; i < m_accounts.size() && int(found.size()) < limit; ++i) {
-        if (m_foldedCodes[i].startsWith(folded) || m_foldedNames[i].contains(folded)
-            || m_initials[i].contains(letters))
+    const QStringView all(m_folded);
+    for (size_t i = 0; i < m_spans.size() && int(found.size()) < limit; ++i) {
+        const FoldedSpan& span = m_spans[i];
+        const QStringView code = all.sliced(span.codeAt, span.nameAt - span.codeAt);
+        const QStringView name = all.sliced(span.nameAt, span.nameEnd - span.nameAt);
+        if (code.startsWith(folded) || name.contains(folded) || m_initials[i].contains(letters))
             found.push_back(int(i));
     }
     return found;

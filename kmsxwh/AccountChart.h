@@ -38,12 +38,22 @@ public:
     std::vector<int> search(QStringView typed, int limit) const;
 
 private:
+    // Where an account's folded code and name stand in m_folded.
+    struct FoldedSpan
+    {
+        qsizetype codeAt;
+        qsizetype nameAt;
+        qsizetype nameEnd;
+    };
+
     std::vector<Account> m_accounts;
     // Codes and names case-folded once, so that a search compares them as
     // they stand with the typed text folded the same way (a comparison that
-    // folds as it goes costs most of a search).
-    std::vector<QString> m_foldedCodes;
-    std::vector<QString> m_foldedNames;
+    // folds as it goes costs most of a search), and laid end to end in one
+    // text, so that a search reads memory in order instead of one string
+    // allocation after another.
+    QString m_folded;
+    std::vector<FoldedSpan> m_spans;
     std::vector<PinyinInitials> m_initials;
     QHash<QString, int> m_byCode;
 };
