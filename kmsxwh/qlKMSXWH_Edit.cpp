@@ -12,6 +12,9 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
+
 #include <memory>
 
 namespace {
@@ -115,8 +118,10 @@ void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
     Bevel2->SetVisible(true);
     if (FChart.isEmpty()) {
         FChart = KmsxwhMethods::LoadAccounts();
-        if (!FChart.isEmpty() && !edtKm->ReadOnly())
+        if (!FChart.isEmpty() && !edtKm->ReadOnly()) {
             FAccounts = new AccountCompleter(edtKm, FChart);
+            FAccounts->popup()->installEventFilter(this);
+        }
     }
     edtKmChange(edtKm);
     FShownValues = ControlValues();
@@ -179,6 +184,19 @@ void TFrmKMSXWH_Edit::FocusFirstEmptyField()
     }
     if (first)
         first->SetFocus();
+}
+
+bool TFrmKMSXWH_Edit::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter and Escape belong to the list (take, close); the characters go
+    // through the preview, which refuses those a single-line edit refuses.
+    if (FAccounts && watched == FAccounts->popup() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && PreviewKey(edtKm, key))
+            return true;
+    }
+    return TBaseDialogForm::eventFilter(watched, event);
 }
 
 void TFrmKMSXWH_Edit::FormKeyPress(QObject* Sender, QChar& Key)

@@ -86,6 +86,11 @@ public:
     // Whether the user changed a field since the dialog was shown.
     bool Modified() const;
 
+protected:
+    // Keys typed while the account list is open reach the edit through the
+    // list; they pass the form's key preview on the way, as typed keys do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QStringList ControlValues() const;
     void FocusFirstEmptyField();

@@ -85,13 +85,17 @@ TEST_F(KmsxwhDialogInHand, DownAndEnterTakeAnAccountEscapeClosesOnlyTheList)
 
         Type(dialog->edtKm, QStringLiteral("10"));
         ASSERT_TRUE(List(dialog)->isVisible());
+        // Typing goes on while the list is open, with the edit's refusals.
+        QTest::keyClicks(List(dialog), QStringLiteral("0'2"));
+        EXPECT_EQ(dialog->edtKm->Text(), QStringLiteral("1002"));
+        EXPECT_EQ(Offered(dialog), (QStringList { "1002  科目1002", "100201  工商银行存款" }));
         QTest::keyClick(List(dialog), Qt::Key_Escape);
         EXPECT_FALSE(List(dialog)->isVisible());
         EXPECT_TRUE(dialog->isVisible()) << "Escape in the list closes the list only";
         EXPECT_TRUE(boxes.shown.isEmpty());
         seen << dialog->edtKm->Text();
     });
-    EXPECT_EQ(seen, (QStringList { "100201", "工商银行存款", "10" }));
+    EXPECT_EQ(seen, (QStringList { "100201", "工商银行存款", "1002" }));
 }
 
 TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
