@@ -202,6 +202,12 @@ public:
     void SetRememberLayout(bool value);
     void ResetLayout(QObject* Sender);
 
+    // The rows as the grid shows them, to a file the user chooses (XLSX or
+    // CSV), or in a print preview; heading names the list (its window's
+    // title and what it shows) on the sheet and the pages.
+    void ExportRows(const QString& heading);
+    void PrintRows(const QString& heading);
+
     // The keys of the ticked rows; exists exactly in multi-select mode.
     TVariantList* Selects() const { return FSelects.get(); }
 

@@ -98,6 +98,19 @@ int call(Method method, const QString& params, Variant& result, QString& error)
     return outcome;
 }
 
+bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset)
+{
+    const MethodSpec& m = spec(method);
+    QByteArray result;
+    QString error;
+    if (BussinessMethodUtf8(QString::fromUtf8(m.name), params, result, error) < 0) {
+        reportFailure(m, error);
+        return false;
+    }
+    UTF8XmlToRecordSet(result, recordset);
+    return true;
+}
+
 RecordsetPtr records(const Variant& result)
 {
     RecordsetPtr recordset;
@@ -154,22 +167,12 @@ void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
 
 bool LoadList(const QString& params, RecordsetPtr& recordset)
 {
-    Variant result;
-    QString error;
-    if (call(Method::List, params, result, error) < 0)
-        return false;
-    recordset = records(result);
-    return true;
+    return callForRecords(Method::List, params, recordset);
 }
 
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset)
 {
-    Variant result;
-    QString error;
-    if (call(Method::Item, buildParams(Method::Item, key), result, error) < 0)
-        return false;
-    recordset = records(result);
-    return true;
+    return callForRecords(Method::Item, buildParams(Method::Item, key), recordset);
 }
 
 int Save(Method method, const QString& params)
@@ -223,6 +226,15 @@ qint64 DeleteRows(const Variant& selects)
     else if (job.shown())
         qlMsgBox(done, QStringLiteral("批量删除"), kInformation);
     return deleted;
+}
+
+int AddQuietly(const QStringList& key, QString& error)
+{
+    Variant result;
+    const int outcome = invoke(spec(Method::Add), buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
+    if (outcome < 0 && error.isEmpty())
+        error = QStringLiteral("业务服务拒绝了这条记录，未说明原因");
+    return outcome;
 }
 
 } // namespace KmsxwhMethods

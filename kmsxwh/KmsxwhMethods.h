@@ -66,6 +66,12 @@ QStringList keyTexts(const Variant& nodeId);
 // successful answer's error text is a notice, shown the same way.
 int call(Method method, const QString& params, Variant& result, QString& error);
 
+// One call of a method of the wide-string overload that answers records,
+// its result read from the service's UTF-8 text straight into `recordset`
+// (nullptr when none comes back), with no other form of the text between.
+// On failure it is reported as call() does, and `recordset` is untouched.
+bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset);
+
 // A successful call's result as a record set: the result text in code page
 // 936 through the host's XmlToRecordSet; nullptr when none comes back. The
 // number of characters that code page cannot hold, shown as "?", is reported
@@ -121,5 +127,10 @@ AccountChart LoadAccounts();
 // 取消于第 99,813 条"), and the failure of a batch says how many rows went
 // before it. Answers the number of rows deleted.
 qint64 DeleteRows(const Variant& selects);
+
+// "KMSXWH_Add_cg" for one row of a batch that reports at its end: the
+// method's answer, and on failure its error text (a general one when the
+// service gives none); nothing is shown.
+int AddQuietly(const QStringList& key, QString& error);
 
 } // namespace KmsxwhMethods

@@ -46,8 +46,9 @@ public:
 // At creation (OnCreate: make it with TForm::Create) it reads the user's
 // rights on the window and loads the categories. Every show rebuilds its navigator, a hidden tree whose one
 // list node makes a new record list, brought to the front and linked to the tool bar; the lists of earlier
-// builds are freed with their records. The window decides what the list's record actions allow (rights, data, selection), builds the list's
-// parameter document from the chosen category, and answers which rows may be deleted.
+// builds are freed with their records. The window decides what the list's record actions allow (rights, data,
+// selection), builds the list's parameter document from the chosen category, and answers which rows may be
+// deleted.
 //
 // Hosts take the window as the form it is, so TForm stays the first base of
 // this class.

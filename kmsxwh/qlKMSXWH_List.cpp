@@ -1,5 +1,8 @@
 #include "kmsxwh/qlKMSXWH_List.h"
 
+#include "framework/io/FileChoice.h"
+#include "framework/io/ListImport.h"
+#include "kmsxwh/KmsxwhImport.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "kmsxwh/qlKMSXWH_Edit.h"
 #include "module/host/Qlwinutils.h"
@@ -20,6 +23,8 @@ namespace {
 
 constexpr int kConfirmStyle = 289; // OK and Cancel, question icon, Cancel the default
 constexpr int kOK = 1;
+constexpr int kInformation = 64;
+constexpr int kError = 16;
 
 } // namespace
 
@@ -55,6 +60,19 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     actImport = idle("actImport", QStringLiteral("导入"));
     actPrint = idle("actPrint", QStringLiteral("打印"));
     actDRSM = idle("actDRSM", QStringLiteral("导入说明"));
+    actExcel->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actExcelExecute>(this);
+    actPrint->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actPrintExecute>(this);
+    actImport->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actImportExecute>(this);
+    actDRSM->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actDRSMExecute>(this);
+    actPrint->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    auto* separator = new TMenuItem(this);
+    separator->SetCaption(QStringLiteral("-"));
+    PopupMenu1->Items()->Add(separator);
+    for (TAction* action : { actExcel, actPrint, actImport, actDRSM }) {
+        auto* item = new TMenuItem(this);
+        item->SetAction(action);
+        PopupMenu1->Items()->Add(item);
+    }
 
     // The constructor's own steps, in this order.
     ADODataSet1->setEnableBCD(false);
@@ -177,6 +195,62 @@ QString TFramKMSXWH_List::DescribeRecord(const Variant& NodeID) const
         break;
     }
     return KmsxwhMethods::describeRecord(category, key.at(1).toInt(), key.at(2), accountName);
+}
+
+QString TFramKMSXWH_List::ListHeading()
+{
+    QString params;
+    QString category;
+    if (FGetParams.assigned() && FGetParams(params)) {
+        const TXMLOperator xml(params);
+        category = xml.GetElementAttr(QString(), QStringLiteral("ywlbmc"), 0).toString();
+    }
+    const QString title = QStringLiteral("科目筛选维护");
+    return category.isEmpty() ? title : title + u' ' + category;
+}
+
+void TFramKMSXWH_List::actExcelExecute(QObject*)
+{
+    ExportRows(ListHeading());
+}
+
+void TFramKMSXWH_List::actPrintExecute(QObject*)
+{
+    PrintRows(ListHeading());
+}
+
+void TFramKMSXWH_List::actImportExecute(QObject*)
+{
+    FileChoice choice;
+    choice.mode = FileChoice::Mode::Open;
+    choice.caption = QStringLiteral("导入");
+    choice.filters = QStringLiteral("Excel 工作簿或 CSV 文件 (*.xlsx *.csv)");
+    const QString path = ChooseFile(choice);
+    if (path.isEmpty())
+        return;
+    TKmsxwhImportRules rules;
+    if (!rules.Load())
+        return;
+    TListImport import(
+        TKmsxwhImportRules::Titles(),
+        [&](int line, const QStringList& values, QString& verdict) { return rules.Check(line, values, verdict); },
+        [&](const QStringList& values) { return rules.Add(values); });
+    try {
+        import.Load(path);
+    } catch (const QlError& error) {
+        qlMsgBox(error.message(), QStringLiteral("导入"), kError);
+        return;
+    }
+    if (!import.Preview())
+        return;
+    if (import.Commit() > 0)
+        RefreshList();
+    import.ShowSummary();
+}
+
+void TFramKMSXWH_List::actDRSMExecute(QObject*)
+{
+    qlMsgBox(TKmsxwhImportRules::Instructions(), QStringLiteral("导入说明"), kInformation);
 }
 
 TBaseListFrame* stdcall CreateKMSXWH_List(

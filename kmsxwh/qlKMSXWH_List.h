@@ -32,8 +32,7 @@ public:
 
     // Components the form adds to the base frame's.
     TADODataSet* ADODataSet1;
-    // Present in the action list for the host's other lists; nothing is
-    // linked to them and they do nothing here.
+    // Export, print, import and its instructions, in the grid's menu.
     TAction* actExcel;
     TAction* actPrint;
     TAction* actDRSM;
@@ -53,6 +52,13 @@ public:
     bool ViewRecord(const Variant& NodeID);
     // Deletes the rows the owner answers for "delete"; NodeID is not used.
     bool DeleteRecords(const Variant& NodeID);
+
+    // The list's name on sheets and pages: "科目筛选维护 股票买入".
+    QString ListHeading();
+    void actExcelExecute(QObject* Sender);
+    void actPrintExecute(QObject* Sender);
+    void actImportExecute(QObject* Sender);
+    void actDRSMExecute(QObject* Sender);
 
     // The record of a key as the grid shows it (category, direction, account
     // code and name); the key's own texts when no row has it.

@@ -142,7 +142,8 @@ void Tick(benchmark::State& state, Ticks ticks)
     TDBGridEh* grid = window.frame()->DBGridEh1;
     const QAbstractItemModel* model = grid->model();
     int column = 0;
-    while (column < model->columnCount() && model->headerData(column, Qt::Horizontal) != QStringLiteral("选择"))
+    while (
+        column < model->columnCount() && model->headerData(column, Qt::Horizontal) != QStringLiteral("选择"))
         ++column;
     const QPoint box = grid->visualRect(model->index(2, column)).center();
     for (auto _ : state) {

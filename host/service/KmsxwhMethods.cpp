@@ -131,21 +131,21 @@ int readKey(const ParamDocument& params, const char* directionName, const char* 
     return 0;
 }
 
-QString emptyRecords()
+QByteArray emptyRecords()
 {
     RecordsetXmlWriter writer(recordFields());
-    return writer.finishString();
+    return writer.finish();
 }
 
 } // namespace
 
-int StoredBusinessService::listCategories(QString& result, QString& error)
+int StoredBusinessService::listCategories(QByteArray& result, QString& error)
 {
     static const QList<FieldDef> fields
         = { field("l_bh", DataType::Integer), field("vc_mc", DataType::VarWChar) };
     RecordsetXmlWriter writer(fields);
     const QList<qint64> unreadable = m_storage->listCategories(writer);
-    result = writer.finishString();
+    result = writer.finish();
     if (!unreadable.isEmpty()) {
         QStringList numbers;
         for (const qint64 number : unreadable)
@@ -157,17 +157,17 @@ int StoredBusinessService::listCategories(QString& result, QString& error)
     return 0;
 }
 
-int StoredBusinessService::listAccounts(QString& result)
+int StoredBusinessService::listAccounts(QByteArray& result)
 {
     static const QList<FieldDef> fields
         = { field("vc_km", DataType::VarWChar, kMaxAccountBytes), field("vc_kmmc", DataType::VarWChar) };
     RecordsetXmlWriter writer(fields);
     m_storage->listAccounts(writer);
-    result = writer.finishString();
+    result = writer.finish();
     return 0;
 }
 
-int StoredBusinessService::listRecords(const ParamDocument& params, QString& result, QString& error)
+int StoredBusinessService::listRecords(const ParamDocument& params, QByteArray& result, QString& error)
 {
     if (!params.has(QStringLiteral("ywlb")))
         return missing(error, "ywlb");
@@ -189,11 +189,11 @@ int StoredBusinessService::listRecords(const ParamDocument& params, QString& res
     }
     RecordsetXmlWriter writer(recordFields());
     m_storage->listRecords(ywlb, writer);
-    result = writer.finishString();
+    result = writer.finish();
     return 0;
 }
 
-int StoredBusinessService::readRecord(const ParamDocument& params, QString& result, QString& error)
+int StoredBusinessService::readRecord(const ParamDocument& params, QByteArray& result, QString& error)
 {
     FilterKey key;
     if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
@@ -204,7 +204,7 @@ int StoredBusinessService::readRecord(const ParamDocument& params, QString& resu
     }
     RecordsetXmlWriter writer(recordFields().first(3));
     m_storage->readRecord(key, writer);
-    result = writer.finishString();
+    result = writer.finish();
     return 0;
 }
 

@@ -39,6 +39,14 @@ StoredBusinessService::~StoredBusinessService() = default;
 
 int StoredBusinessService::call(const QString& method, const QString& params, QString& result, QString& error)
 {
+    QByteArray utf8;
+    const int outcome = callUtf8(method, params, utf8, error);
+    result = QString::fromUtf8(utf8);
+    return outcome;
+}
+
+int StoredBusinessService::callUtf8(const QString& method, const QString& params, QByteArray& result, QString& error)
+{
     result.clear();
     error.clear();
     const QString uncertainMethod = std::exchange(m_uncertainMethod, QString());
@@ -88,7 +96,7 @@ int StoredBusinessService::call(const QString& method, const QString& params, QS
     }
 }
 
-int StoredBusinessService::dispatch(const QString& method, const QString& params, QString& result, QString& error)
+int StoredBusinessService::dispatch(const QString& method, const QString& params, QByteArray& result, QString& error)
 {
     if (method == QLatin1String("KMSXWH_ywlbList"))
         return listCategories(result, error);

@@ -49,10 +49,11 @@ public:
 
     ~StoredBusinessService() override;
 
-    QString currentUser() const { return m_user; }
+    QString currentUser() const override { return m_user; }
     void setCurrentUser(const QString& userCode) { m_user = userCode; }
 
     int call(const QString& method, const QString& params, QString& result, QString& error) override;
+    int callUtf8(const QString& method, const QString& params, QByteArray& result, QString& error) override;
     int formGrant(const QString& windowName) override;
     int dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
     double databaseDate() override;
@@ -62,11 +63,11 @@ protected:
     ServiceStorage& storage() { return *m_storage; }
 
 private:
-    int dispatch(const QString& method, const QString& params, QString& result, QString& error);
-    int listCategories(QString& result, QString& error);
-    int listAccounts(QString& result);
-    int listRecords(const ParamDocument& params, QString& result, QString& error);
-    int readRecord(const ParamDocument& params, QString& result, QString& error);
+    int dispatch(const QString& method, const QString& params, QByteArray& result, QString& error);
+    int listCategories(QByteArray& result, QString& error);
+    int listAccounts(QByteArray& result);
+    int listRecords(const ParamDocument& params, QByteArray& result, QString& error);
+    int readRecord(const ParamDocument& params, QByteArray& result, QString& error);
     int addRecord(const ParamDocument& params, QString& error);
     int editRecord(const ParamDocument& params, QString& error);
     int deleteRecord(const ParamDocument& params, QString& error);

@@ -14,6 +14,7 @@
 #include <QStyleOptionFrame>
 #include <QStylePainter>
 
+#include <limits>
 #include <memory>
 
 int TComboBoxStrings::Count() const
@@ -126,6 +127,8 @@ void TCustomComboBox::SetUpEditPart()
 {
     QLineEdit* edit = lineEdit();
     m_edit = edit;
+    // Not QLineEdit's cut at 32,767 characters: MaxLength is the limit.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     setCompleter(nullptr);
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this] { Application()->Guarded([this] { Change(); }); });

@@ -138,13 +138,6 @@ TEST_F(FindFixture, CancelChangesNothing)
     EXPECT_EQ(IniValue("FieldTJ1"), "4");
 }
 
-struct FindCase
-{
-    const char* name;
-    QList<ConditionInput> conditions;
-    const char* shown;
-};
-
 TEST_F(FindFixture, FindsKeepTheRecordsThatPassEveryCondition)
 {
     const FindCase cases[] = {
@@ -174,13 +167,20 @@ TEST_F(FindFixture, FindsKeepTheRecordsThatPassEveryCondition)
                 { "科目名称", "包含", "存款" } },
             "1002" },
     };
-    ShowAndLoad();
-    for (const FindCase& c : cases) {
-        frame->RefreshList();
-        Settle();
-        FindWith(c.conditions);
-        EXPECT_EQ(Shown(), QString::fromLatin1(c.shown)) << c.name;
-    }
+    FindEach(cases);
+}
+
+// Whole numbers are compared as numbers, as their text reads: greater and
+// less by size, equal by the number's text.
+TEST_F(FindFixture, WholeNumberFieldsCompareBySizeAndByTheirText)
+{
+    const FindCase cases[] = {
+        { "greater than a fraction", { { "类别", "大于", "1.5" } }, "100202,1101,2001,2202,6001" },
+        { "less than", { { "类别", "小于", "3" } }, "1001,1002,100201,100202,1101,2001" },
+        { "equal", { { "类别", "等于", "2" } }, "100202,1101,2001" },
+    };
+    frame->FindColumn(QStringLiteral("l_ywlb"), false)->SetVisible(true);
+    FindEach(cases);
 }
 
 TEST_F(FindFixture, OffersTheShownFieldColumnsInGridOrderWithTheirKinds)
@@ -243,7 +243,8 @@ TEST_F(FindFixture, ALongScanShowsItsProgressAndACancelBringsTheWholeListBack)
     QObject::connect(ShownWaitForm()->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&] {
         progress << WaitProgress();
         if (progress.size() == 4)
-            QCoreApplication::postEvent(grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     });
     const int refreshes = accounts.refreshes;
     FindWith({ { "科目名称", "包含", "存款" } });

@@ -353,7 +353,8 @@ TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailur
     EXPECT_EQ(boxes.shown,
         (QList<Box> { Box { QStringLiteral("当前选择的记录有3条可删除，请确认是否批量删除？"),
                           QStringLiteral("批量删除"), 289 },
-            Box { QStringLiteral("记录正在被使用\n已删除 1 条，失败于第 2 条"), QStringLiteral("删除数据"), 48 } }))
+            Box { QStringLiteral("记录正在被使用\n已删除 1 条，失败于第 2 条"), QStringLiteral("删除数据"),
+                48 } }))
         << "the failure of a batch says how many rows went before it";
     EXPECT_EQ(Calls("KMSXWH_Del_cg"),
         (QStringList { "Params ywlb=1 jdfx=0 km=1001", "Params ywlb=1 jdfx=2 km=1101" }));
@@ -370,11 +371,12 @@ TEST_F(KmsxwhRecordTest, ALongBatchDeleteShowsItsProgressHoldsOffInputAndStopsWh
     for (int jdfx = 0; jdfx < 5; ++jdfx) {
         for (const char* km : { "1001", "1002" }) {
             QString result, error;
-            ASSERT_GE(database->call(QStringLiteral("KMSXWH_Add_cg"),
-                          QStringLiteral("<param ywlb=\"3\" jdfx=\"%1\" km=\"%2\" old_jdfx=\"\" old_km=\"\"/>")
-                              .arg(jdfx)
-                              .arg(QLatin1String(km)),
-                          result, error),
+            ASSERT_GE(
+                database->call(QStringLiteral("KMSXWH_Add_cg"),
+                    QStringLiteral("<param ywlb=\"3\" jdfx=\"%1\" km=\"%2\" old_jdfx=\"\" old_km=\"\"/>")
+                        .arg(jdfx)
+                        .arg(QLatin1String(km)),
+                    result, error),
                 0);
         }
     }

@@ -6,6 +6,7 @@
 #include "platform/core/SafeFile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,17 +31,39 @@ void removeWithCompanions(const QString& path)
 void checkSound(SqliteDatabase& db)
 {
     SqliteStatement check(db, "PRAGMA quick_check(1)");
-    const QString problem = check.step() ? check.columnText(0) : QStringLiteral("no answer");
+    QString problem = check.step() ? check.columnText(0) : QStringLiteral("no answer");
+    // The check's text starts with a line of its own ("*** in database main
+    // ***"); one line reads better in a message box.
     if (problem != QLatin1String("ok"))
-        throw EDatabaseError(ServiceDatabaseFile::damagedMessage(db.path(), problem));
+        throw EDatabaseError(ServiceDatabaseFile::damagedMessage(
+            db.path(), problem.remove(QStringLiteral("*** in database main ***")).simplified()));
+}
+
+const QLatin1StringView kTempInfix(".new-");
+
+// Removes what a start killed while making the database left beside it
+// (its temporary file and SQLite's companions), once it is old enough to
+// belong to no start still at work: making a database takes moments.
+void removeStaleTempFiles(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + kTempInfix;
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-10 * 60);
+    // No name filter: the file's own name may hold wildcard characters.
+    const QFileInfoList entries = QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName().startsWith(prefix) && entry.lastModified().toUTC() < stale)
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 // A new database under a temporary name in the file's folder, then renamed
 // to `path`. False when another program put a file there meanwhile.
 bool createBeside(const QString& path, const std::function<void(SqliteDatabase&)>& fill)
 {
-    const QString temp = QStringLiteral("%1.new-%2-%3")
-                             .arg(path)
+    removeStaleTempFiles(path);
+    const QString temp = QStringLiteral("%1%2%3-%4")
+                             .arg(path, kTempInfix)
                              .arg(QCoreApplication::applicationPid())
                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     try {

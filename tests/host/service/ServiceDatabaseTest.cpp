@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <latch>
@@ -96,6 +97,29 @@ TEST(ServiceDatabase, NewFileGetsTheSchemaAndDemoDataOnce)
     // Nothing of the making is left beside the file.
     EXPECT_EQ(
         QDir(dir.path()).entryList(QDir::Files), QStringList({ "demo.db", "demo.db-shm", "demo.db-wal" }));
+}
+
+// What a start killed while making the database left beside it goes once it
+// is old; a file that may belong to a start at work stays.
+TEST(ServiceDatabase, AKilledStartsTemporaryFileIsRemovedOnceStale)
+{
+    QTemporaryDir dir;
+    const QString stale = tempPath(dir, "demo.db.new-1-0000abcd");
+    const QString fresh = tempPath(dir, "demo.db.new-2-0000abcd-journal");
+    for (const QString& path : { stale, fresh }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half a database");
+    }
+    {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    SqliteBusinessService service(tempPath(dir, "demo.db"), QString(), NewDatabase::DemoData);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
 }
 
 TEST(ServiceDatabase, DemoAccountsIncludeTheStandardFirstLevelCodes)
@@ -259,6 +283,38 @@ TEST(ServiceDatabase, ADamagedFileIsReportedAsDamagedWithTheLastGoodCopy)
     }
 }
 
+// Damage that the check at the start did not meet, because it came later:
+// the call that reads the damaged page says the file is damaged. The
+// categories fill more pages than SQLite keeps in memory, so that the first
+// of them is read from the file again.
+TEST(ServiceDatabase, DamageMetByACallIsReportedAsDamage)
+{
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, "books.db");
+    int firstLeaf = 0;
+    {
+        SqliteBusinessService made(path, QString());
+        SqliteDatabase db(path);
+        SqliteTransaction fill(db);
+        SqliteStatement add(db, "INSERT INTO ywlb (l_bh, vc_mc) VALUES (?1, ?2)");
+        for (int number = 1; number <= 3000; ++number)
+            add.bind(1, number).bind(2, QString(1000, u'类')).run();
+        fill.commit();
+        SqliteStatement leaf(
+            db, "SELECT pageno FROM dbstat WHERE name = 'ywlb' AND pagetype = 'leaf' ORDER BY path");
+        ASSERT_TRUE(leaf.step());
+        firstLeaf = int(leaf.columnInt(0));
+    }
+    SqliteBusinessService service(path, QString());
+    damagePages(path, firstLeaf, firstLeaf);
+    QString result;
+    QString error;
+    EXPECT_EQ(service.call(QStringLiteral("KMSXWH_ywlbList"), QString(), result, error),
+        SqliteBusinessService::DatabaseFailed);
+    EXPECT_TRUE(error.contains(QStringLiteral("已损坏")) && error.contains(QStringLiteral(".bak")))
+        << qPrintable(error);
+}
+
 // Two hosts starting at once on a file that is not there yet: both start,
 // on one database made once, with its administrator.
 TEST(ServiceDatabase, TwoStartsMakingOneNewFileAtOnceBothOpenIt)
@@ -296,9 +352,11 @@ TEST(ServiceDatabase, TwoStartsMakingOneNewFileAtOnceBothOpenIt)
     }
 }
 
-// A file of ours in the rollback-journal mode of an older program, read by
-// another connection at the moment of the switch to the write-ahead log.
-TEST(ServiceDatabase, TheSwitchToTheWriteAheadLogWaitsForAReader)
+// A file of ours in the rollback-journal mode of an older program, with
+// another connection in the middle of a write at the moment of the switch to
+// the write-ahead log: SQLite answers that switch "busy" at once, without
+// its busy timeout, so the open waits for the writer itself.
+TEST(ServiceDatabase, TheSwitchToTheWriteAheadLogWaitsForAWriter)
 {
     QTemporaryDir dir;
     const QString path = tempPath(dir, "old.db");
@@ -306,11 +364,11 @@ TEST(ServiceDatabase, TheSwitchToTheWriteAheadLogWaitsForAReader)
         SqliteDatabase db(path);
         ServiceSchema::upgrade(db, ServiceSchema::kCurrentVersion);
     }
-    SqliteDatabase reader(path);
-    reader.exec("BEGIN; SELECT count(*) FROM ywlb");
+    SqliteDatabase writer(path);
+    writer.exec("BEGIN IMMEDIATE; UPDATE ywlb SET vc_mc = vc_mc WHERE l_bh = 0");
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        reader.exec("COMMIT");
+        writer.exec("COMMIT");
     });
     QString message;
     try {
