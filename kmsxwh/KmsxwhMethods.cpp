@@ -1,5 +1,6 @@
 #include "kmsxwh/KmsxwhMethods.h"
 
+#include "kmsxwh/AccountChart.h"
 #include "module/host/Dllinterface.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlctrls.h"
@@ -36,11 +37,13 @@ const MethodSpec specs[] = {
     { "KMSXWH_Add_cg", Overload::WideStrings, "<param/>", saveNames, {}, "添加数据", kExclamation, false },
     { "KMSXWH_Edit_cg", Overload::WideStrings, "<param/>", saveNames, {}, "修改数据", kExclamation, false },
     { "KMSXWH_Del_cg", Overload::WideStrings, "<Params/>", keyNames, {}, "删除数据", kExclamation, false },
+    { "KMSXWH_kmList", Overload::WideStrings, nullptr, {},
+        { QStringLiteral("vc_km"), QStringLiteral("vc_kmmc") }, nullptr, 0, false },
 };
 
 void reportFailure(const MethodSpec& method, const QString& error)
 {
-    if (error.isEmpty() && !method.reportEmptyError)
+    if (!method.failureTitle || (error.isEmpty() && !method.reportEmptyError))
         return;
     qlMsgBox(error, QString::fromUtf8(method.failureTitle), method.failureStyle);
 }
@@ -89,7 +92,7 @@ int call(Method method, const QString& params, Variant& result, QString& error)
     const int outcome = invoke(m, params, result, error);
     if (outcome < 0)
         reportFailure(m, error);
-    else if (!error.isEmpty())
+    else if (!error.isEmpty() && m.failureTitle)
         // A notice that came with the result, such as rows left out.
         qlMsgBox(error, QString::fromUtf8(m.failureTitle), kExclamation);
     return outcome;
@@ -132,6 +135,15 @@ const QStringList& directionNames()
     return names;
 }
 
+QString describeRecord(const QString& category, int direction, const QString& code, const QString& accountName)
+{
+    const QString directionName = direction >= 0 && direction < directionNames().size()
+        ? directionNames().at(direction)
+        : QString::number(direction);
+    const QString account = accountName.isEmpty() ? code : code + QLatin1Char(' ') + accountName;
+    return category + QStringLiteral(" / ") + directionName + QStringLiteral(" / ") + account;
+}
+
 void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
 {
     box->Clear();
@@ -168,6 +180,23 @@ int Save(Method method, const QString& params)
     Variant result;
     QString error;
     return call(method, params, result, error);
+}
+
+AccountChart LoadAccounts()
+{
+    Variant result;
+    QString error;
+    if (call(Method::AccountList, QString(), result, error) < 0)
+        return {};
+    const RecordsetPtr accounts = records(result);
+    const QStringList& fields = spec(Method::AccountList).resultFields;
+    if (!accounts || accounts->fieldIndex(fields.at(0)) < 0 || accounts->fieldIndex(fields.at(1)) < 0)
+        return {};
+    std::vector<AccountChart::Account> chart;
+    chart.reserve(size_t(accounts->recordCount()));
+    for (accounts->moveFirst(); !accounts->eof(); accounts->moveNext())
+        chart.push_back({ accounts->value(fields.at(0)).toString(), accounts->value(fields.at(1)).toString() });
+    return AccountChart(std::move(chart));
 }
 
 qint64 DeleteRows(const Variant& selects)

@@ -5,12 +5,14 @@
 
 #include <memory>
 
+class AccountChart;
 class Recordset;
 class TqlComboBoxValue;
 class Variant;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
-// The six business methods of the account filter function: the one place
+// The six business methods of the account filter function, and the host's
+// chart of accounts that the record dialog looks codes up in: the one place
 // where their names, parameter documents, the overload each one uses, the
 // fields of their results and the way each failure is reported are fixed.
 // The window, the record list and the record dialog call through here and
@@ -21,7 +23,7 @@ using RecordsetPtr = std::shared_ptr<Recordset>;
 // nothing of the result is used after it.
 namespace KmsxwhMethods {
 
-enum class Method { YwlbList, List, Item, Add, Edit, Del };
+enum class Method { YwlbList, List, Item, Add, Edit, Del, AccountList };
 
 // Which overload of the gateway a method goes through.
 enum class Overload { ByteStrings, WideStrings };
@@ -41,7 +43,7 @@ struct MethodSpec
     // record's number).
     QStringList resultFields;
     // The failure report: the message box's title and style, and whether it
-    // is shown even when the error text is empty.
+    // is shown even when the error text is empty. No title: not reported.
     const char* failureTitle;
     int failureStyle;
     bool reportEmptyError;
@@ -79,6 +81,10 @@ RecordsetPtr records(const Variant& result);
 // The direction codes 0 to 5 and their names, index = code.
 const QStringList& directionNames();
 
+// A filter record as questions and confirmations name it:
+// "股票买入 / 借方科目 / 1002 银行存款" (the account's name left out when empty).
+QString describeRecord(const QString& category, int direction, const QString& code, const QString& accountName);
+
 // --- The callers' operations -------------------------------------------
 // Each reports its failure as spec() says and then leaves the caller's
 // state alone.
@@ -107,6 +113,11 @@ bool LoadItem(const QStringList& key, RecordsetPtr& recordset);
 // method's answer, negative on failure (reported). The add method's answer
 // is the new record's number.
 int Save(Method method, const QString& params);
+
+// The chart of accounts from "KMSXWH_kmList" (`vc_km`, `vc_kmmc`), in the
+// order it came. The dialog does without it: a host that cannot answer gives
+// an empty chart, and nothing is reported.
+AccountChart LoadAccounts();
 
 // Deletes the rows of a selection as the list's owner answers it (element 0
 // the number of rows, elements 1 on their keys), one "KMSXWH_Del_cg" call

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QTimer;
 class TBaseListFrame;
 class TLayoutEntry;
 class TImageList;
@@ -79,6 +80,11 @@ public:
     TToolButton* btn3;
     TLabel* lbl2;
     TqlComboBoxValue* cbbYwlb;
+    // The status bar under the list: a confirmation of the last save or
+    // delete, which fades, and the number of records shown.
+    TPanel* StatusBar1;
+    TLabel* lblStatus;
+    TLabel* lblCount;
 
     // The user's rights on this window, read at creation: bit 0 (1) add and
     // edit, bit 1 (2) delete.
@@ -104,6 +110,11 @@ public:
 
     // The list frame of the selected node; nullptr when none.
     TBaseListFrame* CurrentFrame() const;
+
+    // "共 1,234 条" for the front list's shown rows; empty without a list.
+    void UpdateRecordCount();
+    // Shows a confirmation in the status bar; it fades after a few seconds.
+    void ShowConfirmation(const QString& text);
 
     // Published handlers.
     void FormCreate(QObject* Sender);
@@ -164,4 +175,5 @@ private:
     std::unique_ptr<TLayoutEntry> FWindowLayout;
     QString FDefaultCategory;
     QByteArray FShownGeometry;
+    QTimer* FStatusFade;
 };

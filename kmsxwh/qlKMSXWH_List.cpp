@@ -15,6 +15,9 @@
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
 #include "platform/widgets/grid/ColumnEh.h"
+#include "platform/widgets/grid/DBGridEh.h"
+
+#include <QLocale>
 
 namespace {
 
@@ -40,6 +43,9 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     acFind->SetEnabled(false);
     acFind->SetShortCut(QKeySequence());
     acFind->SetVisible(false);
+    // The grid is read-only and selects whole rows: Tab leaves it for the
+    // window's next field instead of walking its cells.
+    DBGridEh1->SetOptions(DBGridEh1->Options() & ~dgTabs);
 
     auto idle = [this](const char* name, const QString& caption) {
         auto* action = new TAction(this, ActionList1);
@@ -91,6 +97,8 @@ void TFramKMSXWH_List::DefineColumns()
     direction->SetPickList(KmsxwhMethods::directionNames().join(u',').split(u','));
     ApplyColumnSpec(
         FindColumn(QStringLiteral("vc_km"), true), QStringLiteral("width=120;title=科目代码;align=left"));
+    ApplyColumnSpec(
+        FindColumn(QStringLiteral("vc_kmmc"), true), QStringLiteral("width=240;title=科目名称;align=left"));
     SetSortEnabled(true);
     // What the user arranges stays between runs; the column sub-menu shows
     // and hides columns and brings the list's own layout back.
@@ -120,12 +128,22 @@ bool TFramKMSXWH_List::AddRecord(Variant& NodeID)
         const TXMLOperator xml(params);
         ywlb = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
     }
-    return ShowNewDialog(ywlb, NodeID);
+    QString saved;
+    const bool added = ShowNewDialog(ywlb, NodeID, &saved);
+    if (added)
+        emit Confirmed(QStringLiteral("已保存 ") + saved);
+    return added;
 }
 
 bool TFramKMSXWH_List::EditRecord(const Variant& NodeID)
 {
-    return ShowEditDialog(NodeID);
+    Variant savedNodeID;
+    QString saved;
+    if (!ShowEditDialog(NodeID, &savedNodeID, &saved))
+        return false;
+    LocateAfterChange(savedNodeID);
+    emit Confirmed(QStringLiteral("已保存 ") + saved);
+    return true;
 }
 
 bool TFramKMSXWH_List::ViewRecord(const Variant& NodeID)
@@ -144,14 +162,39 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
 
     const Variant rows = selects.at(0);
     const bool batch = MultiSelect() && rows.toInt() != 1;
+    // The single question names the record it is about.
     const int answer = batch ? qlMsgBox(QStringLiteral("当前选择的记录有") + rows.toString()
                                + QStringLiteral("条可删除，请确认是否批量删除？"),
                            QStringLiteral("批量删除"), kConfirmStyle)
-                             : qlMsgBox(QStringLiteral("请确认是否删除当前所选的记录？"),
+                             : qlMsgBox(QStringLiteral("请确认是否删除当前所选的记录？\n\n")
+                                     + DescribeRecord(selects.count() > 1 ? selects.at(1) : Variant()),
                                  QStringLiteral("确认删除"), kConfirmStyle);
     if (answer != kOK)
         return false;
-    return KmsxwhMethods::DeleteRows(selects) > 0;
+    const qint64 deleted = KmsxwhMethods::DeleteRows(selects);
+    if (deleted > 0)
+        emit Confirmed(QStringLiteral("已删除 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(deleted)));
+    return deleted > 0;
+}
+
+QString TFramKMSXWH_List::DescribeRecord(const Variant& NodeID) const
+{
+    const QStringList key = KmsxwhMethods::keyTexts(NodeID);
+    QString category = key.at(0);
+    QString accountName;
+    for (int row = 0; row < ADODataSet1->RecordCount(); ++row) {
+        if (NodeIDAt(row) != NodeID)
+            continue;
+        for (int field = 0; field < ADODataSet1->FieldCount(); ++field) {
+            const QString name = ADODataSet1->Fields(field)->FieldName();
+            if (name.compare(QStringLiteral("vc_mc"), Qt::CaseInsensitive) == 0)
+                category = ADODataSet1->ValueAt(row, field).toString();
+            else if (name.compare(QStringLiteral("vc_kmmc"), Qt::CaseInsensitive) == 0)
+                accountName = ADODataSet1->ValueAt(row, field).toString();
+        }
+        break;
+    }
+    return KmsxwhMethods::describeRecord(category, key.at(1).toInt(), key.at(2), accountName);
 }
 
 QString TFramKMSXWH_List::ListHeading()

@@ -142,7 +142,7 @@ void AttachGlobalMemory(qint64 HostHandle)
     // block of the host's would be read past its end.
     if (attached.size() < GlobalMemorySize)
         throw EOSError(EINVAL,
-            QStringLiteral("The shared memory block %1 holds %2 bytes, fewer than %3.")
+            QStringLiteral("共享内存块 %1 只有 %2 个字节，少于 %3 个字节。")
                 .arg(attached.name())
                 .arg(attached.size())
                 .arg(GlobalMemorySize));

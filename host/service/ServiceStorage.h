@@ -58,9 +58,11 @@ public:
     // the database holds in bytes that are no text (another program wrote
     // them) is left out; the answer is their numbers.
     virtual QList<qint64> listCategories(RecordsetXmlWriter& out) = 0;
-    // l_ywlb, l_jdfx, vc_km and the category's name of the records of one
-    // category, or of every category for 0.
+    // l_ywlb, l_jdfx, vc_km, the category's name and the account's name of
+    // the records of one category, or of every category for 0.
     virtual void listRecords(qint64 ywlb, RecordsetXmlWriter& out) = 0;
+    // vc_km, vc_kmmc of every account of the chart, in code order.
+    virtual void listAccounts(RecordsetXmlWriter& out) = 0;
     // l_ywlb, l_jdfx, vc_km of the record with this key (none when gone).
     virtual void readRecord(const FilterKey& key, RecordsetXmlWriter& out) = 0;
 

@@ -100,6 +100,8 @@ int StoredBusinessService::dispatch(const QString& method, const QString& params
 {
     if (method == QLatin1String("KMSXWH_ywlbList"))
         return listCategories(result, error);
+    if (method == QLatin1String("KMSXWH_kmList"))
+        return listAccounts(result);
     const bool known = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item")
         || isWrite(method);
     if (!known) {

@@ -111,7 +111,7 @@ TEST_F(KmsxwhImportTest, PreviewsEachRowsVerdictAddsTheTickedOnesAndSumsUp)
     EXPECT_TRUE(boxes.shown.isEmpty()) << "no box per failed row";
     EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
     EXPECT_TRUE(Stored().contains(QStringLiteral("3 5 2002")));
-    EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|借方科目|1003"))) << "the list reloads";
+    EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|借方科目|1003|科目1003"))) << "the list reloads";
 }
 
 TEST_F(KmsxwhImportTest, ACancelStopsBeforeTheNextRowAndTheSummarySaysWhere)

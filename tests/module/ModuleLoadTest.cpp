@@ -158,7 +158,7 @@ TEST(ModuleStart, AFailedStartIsRaisedByTheExportsAndTheHostRunsOn)
     } catch (const EOSError& e) {
         EXPECT_EQ(e.code(), EINVAL);
         EXPECT_FALSE(e.systemMessage().isEmpty());
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("System Error.  Code: %1.\n").arg(EINVAL)))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("系统错误，代码：%1。\n").arg(EINVAL)))
             << e.message().toStdString();
     }
     EXPECT_EQ(result, 77);

@@ -319,7 +319,7 @@ TEST(GlobalMemory, AFailureCarriesTheSystemErrorAndKeepsNothing)
         } catch (const EOSError& e) {
             EXPECT_EQ(e.code(), EINVAL) << row.shows;
             EXPECT_FALSE(e.systemMessage().isEmpty()) << row.shows;
-            EXPECT_TRUE(e.message().contains(QStringLiteral("Code: %1").arg(EINVAL))) << row.shows;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("代码：%1").arg(EINVAL))) << row.shows;
         }
         EXPECT_FALSE(GlobalMemoryHandle().isOpen()) << row.shows;
         EXPECT_EQ(GlobalMemory(), nullptr) << row.shows;

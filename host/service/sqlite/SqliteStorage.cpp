@@ -34,17 +34,25 @@ QList<qint64> SqliteStorage::listCategories(RecordsetXmlWriter& out)
 
 void SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
-    // Category 0 stands for every category.
+    // Category 0 stands for every category. Every record's account is in
+    // the chart (a foreign key), so the join with it loses none.
     SqliteStatement query(*m_db,
-        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb "
+        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
                     "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
-                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb WHERE k.l_ywlb = ?1 "
-                    "ORDER BY k.l_jdfx, k.vc_km");
+                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
+                    "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
     if (ywlb != 0)
         query.bind(1, ywlb);
-    writeRows(query, { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text }, out);
+    writeRows(query,
+        { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text, ResultColumn::Text }, out);
+}
+
+void SqliteStorage::listAccounts(RecordsetXmlWriter& out)
+{
+    SqliteStatement query(*m_db, "SELECT vc_km, vc_kmmc FROM kmdm ORDER BY vc_km");
+    writeRows(query, { ResultColumn::Text, ResultColumn::Text }, out);
 }
 
 void SqliteStorage::readRecord(const FilterKey& key, RecordsetXmlWriter& out)

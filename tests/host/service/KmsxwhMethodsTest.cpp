@@ -45,8 +45,8 @@ TEST_F(ServiceTest, ListShowsOneCategoryOrAllOfThem)
     const Answer one = call(
         QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" }, { "ywlbmc", "股票买入" } }));
     ASSERT_EQ(one.code, 0) << qPrintable(one.error);
-    EXPECT_EQ(fieldsOf(one.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc" }));
-    EXPECT_EQ(rowsOf(one.result), kFixtureRecords.mid(0, 2));
+    EXPECT_EQ(fieldsOf(one.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc", "vc_kmmc" }));
+    EXPECT_EQ(rowsOf(one.result), QStringList({ "1|1|1101|股票买入|交易性金融资产", "1|2|1002|股票买入|银行存款" }));
 
     EXPECT_EQ(allRecords(), kFixtureRecords);
 
@@ -54,8 +54,19 @@ TEST_F(ServiceTest, ListShowsOneCategoryOrAllOfThem)
     const Answer none
         = call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "" }, { "ywlbmc", "" } }));
     ASSERT_EQ(none.code, 0) << qPrintable(none.error);
-    EXPECT_EQ(fieldsOf(none.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc" }));
+    EXPECT_EQ(fieldsOf(none.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc", "vc_kmmc" }));
     EXPECT_TRUE(rowsOf(none.result).isEmpty());
+}
+
+TEST_F(ServiceTest, AccountListIsTheChartInCodeOrder)
+{
+    const Answer answer = call(QStringLiteral("KMSXWH_kmList"));
+    ASSERT_EQ(answer.code, 0) << qPrintable(answer.error);
+    EXPECT_EQ(fieldsOf(answer.result), QStringList({ "vc_km", "vc_kmmc" }));
+    const QStringList rows = rowsOf(answer.result);
+    EXPECT_EQ(rows.mid(0, 4),
+        QStringList({ "1001|库存现金", "1001\U0001F600|表情代码", "1002|银行存款", "100201|工商银行存款" }));
+    EXPECT_EQ(rows.size(), 6);
 }
 
 TEST_F(ServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
@@ -86,7 +97,7 @@ TEST_F(ServiceTest, AddAnswersAPositiveNumberAndTheListShowsTheRecord)
 
     const Answer list = call(
         QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "2" }, { "ywlbmc", "债券买入" } }));
-    EXPECT_EQ(rowsOf(list.result),
+    EXPECT_EQ(rowsOf(list.result, 4),
         QStringList({ "2|0|100201|债券买入", "2|3|1001|债券买入", "2|5|1001|债券买入" }));
 }
 
@@ -247,7 +258,7 @@ TEST_F(ServiceTest, HostileTextIsStoredAndReadBackUnchanged)
     const Answer list
         = call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "3" }, { "ywlbmc", name } }));
     ASSERT_EQ(list.code, 0) << qPrintable(list.error);
-    EXPECT_EQ(rowsOf(list.result), QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
+    EXPECT_EQ(rowsOf(list.result, 4), QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
     const Answer item = call(QStringLiteral("KMSXWH_Item"), keyDoc("3", "1", code));
     EXPECT_EQ(rowsOf(item.result), QStringList({ QStringLiteral("3|1|") + code }));
     EXPECT_TRUE(rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("3|") + name));

@@ -169,7 +169,7 @@ TEST(ServiceDatabase, EveryEarlierVersionIsUpgradedKeepingItsUsersAndRecords)
         ASSERT_EQ(service.call(
                       QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "5" } }), result, error),
             0);
-        EXPECT_EQ(rowsOf(result), QStringList({ "5|1|1132|债券付息" })) << "from " << from;
+        EXPECT_EQ(rowsOf(result, 4), QStringList({ "5|1|1132|债券付息" })) << "from " << from;
         SqliteDatabase db(path);
         EXPECT_EQ(ServiceSchema::version(db), ServiceSchema::kCurrentVersion);
     }

@@ -141,7 +141,7 @@ TEST(SharedMemory, FailuresCarryTheSystemErrorAndLeaveNothingOpen)
         } catch (const EOSError& e) {
             EXPECT_EQ(e.code(), c.code) << c.name;
             EXPECT_FALSE(e.systemMessage().isEmpty()) << c.name;
-            EXPECT_TRUE(e.message().contains(QStringLiteral("Code: %1.").arg(c.code))) << c.name;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("代码：%1。").arg(c.code))) << c.name;
         }
         EXPECT_FALSE(block.isOpen()) << c.name;
         EXPECT_FALSE(block.isMapped()) << c.name;
