@@ -16,6 +16,7 @@
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -78,17 +79,22 @@ struct Condition
             return value.isEmpty() || !cell.contains(value);
         case 6:
         case 7: {
-            if (!numberOk)
-                return false;
             bool ok = false;
             const double cellNumber = Variant(cell).toDouble(&ok);
-            if (!ok)
-                return false;
-            return code == 6 ? cellNumber > number : cellNumber < number;
+            return ok && HoldsNumber(cellNumber);
         }
         default:
             return true;
         }
+    }
+
+    bool ComparesNumbers() const { return code == 6 || code == 7; }
+    // A greater-than or less-than condition on a cell that is a number.
+    bool HoldsNumber(double cellNumber) const
+    {
+        if (!numberOk)
+            return false;
+        return code == 6 ? cellNumber > number : cellNumber < number;
     }
 
     QString value;
@@ -134,24 +140,55 @@ QString CellText(const Variant& value, const QString& kind)
     return value.toString();
 }
 
+// Whole numbers below this size have a number text (CellText) that reads
+// back as the same number, so the scan may compare them without the text.
+constexpr qint64 ExactNumberText = 1000000000000000;
+
 // One dialog row, ready for the scan.
 struct RowTest
 {
-    int field; // index of the data-set field
-    QString kind;
-    bool pickList;
-    Condition condition; // for a column without pick list
-    QString keys; // for a pick-list column: ";" + the collected keys
+    RowTest(int field, QString kind, bool pickList, Condition condition)
+        : field(field), kind(std::move(kind)), pickList(pickList), condition(std::move(condition))
+    {
+    }
+
+    // For a pick-list column: the collected keys, ";"-separated.
+    void SetKeys(const QString& collected)
+    {
+        keys = u';' + collected;
+        // A stored whole number passes when its text is one of the keys, so
+        // the keys that are the text of a whole number are kept as numbers.
+        for (QStringView key : QStringView(collected).split(u';', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const qint64 n = key.toLongLong(&ok);
+            if (ok && key == QString::number(n))
+                wholeKeys.push_back(n);
+        }
+    }
 
     bool Passes(const Variant& value) const
     {
-        if (!pickList)
+        const bool whole = value.type() == Variant::Type::Int;
+        if (!pickList) {
+            if (whole && kind == KindNumber && condition.ComparesNumbers() && value.toInt() < ExactNumberText
+                && value.toInt() > -ExactNumberText)
+                return condition.HoldsNumber(double(value.toInt()));
             return condition.Holds(CellText(value, kind));
+        }
+        if (whole)
+            return std::find(wholeKeys.begin(), wholeKeys.end(), value.toInt()) != wholeKeys.end();
         // The stored key passes when it is one of the collected keys: the
         // key and ";" after the start of the list or after a ";".
         const QString key = value.toString();
         return keys.contains(QString(u';' + key + u';'));
     }
+
+    int field; // index of the data-set field
+    QString kind;
+    bool pickList;
+    Condition condition; // for a column without pick list
+    QString keys; // ";" + the collected keys
+    std::vector<qint64> wholeKeys;
 };
 
 } // namespace
@@ -241,14 +278,16 @@ void TBaseListFrame::acFindExecute(QObject*)
                 : QString();
         else
             value = dialog->TextEdit(n)->Text();
-        const bool pickList = !column->PickList().isEmpty();
-        RowTest test { field->Index(), kind, pickList, Condition(value, code, kind == KindDate), QString() };
+        // A pick list stands for stored keys only beside a key list; without
+        // one the column shows the stored value, and that is what is matched.
+        const bool pickList = !column->PickList().isEmpty() && !column->KeyList().isEmpty();
+        RowTest test(field->Index(), kind, pickList, Condition(value, code, kind == KindDate));
         // The keys depend on the condition alone, not on the record: they
         // are collected once for the whole scan.
         if (pickList) {
-            CollectPickListKeys(
-                DBGridEh1, ColumnMap[size_t(item)], dialog->TextEdit(n)->Text(), code, test.keys);
-            test.keys.prepend(u';');
+            QString keys;
+            CollectPickListKeys(DBGridEh1, ColumnMap[size_t(item)], dialog->TextEdit(n)->Text(), code, keys);
+            test.SetKeys(keys);
         }
         tests.push_back(std::move(test));
     }
@@ -259,9 +298,18 @@ void TBaseListFrame::acFindExecute(QObject*)
     // repaint either.
     dataSet->DisableControls();
     dataSet->Last();
-    ShowWaitForm(QStringLiteral("正在努力为您筛选数据，请稍候..."));
+    const QString waitText = QStringLiteral("正在努力为您筛选数据，请稍候...");
+    ShowWaitForm(waitText);
+    const int total = dataSet->RecordCount();
+    bool cancelled = false;
     try {
+        WaitJob job(waitText, total);
         while (!dataSet->Bof()) {
+            // The records behind the cursor are done.
+            if (!job.step(total - dataSet->RecNo())) {
+                cancelled = true;
+                break;
+            }
             bool passes = true;
             for (const RowTest& test : tests) {
                 if (!test.Passes(dataSet->FieldValue(test.field))) {
@@ -274,12 +322,28 @@ void TBaseListFrame::acFindExecute(QObject*)
             else
                 dataSet->Delete();
         }
+        // A ticked row that the find took away must not stay ticked, where
+        // the user can no longer see it but a batch action would take it. (A
+        // cancelled find brings every row back, and every tick stays.)
+        if (!cancelled) {
+            const int recNo = dataSet->RecNo();
+            PruneSelects();
+            if (!dataSet->IsEmpty())
+                dataSet->setRecNo(std::max(recNo, 1));
+        }
     } catch (...) {
         dataSet->EnableControls();
         CloseWaitForm();
         throw;
     }
     dataSet->EnableControls();
+    if (cancelled) {
+        // A list narrowed part of the way would show rows that fail the
+        // conditions as if they passed: the whole list comes back instead.
+        CloseWaitForm();
+        RefreshList();
+        return;
+    }
     ShowWaitForm(QStringLiteral("筛选数据成功"));
     CloseWaitForm();
 }

@@ -1,9 +1,11 @@
-// The list frame's find over 100,000 filter records with three conditions
-// (the direction, a pick-list column, by its shown texts; the category as a
-// number; the account code as text) that delete about half of them, beside
-// one pass over the same records copying those that pass the same three
-// conditions: what the find's scan and deletes in the data set cost beyond
-// the tests themselves.
+// The list frame's find over 100,000 and 1,000,000 filter records,
+// hierarchical and all-distinct, with three conditions (the direction, a
+// pick-list column, by its shown texts; the category as a number; the
+// account code as text) that delete about half of them, beside the plain
+// pass a good engineer would write for the same work: one loop over the
+// same records testing the same three conditions on the typed values and
+// copying those that pass into a new record set.
+//   BM_Find vs BM_FindBaseline
 
 #include "framework/BaseListFrame_Select.h"
 #include "framework/Base_ListFrame.h"
@@ -23,24 +25,16 @@
 
 namespace {
 
-constexpr int RecordCount = 100000;
-
-const std::vector<FilterRecord>& Records()
-{
-    static const std::vector<FilterRecord> records = makeFilterRecords(RecordCount);
-    return records;
-}
-
 const QStringList DirectionKeys { "0", "1", "2", "3", "4", "5" };
 const QStringList DirectionNames { QStringLiteral("对应科目"), QStringLiteral("借方科目"),
     QStringLiteral("贷方科目"), QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"),
     QStringLiteral("减值损失科目") };
 
-// The three conditions: direction text without "减值", category below 30,
-// account code not containing "9".
+// The three conditions: direction text without "减值", category below 6
+// (half of the ten), account code not containing "9".
 const QString DirectionValue = QStringLiteral("减值");
 const QString DirectionCode = QStringLiteral("5");
-const double CategoryBelow = 30;
+const double CategoryBelow = 6;
 const QString CategoryCode = QStringLiteral("7");
 const QString CodeValue = QStringLiteral("9");
 const QString CodeCode = QStringLiteral("5");
@@ -48,17 +42,20 @@ const QString CodeCode = QStringLiteral("5");
 class Loader
 {
 public:
+    explicit Loader(const std::vector<FilterRecord>& records) : records(records) { }
+    const std::vector<FilterRecord>& records;
     TADODataSet dataSet;
     void Refresh(TADODataSet*& ADataSet)
     {
-        dataSet.setRecordset(filterRecordset(Records()));
+        dataSet.setRecordset(filterRecordset(records));
         ADataSet = &dataSet;
     }
 };
 
-void BM_Find100k(benchmark::State& state)
+void BM_Find(benchmark::State& state, const RecordSample& sample)
 {
-    Loader loader;
+    const int recordCount = int(sample.records().size());
+    Loader loader(sample.records());
     TBaseListFrame frame;
     frame.SetLookField(QStringLiteral("l_ywlb;l_jdfx;vc_km"));
     frame.SetOnRefresh(TRefreshEvent::of<&Loader::Refresh>(&loader));
@@ -98,52 +95,42 @@ void BM_Find100k(benchmark::State& state)
         kept = loader.dataSet.RecordCount();
     }
     Application()->SetModalHook({});
-    if (kept == 0 || kept == RecordCount)
+    if (kept == 0 || kept == recordCount)
         state.SkipWithError("the find did not narrow the list");
     state.counters["kept"] = kept;
-    state.SetItemsProcessed(state.iterations() * RecordCount);
+    state.SetItemsProcessed(state.iterations() * recordCount);
 }
 
-// One pass over the same record set, copying the records that pass the same
-// three conditions into a new record set.
-void BM_FindBaseline100k(benchmark::State& state)
+void BM_FindBaseline(benchmark::State& state, const RecordSample& sample)
 {
-    TBaseListFrame frame; // for its grid's pick-list column
-    TColumnEh* jdfx = frame.FindColumn(QStringLiteral("l_jdfx"), true);
-    jdfx->SetKeyList(DirectionKeys);
-    jdfx->SetPickList(DirectionNames);
-    const RecordsetPtr source = filterRecordset(Records());
-    const QString category = Variant(CategoryBelow).toString();
-
+    const RecordsetPtr source = filterRecordset(sample.records());
+    const qsizetype count = source->recordCount();
     int kept = 0;
     for (auto _ : state) {
-        QString keys;
-        TBaseListFrame::CollectPickListKeys(
-            frame.DBGridEh1, jdfx->Index(), DirectionValue, DirectionCode, keys);
-        keys.prepend(u';');
+        // The directions whose names pass, from the shown texts.
+        bool direction[6] = {};
+        for (int d = 0; d < 6; ++d)
+            direction[d] = !DirectionNames[d].contains(DirectionValue);
         auto copy = Recordset::create(source->fields());
-        const qsizetype count = source->recordCount();
         for (qsizetype i = 0; i < count; ++i) {
+            const Variant jdfx = source->valueAt(i, 1);
             const Variant ywlb = source->valueAt(i, 0);
-            const Variant direction = source->valueAt(i, 1);
             const Variant km = source->valueAt(i, 2);
-            if (!keys.contains(QString(u';' + direction.toString() + u';')))
+            if (!direction[jdfx.toInt()] || !(double(ywlb.toInt()) < CategoryBelow)
+                || km.toString().contains(CodeValue))
                 continue;
-            if (!TBaseListFrame::MatchCondition(
-                    category, Variant(ywlb.toDouble()).toString(), CategoryCode, false))
-                continue;
-            if (!TBaseListFrame::MatchCondition(CodeValue, km.toString(), CodeCode, false))
-                continue;
-            copy->addRowUnchecked({ ywlb, direction, km, source->valueAt(i, 3) });
+            copy->addRowUnchecked({ ywlb, jdfx, km, source->valueAt(i, 3) });
         }
         kept = int(copy->recordCount());
         benchmark::DoNotOptimize(copy);
     }
     state.counters["kept"] = kept;
-    state.SetItemsProcessed(state.iterations() * RecordCount);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
-} // namespace
+const bool registered = [] {
+    registerPair("BM_Find", BM_Find, "BM_FindBaseline", BM_FindBaseline);
+    return true;
+}();
 
-BENCHMARK(BM_Find100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindBaseline100k)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -5,7 +5,6 @@
 
 #include "framework/Base_ListFrame.h"
 #include "module/host/Psadodb.h"
-#include "platform/core/Gbk.h"
 #include "platform/core/data/TADODataSet.h"
 #include "platform/core/data/TDataSource.h"
 #include "platform/widgets/grid/DBGridEh.h"
@@ -20,8 +19,8 @@ constexpr int RecordCount = 100000;
 struct ResultData
 {
     std::vector<FilterRecord> records = makeFilterRecords(RecordCount);
-    // The result as the gateway hands it over: code page 936, null-terminated.
-    QByteArray gbkXml = Gbk::fromUnicode(QString::fromUtf8(filterRecordsXml(records)));
+    // The result as the gateway hands it over to the module: UTF-8.
+    QByteArray xml = filterRecordsXml(records);
 };
 
 const ResultData& Result()
@@ -38,7 +37,7 @@ public:
     void Refresh(TADODataSet*& ADataSet)
     {
         RecordsetPtr recordset;
-        XmlToRecordSet(Result().gbkXml.constData(), recordset);
+        UTF8XmlToRecordSet(Result().xml, recordset);
         dataSet.setRecordset(recordset);
         ADataSet = &dataSet;
     }
@@ -49,7 +48,7 @@ void BM_ResultToRecordset100k(benchmark::State& state)
     const ResultData& result = Result();
     for (auto _ : state) {
         RecordsetPtr recordset;
-        XmlToRecordSet(result.gbkXml.constData(), recordset);
+        UTF8XmlToRecordSet(result.xml, recordset);
         benchmark::DoNotOptimize(recordset);
     }
     state.SetItemsProcessed(state.iterations() * RecordCount);

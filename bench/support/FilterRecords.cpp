@@ -2,7 +2,12 @@
 
 #include "platform/core/data/RecordsetXml.h"
 
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <random>
 
 namespace {
@@ -32,42 +37,100 @@ QList<FieldDef> filterRecordFields()
     };
 }
 
-std::vector<FilterRecord> makeFilterRecords(int count, unsigned seed)
+namespace {
+
+// The hierarchical chart: under each first-level account, second, third and
+// fourth levels of two digits each, depth first, so that the codes come
+// sorted; stops at `wanted` codes.
+std::vector<QString> chartCodes(size_t wanted, std::mt19937& random)
 {
-    std::mt19937 random(seed);
-    // Account codes: first level, second level (two more digits) and third
-    // level (two more), about 7,000 in all.
     std::vector<QString> codes;
-    for (int top : topAccounts) {
-        codes.push_back(QString::number(top));
-        const int subs = 1 + int(random() % 12);
-        for (int s = 1; s <= subs; ++s) {
-            const QString second
-                = QString::number(top) + QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
-            codes.push_back(second);
-            const int thirds = int(random() % 9);
-            for (int t = 1; t <= thirds; ++t)
-                codes.push_back(second + QStringLiteral("%1").arg(t, 2, 10, QLatin1Char('0')));
-        }
-    }
-    std::sort(codes.begin(), codes.end());
-    const int perKey = std::max(1, std::min(int(codes.size()), 400));
-    std::vector<FilterRecord> records;
-    records.reserve(size_t(count));
-    for (int ywlb = 1; int(records.size()) < count; ++ywlb) {
-        const QString mc = QString::fromUtf8(categoryWords[(ywlb - 1) % std::size(categoryWords)])
-            + QString::fromUtf8(actionWords[(ywlb * 7) % std::size(actionWords)])
-            + (ywlb > 90 ? QString::number(ywlb) : QString());
-        for (int jdfx = 0; jdfx <= 5 && int(records.size()) < count; ++jdfx) {
-            std::vector<QString> chosen;
-            std::sample(codes.begin(), codes.end(), std::back_inserter(chosen), size_t(perKey), random);
-            for (const QString& km : chosen) {
-                if (int(records.size()) == count)
-                    break;
-                records.push_back({ ywlb, jdfx, km, mc });
+    const auto level = [](const QString& parent, int n) {
+        return parent + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    };
+    // Branching widened until the chart has room for `wanted` codes.
+    for (int width = 2 + int(std::cbrt(double(wanted) / double(std::size(topAccounts)))); codes.size() < wanted;
+         ++width) {
+        codes.clear();
+        for (int top : topAccounts) {
+            const QString first = QString::number(top);
+            codes.push_back(first);
+            for (int s = 1, subs = 1 + int(random() % unsigned(width)); s <= subs; ++s) {
+                const QString second = level(first, s);
+                codes.push_back(second);
+                for (int t = 1, thirds = int(random() % unsigned(width)); t <= thirds; ++t) {
+                    const QString third = level(second, t);
+                    codes.push_back(third);
+                    for (int u = 1, fourths = int(random() % unsigned(width)); u <= fourths; ++u)
+                        codes.push_back(level(third, u));
+                }
             }
         }
     }
+    std::sort(codes.begin(), codes.end());
+    codes.resize(std::min(codes.size(), wanted));
+    return codes;
+}
+
+QString categoryName(int ywlb)
+{
+    return QString::fromUtf8(categoryWords[(ywlb - 1) % std::size(categoryWords)])
+        + QString::fromUtf8(actionWords[(ywlb * 7) % std::size(actionWords)]);
+}
+
+constexpr int categories = 10;
+constexpr int directions = 6;
+
+} // namespace
+
+std::vector<FilterRecord> makeFilterRecords(int count, RecordShape shape)
+{
+    std::mt19937 random(20240101);
+    std::vector<FilterRecord> records;
+    records.reserve(size_t(count));
+    if (shape == RecordShape::Hierarchical) {
+        // Each category lists its own part of the chart, in every direction.
+        const std::vector<QString> codes = chartCodes(size_t((count + directions - 1) / directions), random);
+        const size_t part = (codes.size() + categories - 1) / categories;
+        for (int ywlb = 1; int(records.size()) < count; ++ywlb) {
+            const QString mc = categoryName(ywlb);
+            const size_t from = std::min(codes.size(), size_t(ywlb - 1) * part);
+            const size_t to = std::min(codes.size(), from + part);
+            for (int jdfx = 0; jdfx < directions; ++jdfx) {
+                for (size_t c = from; c < to && int(records.size()) < count; ++c)
+                    records.push_back({ ywlb, jdfx, codes[c], mc });
+            }
+        }
+        return records;
+    }
+    // Ten-digit codes, all different, sorted within each (category,
+    // direction) block; each name carries its record's number.
+    std::vector<qint64> numbers;
+    numbers.reserve(size_t(count) + size_t(count) / 8);
+    std::uniform_int_distribution<qint64> digits(1000000000, 9999999999);
+    while (numbers.size() < size_t(count) + size_t(count) / 8)
+        numbers.push_back(digits(random));
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    numbers.resize(size_t(count));
+    const int perBlock = std::max(1, (count + categories * directions - 1) / (categories * directions));
+    for (int first = 0; first < count; first += perBlock) {
+        const int last = std::min(count, first + perBlock);
+        std::sort(numbers.begin() + first, numbers.begin() + last);
+        const int block = first / perBlock;
+        const int ywlb = 1 + block / directions;
+        for (int i = first; i < last; ++i)
+            records.push_back({ ywlb, block % directions, QString::number(numbers[size_t(i)]),
+                categoryName(ywlb) + QStringLiteral("明细") + QString::number(i + 1) });
+    }
+    return records;
+}
+
+std::vector<FilterRecord> withDistinctNames(std::vector<FilterRecord> records)
+{
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].mc += records[i].km + u'-' + QString::number(i);
     return records;
 }
 
@@ -94,4 +157,49 @@ QByteArray filterRecordsXml(const std::vector<FilterRecord>& records)
         writer.endRow();
     }
     return writer.finish();
+}
+
+std::string RecordSample::suffix() const
+{
+    const char* size = count == 100000 ? "_100k" : count == 1000000 ? "_1M" : "_n";
+    return std::string(size) + (shape == RecordShape::Hierarchical ? "/hierarchical" : "/distinct");
+}
+
+const std::vector<FilterRecord>& RecordSample::records() const
+{
+    static std::map<std::pair<int, RecordShape>, std::vector<FilterRecord>> made;
+    auto [at, added] = made.try_emplace({ count, shape });
+    if (added)
+        at->second = makeFilterRecords(count, shape);
+    return at->second;
+}
+
+const std::vector<RecordSample>& recordSamples()
+{
+    static const std::vector<RecordSample> samples { { 100000, RecordShape::Hierarchical },
+        { 1000000, RecordShape::Hierarchical }, { 100000, RecordShape::Distinct },
+        { 1000000, RecordShape::Distinct } };
+    return samples;
+}
+
+void registerPair(const char* name, SampledBenchmark measure, const char* peerName, SampledBenchmark peer)
+{
+    for (const RecordSample& sample : recordSamples()) {
+        for (auto [n, fn] : { std::pair(name, measure), std::pair(peerName, peer) }) {
+            benchmark::RegisterBenchmark((n + sample.suffix()).c_str(),
+                [fn, sample](benchmark::State& state) { fn(state, sample); })
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+void measurePugixmlParse(benchmark::State& state, const QByteArray& utf8)
+{
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        const pugi::xml_parse_result result
+            = doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+        benchmark::DoNotOptimize(result.status);
+    }
+    state.SetBytesProcessed(state.iterations() * utf8.size());
 }

@@ -29,8 +29,32 @@ QString shownDatabase(const QString& database, const SignInResult& signedIn)
     return database;
 }
 
+// The next log-in starts with the name of the last one filled in, kept in
+// the user's ini file. A file that cannot be read or written only loses the
+// name.
 const QString kLogIn = QStringLiteral("Login");
 const QString kLastUser = QStringLiteral("LastUser");
+
+QString lastUser()
+{
+    try {
+        return TqlIniFile().ReadString(kLogIn, kLastUser, {});
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+        return {};
+    }
+}
+
+void rememberUser(const QString& userCode)
+{
+    try {
+        TqlIniFile ini;
+        ini.WriteString(kLogIn, kLastUser, userCode);
+        ini.UpdateFile();
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
+}
 
 } // namespace
 
@@ -68,13 +92,17 @@ bool HostSession::prepareSqliteDatabase(const QString& file)
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder))
         throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
-    SqliteBusinessService service(file, {});
-    // A database without any schema is new: it gets the demo data, so that
-    // the host has categories, accounts and users to work with.
-    if (!service.createdSchema())
-        return false;
-    service.createDemoData();
-    return true;
+    // A new database gets the demo data, so that the host has categories,
+    // accounts and users to work with.
+    SqliteBusinessService service(file, {}, SqliteBusinessService::NewDatabase::DemoData);
+    // The file passed its check on opening: this copy is the way back should
+    // it be damaged later. Without it the host still works.
+    try {
+        service.saveLastGoodCopy();
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
+    return service.createdDatabase();
 }
 
 std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool canAsk)
@@ -97,13 +125,11 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
 
     const QString database = databaseSetting(options);
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
-    TqlIniFile ini;
-    std::optional<SignInResult> signedIn = HostSignIn::run(
-        database, options.user, options.password, canAsk, ini.ReadString(kLogIn, kLastUser, {}));
+    std::optional<SignInResult> signedIn
+        = HostSignIn::run(database, options.user, options.password, canAsk, lastUser());
     if (!signedIn)
         return nullptr;
-    // The next log-in starts with this name filled in.
-    ini.WriteString(kLogIn, kLastUser, signedIn->userCode);
+    rememberUser(signedIn->userCode);
     return std::unique_ptr<HostSession>(new HostSession(database, created, std::move(*signedIn)));
 }
 

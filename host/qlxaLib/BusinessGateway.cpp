@@ -36,9 +36,14 @@ BusinessService* service()
 
 } // namespace BusinessGateway
 
-int BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText)
+namespace {
+
+// One call of the installed service through `call`, which answers the result
+// in the caller's form; failures are answered as the gateway's own.
+template<typename Result, typename Call>
+int callService(const QString& methodName, Result& result, QString& errorText, Call call)
 {
-    result = Variant();
+    result = Result();
     errorText.clear();
     if (!g_service) {
         errorText = QStringLiteral("无法调用业务方法“%1”：宿主没有安装业务服务").arg(methodName);
@@ -46,17 +51,36 @@ int BussinessMethod(const QString& methodName, const QString& params, Variant& r
     }
     // A service that throws instead of answering is reported like any other
     // failure: callers only look at the sign of the outcome.
-    QString text;
-    int outcome = 0;
     try {
-        outcome = g_service->call(methodName, params, text, errorText);
+        return call(*g_service);
     } catch (const std::exception& e) {
+        result = Result();
         errorText = QStringLiteral("业务方法“%1”执行出错：%2").arg(methodName, QString::fromUtf8(e.what()));
         return BusinessGateway::kServiceFailed;
     }
-    if (outcome >= 0)
-        result = Variant(text);
-    return outcome;
+}
+
+} // namespace
+
+int BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText)
+{
+    return callService(methodName, result, errorText, [&](BusinessService& service) {
+        QString text;
+        const int outcome = service.call(methodName, params, text, errorText);
+        if (outcome >= 0)
+            result = Variant(text);
+        return outcome;
+    });
+}
+
+int BussinessMethodUtf8(const QString& methodName, const QString& params, QByteArray& result, QString& errorText)
+{
+    return callService(methodName, result, errorText, [&](BusinessService& service) {
+        const int outcome = service.callUtf8(methodName, params, result, errorText);
+        if (outcome < 0)
+            result.clear();
+        return outcome;
+    });
 }
 
 int GetFormGrantFunc(WId formHandle)
@@ -71,6 +95,22 @@ int GetFormGrantFunc(WId formHandle)
     } catch (const std::exception&) {
         // No answer means no rights.
         return 0;
+    }
+}
+
+QString GetCurrentUserName()
+{
+    if (!g_service)
+        return QString();
+    try {
+        const QString code = g_service->currentUser();
+        QStringList codes;
+        QStringList names;
+        g_service->dictionary(QStringLiteral("用户列表"), codes, names);
+        const qsizetype at = codes.indexOf(code);
+        return at >= 0 && at < names.size() && !names[at].isEmpty() ? names[at] : code;
+    } catch (const std::exception&) {
+        return QString();
     }
 }
 

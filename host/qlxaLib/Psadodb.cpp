@@ -47,5 +47,10 @@ void XmlToRecordSet(const char* xml, RecordsetPtr& recordset)
     recordset = nullptr;
     if (!xml || !*xml)
         return;
-    recordset = RecordsetXml::read(Gbk::toUnicode(QByteArrayView(xml)));
+    recordset = RecordsetXml::read(QByteArrayView(Gbk::toUtf8(QByteArrayView(xml))));
+}
+
+void UTF8XmlToRecordSet(QByteArrayView xml, RecordsetPtr& recordset)
+{
+    recordset = xml.isEmpty() ? nullptr : RecordsetXml::read(xml);
 }

@@ -187,7 +187,15 @@ const Category kCategories[] = {
 // The accounts every category offers as corresponding accounts.
 const char* const kCorresponding = "1002 100201 100202 100203 1021";
 
-const Named kUsers[] = { { "admin", "系统管理员" }, { "lihua", "李华" } };
+// The administrator may do everything; the clerk may add and edit but not
+// delete.
+struct User
+{
+    const char* code;
+    const char* name;
+    int grant;
+};
+const User kUsers[] = { { "admin", "系统管理员", 3 }, { "lihua", "李华", 1 } };
 
 struct DictionaryItem
 {
@@ -237,12 +245,8 @@ void writeDemoData(DemoDataSink& sink)
         addRecords(category.number, 5, codes(category.loss));
     }
 
-    // The administrator may do everything; the clerk may add and edit but
-    // not delete.
-    for (const Named& user : kUsers) {
-        const QString code = QString::fromUtf8(user.code);
-        sink.user(code, QString::fromUtf8(user.name), code == QLatin1String("admin") ? 3 : 1);
-    }
+    for (const User& user : kUsers)
+        sink.user(QString::fromUtf8(user.code), QString::fromUtf8(user.name), user.grant);
 
     int order = 0;
     for (const DictionaryItem& item : kDictionaries)

@@ -39,6 +39,14 @@ StoredBusinessService::~StoredBusinessService() = default;
 
 int StoredBusinessService::call(const QString& method, const QString& params, QString& result, QString& error)
 {
+    QByteArray utf8;
+    const int outcome = callUtf8(method, params, utf8, error);
+    result = QString::fromUtf8(utf8);
+    return outcome;
+}
+
+int StoredBusinessService::callUtf8(const QString& method, const QString& params, QByteArray& result, QString& error)
+{
     result.clear();
     error.clear();
     const QString uncertainMethod = std::exchange(m_uncertainMethod, QString());
@@ -58,6 +66,9 @@ int StoredBusinessService::call(const QString& method, const QString& params, QS
         switch (failure.kind()) {
         case StorageError::Kind::Busy:
             error = QStringLiteral("数据库正忙（其他用户正在写入），请稍后重试");
+            break;
+        case StorageError::Kind::Damaged:
+            error = failure.message();
             break;
         case StorageError::Kind::NoRight:
             error = noRight(method);
@@ -85,13 +96,14 @@ int StoredBusinessService::call(const QString& method, const QString& params, QS
     }
 }
 
-int StoredBusinessService::dispatch(
-    const QString& method, const QString& params, QString& result, QString& error)
+int StoredBusinessService::dispatch(const QString& method, const QString& params, QByteArray& result, QString& error)
 {
     if (method == QLatin1String("KMSXWH_ywlbList"))
-        return listCategories(result);
-    const bool known
-        = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item") || isWrite(method);
+        return listCategories(result, error);
+    if (method == QLatin1String("KMSXWH_kmList"))
+        return listAccounts(result);
+    const bool known = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item")
+        || isWrite(method);
     if (!known) {
         error = QStringLiteral("未知的业务方法「%1」").arg(method);
         return BadDocument;

@@ -18,6 +18,11 @@
 int BussinessMethod(
     const QByteArray& methodName, const QByteArray& params, Variant& result, QString& errorText);
 int BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText);
+// The wide-string call with the result text as UTF-8 bytes, for a result
+// read in this process (UTF8XmlToRecordSet): a long record list then goes
+// from the service to its record set held once, in one encoding.
+int BussinessMethodUtf8(
+    const QString& methodName, const QString& params, QByteArray& result, QString& errorText);
 
 // The entry `procName` exported by the library `dllName` ("qlCommon.dll"),
 // nullptr when the library or the name is not there. Never raises.
@@ -27,3 +32,8 @@ void* GetLibProcAddress(const QString& dllName, const QString& procName);
 // bit 0 (1) add and edit, bit 1 (2) delete. 0 when no business service is
 // installed or no window has this handle.
 int GetFormGrantFunc(WId formHandle);
+
+// The signed-in user as people know them: the name the user list gives the
+// service's current user, or the user's code when the list has no name;
+// empty when no business service is installed. Never raises.
+QString GetCurrentUserName();

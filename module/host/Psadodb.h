@@ -43,3 +43,5 @@ public:
 // Raises EDatabaseError, naming the position, for a document that is not a
 // record set.
 void XmlToRecordSet(const char* xml, RecordsetPtr& recordset);
+// The same for the text as UTF-8 bytes (BussinessMethodUtf8's result).
+void UTF8XmlToRecordSet(QByteArrayView xml, RecordsetPtr& recordset);

@@ -5,7 +5,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -64,6 +67,27 @@ bool endsInCutLead(QByteArrayView bytes)
         }
     }
     return false;
+}
+
+// Writes the UTF-8 form of a character at o; answers the end.
+char* appendUtf8(char* o, char32_t c)
+{
+    if (c < 0x80) {
+        *o++ = char(c);
+    } else if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (c >> 18));
+        *o++ = char(0x80 | ((c >> 12) & 0x3F));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+    return o;
 }
 
 // UTF-16 units of the character at pos (2 for a surrogate pair).
@@ -155,6 +179,59 @@ QString toUnicode(QByteArrayView bytes, qsizetype* invalid)
     if (invalid)
         *invalid = text.count(QChar(replacementMark));
     return text;
+}
+
+QByteArray toUtf8(QByteArrayView bytes, qsizetype* invalid)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    // A byte of GBK becomes at most three bytes of UTF-8 (a character of
+    // one byte, 0x80 or 0xFF, or a faulty byte's U+FFFD), one of ASCII one:
+    // the output is sized once for the worst case and cut to its length.
+    qsizetype others = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        others += p[i] >> 7;
+    QByteArray out(n + 2 * others, Qt::Uninitialized);
+    char* o = out.data();
+    QStringDecoder& decode = decoder();
+    QVarLengthArray<QChar, 256> units;
+    qsizetype marks = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            const qsizetype start = i;
+            while (i < n && p[i] < 0x80)
+                ++i;
+            std::memcpy(o, p + start, size_t(i - start));
+            o += i - start;
+            continue;
+        }
+        // A run of other bytes, two at a time where a lead byte has its
+        // trail byte (which may be ASCII); a lead byte cut off by the end or
+        // by a byte that is no trail byte is marked here, as the converter
+        // would drop it.
+        const qsizetype start = i;
+        while (i < n && p[i] >= 0x80)
+            i += isLead(p[i]) && i + 1 < n && isTrail(p[i + 1]) ? 2 : 1;
+        const qsizetype decoded = i - start - (endsInCutLead(bytes.sliced(start, i - start)) ? 1 : 0);
+        units.resize(decoded + 1);
+        QChar* end = decode.appendToBuffer(units.data(), bytes.sliced(start, decoded));
+        if (decoded < i - start)
+            *end++ = QChar(replacementMark);
+        for (const QChar* u = units.data(); u < end; ++u) {
+            char32_t c = u->unicode();
+            if (u->isHighSurrogate() && u + 1 < end && u[1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(*u, u[1]);
+                ++u;
+            }
+            if (c == replacementMark)
+                ++marks;
+            o = appendUtf8(o, c);
+        }
+    }
+    out.truncate(o - out.constData());
+    if (invalid)
+        *invalid = marks;
+    return out;
 }
 
 qsizetype byteLength(QStringView text)

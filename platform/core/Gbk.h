@@ -37,6 +37,11 @@ QByteArray fromUnicode(QStringView text, qsizetype* replaced = nullptr);
 // U+FFFD marks put in for bytes that are not valid GBK.
 QString toUnicode(QByteArrayView bytes, qsizetype* invalid = nullptr);
 
+// The UTF-8 form of GBK bytes, as toUnicode(bytes).toUtf8() but without the
+// text in between: ASCII is copied as it is, only the other bytes go
+// through the converter.
+QByteArray toUtf8(QByteArrayView bytes, qsizetype* invalid = nullptr);
+
 // Length of text in GBK bytes, as fromUnicode(text).size().
 qsizetype byteLength(QStringView text);
 

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -205,6 +206,26 @@ protected:
                 State(dialog, n, conditions[n - 1]);
             QTest::mouseClick(dialog->BBtnOK, Qt::LeftButton);
         }));
+    }
+
+    struct FindCase
+    {
+        const char* name;
+        QList<ConditionInput> conditions;
+        const char* shown; // the codes left, in order
+    };
+
+    // Shows the frame, then for each case reloads the full list, finds with
+    // the case's conditions and compares the codes left.
+    void FindEach(std::span<const FindCase> cases)
+    {
+        ShowAndLoad();
+        for (const FindCase& c : cases) {
+            frame->RefreshList();
+            Settle();
+            FindWith(c.conditions);
+            EXPECT_EQ(Shown(), QString::fromLatin1(c.shown)) << c.name;
+        }
     }
 
     void WriteIni(const QByteArray& text)

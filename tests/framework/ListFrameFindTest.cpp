@@ -2,12 +2,20 @@
 // that narrow the grid, driven through the dialog as a user fills it.
 
 #include "FindFixture.h"
+#include "module/host/Qlobjutils.h"
 
 #include "module/host/Qlwaitform.h"
+#include "support/WaitWindow.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
+
+#include <chrono>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct MatchCase
 {
@@ -130,13 +138,6 @@ TEST_F(FindFixture, CancelChangesNothing)
     EXPECT_EQ(IniValue("FieldTJ1"), "4");
 }
 
-struct FindCase
-{
-    const char* name;
-    QList<ConditionInput> conditions;
-    const char* shown;
-};
-
 TEST_F(FindFixture, FindsKeepTheRecordsThatPassEveryCondition)
 {
     const FindCase cases[] = {
@@ -166,13 +167,20 @@ TEST_F(FindFixture, FindsKeepTheRecordsThatPassEveryCondition)
                 { "科目名称", "包含", "存款" } },
             "1002" },
     };
-    ShowAndLoad();
-    for (const FindCase& c : cases) {
-        frame->RefreshList();
-        Settle();
-        FindWith(c.conditions);
-        EXPECT_EQ(Shown(), QString::fromLatin1(c.shown)) << c.name;
-    }
+    FindEach(cases);
+}
+
+// Whole numbers are compared as numbers, as their text reads: greater and
+// less by size, equal by the number's text.
+TEST_F(FindFixture, WholeNumberFieldsCompareBySizeAndByTheirText)
+{
+    const FindCase cases[] = {
+        { "greater than a fraction", { { "类别", "大于", "1.5" } }, "100202,1101,2001,2202,6001" },
+        { "less than", { { "类别", "小于", "3" } }, "1001,1002,100201,100202,1101,2001" },
+        { "equal", { { "类别", "等于", "2" } }, "100202,1101,2001" },
+    };
+    frame->FindColumn(QStringLiteral("l_ywlb"), false)->SetVisible(true);
+    FindEach(cases);
 }
 
 TEST_F(FindFixture, OffersTheShownFieldColumnsInGridOrderWithTheirKinds)
@@ -224,6 +232,31 @@ TEST_F(FindFixture, TheGridRepaintsOnceAfterTheScanWhileTheWaitWindowTellsOfIt)
     EXPECT_EQ(dataSet()->RecNo(), 1) << "the cursor ends on the first remaining record";
 }
 
+TEST_F(FindFixture, ALongScanShowsItsProgressAndACancelBringsTheWholeListBack)
+{
+    ShowAndLoad();
+    WaitJob::setTiming(0ms, 0ms);
+    // The find shows its text on the wait window that is open; Esc comes
+    // when the scan is three records in, as a person's would.
+    ShowWaitForm(QString());
+    QStringList progress;
+    QObject::connect(ShownWaitForm()->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&] {
+        progress << WaitProgress();
+        if (progress.size() == 4)
+            QCoreApplication::postEvent(
+                grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    const int refreshes = accounts.refreshes;
+    FindWith({ { "科目名称", "包含", "存款" } });
+    WaitJob::setTiming(500ms, 50ms);
+
+    EXPECT_EQ(progress, QStringList({ "0 / 8", "1 / 8", "2 / 8", "3 / 8" }));
+    EXPECT_EQ(accounts.refreshes, refreshes + 1) << "the list narrowed part of the way is reloaded";
+    EXPECT_EQ(Shown(), "1001,1002,100201,100202,1101,2001,2202,6001");
+    EXPECT_FALSE(dataSet()->ControlsDisabled());
+    EXPECT_EQ(WaitText(), "no wait window");
+}
+
 TEST_F(FindFixture, AFailingScanReachesTheErrorHandlerAndLeavesTheGridLive)
 {
     accounts.readOnly = true;
@@ -259,3 +292,28 @@ TEST_F(FindFixture, SwitchedOffTheFindOpensNothing)
 }
 
 } // namespace
+
+// Ticked rows that a find took away no longer count: the user cannot see
+// them, and a batch action must not reach them.
+TEST_F(FindFixture, AFindUnticksTheRowsItTakesAway)
+{
+    ShowAndLoad();
+    frame->SetMultiSelect(true);
+    frame->Selects()->Clear();
+    frame->Selects()->Add(Variant(QStringLiteral("2202")));
+    frame->Selects()->Add(Variant(QStringLiteral("1002")));
+    FindWith({ { "科目名称", "包含", "存款" } });
+    ASSERT_EQ(Shown(), "1002,100201,100202");
+    ASSERT_EQ(frame->Selects()->Count(), 1);
+    EXPECT_EQ(frame->Selects()->Get(0), Variant(QStringLiteral("1002")));
+}
+
+// A pick list without a key list pairs its texts with no stored value: the
+// column shows the stored value, and the find matches that.
+TEST_F(FindFixture, APickListWithoutKeysIsMatchedByTheShownText)
+{
+    frame->FindColumn(QStringLiteral("vc_mc"), false)->SetPickList({ QStringLiteral("银行存款") });
+    ShowAndLoad();
+    FindWith({ { "科目名称", "包含", "存款" } });
+    EXPECT_EQ(Shown(), "1002,100201,100202");
+}

@@ -1,8 +1,11 @@
-// The data layer at 100,000 filter records, each case beside its peer:
-//   BM_XmlToRecordset       vs BM_PugixmlParseOnly
-//   BM_RecordsetSort        vs BM_StdStableSortStrings
-//   BM_RecordsetFilterLike  vs BM_SqliteMemoryLike
-//   BM_DataSetLocate3       vs BM_UnorderedMapLookup
+// The data layer at 100,000 and 1,000,000 filter records, hierarchical and
+// all-distinct (see FilterRecords.h), each case beside its peer:
+//   BM_XmlToRecordset       vs BM_PugixmlParseOnly (the same UTF-8 document)
+//   BM_RecordsetSort        vs BM_StdStableSortStrings (by the account code)
+//   BM_RecordsetSort2       vs BM_StdStableSortPairs (direction descending, code)
+//   BM_RecordsetFilterLike  vs BM_SqliteMemoryLike ("%12%" on code or name)
+//   BM_DataSetLocate3       vs BM_StructKeyMapLookup (every key, caseless)
+//   BM_DataSetLocatePartial vs BM_StartsWithScan (a caseless code prefix)
 //   BM_DeleteScanHalf       vs BM_CopySurvivors
 //   BM_StreamingXmlWriter   vs BM_AppendRowText (the same text appended, unchecked)
 #include "platform/core/data/RecordsetXml.h"
@@ -10,69 +13,64 @@
 #include "support/FilterRecords.h"
 #include "support/SqliteLike.h"
 
+#include <QHashFunctions>
+
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <unordered_map>
 
 namespace {
 
-constexpr int recordCount = 100000;
-
-const std::vector<FilterRecord>& records()
+const QByteArray& xmlOf(const RecordSample& sample)
 {
-    static const std::vector<FilterRecord> r = makeFilterRecords(recordCount);
-    return r;
-}
-
-const QByteArray& xml()
-{
-    static const QByteArray text = filterRecordsXml(records());
+    static std::map<std::string, QByteArray> made;
+    QByteArray& text = made[sample.suffix()];
+    if (text.isEmpty())
+        text = filterRecordsXml(sample.records());
     return text;
 }
 
 const QString likeFilter = QStringLiteral("(vc_km like '%12%') or (vc_mc like '%12%')");
 
-void BM_XmlToRecordset(benchmark::State& state)
+void BM_XmlToRecordset(benchmark::State& state, const RecordSample& sample)
 {
-    const QByteArray& text = xml();
+    const QByteArray& text = xmlOf(sample);
     for (auto _ : state) {
         RecordsetPtr rs = RecordsetXml::read(QByteArrayView(text));
         benchmark::DoNotOptimize(rs->recordCount());
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_XmlToRecordset)->Unit(benchmark::kMillisecond);
 
-void BM_PugixmlParseOnly(benchmark::State& state)
+void BM_PugixmlParseOnly(benchmark::State& state, const RecordSample& sample)
 {
-    const QByteArray& text = xml();
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result result = doc.load_buffer(
-            text.constData(), size_t(text.size()), pugi::parse_default, pugi::encoding_utf8);
-        benchmark::DoNotOptimize(result.status);
-    }
-    state.SetBytesProcessed(state.iterations() * text.size());
+    measurePugixmlParse(state, xmlOf(sample));
 }
-BENCHMARK(BM_PugixmlParseOnly)->Unit(benchmark::kMillisecond);
 
-void BM_RecordsetSort(benchmark::State& state)
+void measureSort(benchmark::State& state, const RecordSample& sample, const QString& expression)
 {
-    RecordsetPtr rs = filterRecordset(records());
+    RecordsetPtr rs = filterRecordset(sample.records());
     for (auto _ : state) {
-        rs->setSort(QStringLiteral("vc_km"));
+        rs->setSort(expression);
         benchmark::DoNotOptimize(rs->valueAt(0, 2));
+        state.PauseTiming();
+        rs->setSort(QString());
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RecordsetSort)->Unit(benchmark::kMillisecond);
 
-void BM_StdStableSortStrings(benchmark::State& state)
+void BM_RecordsetSort(benchmark::State& state, const RecordSample& sample)
+{
+    measureSort(state, sample, QStringLiteral("vc_km"));
+}
+
+void BM_StdStableSortStrings(benchmark::State& state, const RecordSample& sample)
 {
     std::vector<QString> codes;
-    for (const FilterRecord& r : records())
+    for (const FilterRecord& r : sample.records())
         codes.push_back(r.km);
     for (auto _ : state) {
         std::vector<QString> sorted = codes;
@@ -80,42 +78,57 @@ void BM_StdStableSortStrings(benchmark::State& state)
         benchmark::DoNotOptimize(sorted.front());
     }
 }
-BENCHMARK(BM_StdStableSortStrings)->Unit(benchmark::kMillisecond);
 
-void BM_RecordsetFilterLike(benchmark::State& state)
+void BM_RecordsetSort2(benchmark::State& state, const RecordSample& sample)
 {
-    RecordsetPtr rs = filterRecordset(records());
+    measureSort(state, sample, QStringLiteral("l_jdfx DESC, vc_km"));
+}
+
+void BM_StdStableSortPairs(benchmark::State& state, const RecordSample& sample)
+{
+    std::vector<std::pair<int, QString>> keys;
+    for (const FilterRecord& r : sample.records())
+        keys.emplace_back(r.jdfx, r.km);
+    for (auto _ : state) {
+        std::vector<std::pair<int, QString>> sorted = keys;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        benchmark::DoNotOptimize(sorted.front());
+    }
+}
+
+void BM_RecordsetFilterLike(benchmark::State& state, const RecordSample& sample)
+{
+    RecordsetPtr rs = filterRecordset(sample.records());
     for (auto _ : state) {
         rs->setFilter(likeFilter);
         benchmark::DoNotOptimize(rs->recordCount());
     }
     state.counters["matches"] = double(rs->recordCount());
 }
-BENCHMARK(BM_RecordsetFilterLike)->Unit(benchmark::kMillisecond);
 
-void BM_SqliteMemoryLike(benchmark::State& state)
+void BM_SqliteMemoryLike(benchmark::State& state, const RecordSample& sample)
 {
-    measureSqliteLike(state, records());
+    measureSqliteLike(state, sample.records());
 }
-BENCHMARK(BM_SqliteMemoryLike)->Unit(benchmark::kMillisecond);
 
-// The keys of all records in a shuffled order, upper-cased where a code
-// has letters, so that the case-insensitive path is taken.
-std::vector<const FilterRecord*> shuffledRecords()
+// Every record's key in a shuffled order.
+std::vector<const FilterRecord*> shuffledRecords(const RecordSample& sample)
 {
     std::vector<const FilterRecord*> order;
-    for (const FilterRecord& r : records())
+    for (const FilterRecord& r : sample.records())
         order.push_back(&r);
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     return order;
 }
 
-void BM_DataSetLocate3(benchmark::State& state)
+void BM_DataSetLocate3(benchmark::State& state, const RecordSample& sample)
 {
     TADODataSet ds;
-    ds.setRecordset(filterRecordset(records()));
+    ds.setRecordset(filterRecordset(sample.records()));
     std::vector<Variant> keys;
-    for (const FilterRecord* r : shuffledRecords())
+    for (const FilterRecord* r : shuffledRecords(sample))
         keys.push_back(Variant(VariantArray { r->ywlb, r->jdfx, r->km }));
     const QString fields = QStringLiteral("l_ywlb;l_jdfx;vc_km");
     // The first locate scans the rows, the second makes the index that the
@@ -131,37 +144,94 @@ void BM_DataSetLocate3(benchmark::State& state)
     }
     state.counters["found"] = found;
 }
-BENCHMARK(BM_DataSetLocate3)->Unit(benchmark::kMillisecond);
 
-void BM_UnorderedMapLookup(benchmark::State& state)
+struct RecordKey
 {
-    const auto keyText = [](const FilterRecord& r) {
-        return QString::number(r.ywlb) + u'|' + QString::number(r.jdfx) + u'|' + r.km.toCaseFolded();
-    };
-    std::unordered_map<QString, int> map;
+    int ywlb;
+    int jdfx;
+    QString km; // case-folded
+    bool operator==(const RecordKey&) const = default;
+};
+
+struct RecordKeyHash
+{
+    size_t operator()(const RecordKey& k) const noexcept { return qHashMulti(0, k.ywlb, k.jdfx, k.km); }
+};
+
+void BM_StructKeyMapLookup(benchmark::State& state, const RecordSample& sample)
+{
+    std::unordered_map<RecordKey, int, RecordKeyHash> map;
     int row = 0;
-    for (const FilterRecord& r : records())
-        map.emplace(keyText(r), row++);
-    std::vector<QString> keys;
-    for (const FilterRecord* r : shuffledRecords())
-        keys.push_back(keyText(*r));
+    for (const FilterRecord& r : sample.records())
+        map.emplace(RecordKey { r.ywlb, r.jdfx, r.km.toCaseFolded() }, row++);
+    std::vector<RecordKey> keys;
+    for (const FilterRecord* r : shuffledRecords(sample))
+        keys.push_back({ r->ywlb, r->jdfx, r->km.toCaseFolded() });
     int found = 0;
     for (auto _ : state) {
         found = 0;
-        for (const QString& key : keys)
+        for (const RecordKey& key : keys)
             found += map.find(key) != map.end() ? 1 : 0;
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = found;
 }
-BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
 
-void BM_DeleteScanHalf(benchmark::State& state)
+// Prefixes to look for: the codes of a few records in the last tenth, which
+// a scan from the start meets late, and one that no record has.
+QStringList partialKeys(const RecordSample& sample)
+{
+    const std::vector<FilterRecord>& records = sample.records();
+    QStringList keys;
+    for (size_t i = 1; i <= 4; ++i)
+        keys << records[records.size() - i * records.size() / 50].km.left(6);
+    keys << QStringLiteral("X9");
+    return keys;
+}
+
+void BM_DataSetLocatePartial(benchmark::State& state, const RecordSample& sample)
+{
+    TADODataSet ds;
+    ds.setRecordset(filterRecordset(sample.records()));
+    const QStringList keys = partialKeys(sample);
+    const QString field = QStringLiteral("vc_km");
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const QString& key : keys) {
+            ds.First();
+            found += ds.Locate(field, Variant(key), loCaseInsensitive | loPartialKey) ? ds.RecNo() : 0;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found;
+}
+
+void BM_StartsWithScan(benchmark::State& state, const RecordSample& sample)
+{
+    std::vector<QString> codes;
+    for (const FilterRecord& r : sample.records())
+        codes.push_back(r.km);
+    const QStringList keys = partialKeys(sample);
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const QString& key : keys) {
+            const auto at = std::find_if(codes.begin(), codes.end(),
+                [&](const QString& code) { return code.startsWith(key, Qt::CaseInsensitive); });
+            found += at == codes.end() ? 0 : int(at - codes.begin()) + 1;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found;
+}
+
+void BM_DeleteScanHalf(benchmark::State& state, const RecordSample& sample)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto ds = std::make_unique<TADODataSet>();
-        ds->setRecordset(filterRecordset(records()));
+        ds->setRecordset(filterRecordset(sample.records()));
         TField* km = ds->FieldByName(QStringLiteral("vc_km"));
         state.ResumeTiming();
         // As a find does: from the last record to the first, test the record
@@ -183,11 +253,10 @@ void BM_DeleteScanHalf(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DeleteScanHalf)->Unit(benchmark::kMillisecond);
 
-void BM_CopySurvivors(benchmark::State& state)
+void BM_CopySurvivors(benchmark::State& state, const RecordSample& sample)
 {
-    RecordsetPtr rs = filterRecordset(records());
+    RecordsetPtr rs = filterRecordset(sample.records());
     const qsizetype rows = rs->recordCount();
     const int fields = rs->fieldCount();
     for (auto _ : state) {
@@ -200,7 +269,6 @@ void BM_CopySurvivors(benchmark::State& state)
         benchmark::DoNotOptimize(survivors.data());
     }
 }
-BENCHMARK(BM_CopySurvivors)->Unit(benchmark::kMillisecond);
 
 // The service's way: rows as SQLite hands them over (numbers, UTF-8 text).
 struct Utf8Record
@@ -211,17 +279,17 @@ struct Utf8Record
     QByteArray mc;
 };
 
-std::vector<Utf8Record> utf8Records()
+std::vector<Utf8Record> utf8Records(const RecordSample& sample)
 {
     std::vector<Utf8Record> out;
-    for (const FilterRecord& r : records())
+    for (const FilterRecord& r : sample.records())
         out.push_back({ r.ywlb, r.jdfx, r.km.toUtf8(), r.mc.toUtf8() });
     return out;
 }
 
-void BM_StreamingXmlWriter(benchmark::State& state)
+void BM_StreamingXmlWriter(benchmark::State& state, const RecordSample& sample)
 {
-    const std::vector<Utf8Record> rows = utf8Records();
+    const std::vector<Utf8Record> rows = utf8Records(sample);
     for (auto _ : state) {
         RecordsetXmlWriter writer(filterRecordFields());
         writer.reserve(qsizetype(rows.size()) * 80);
@@ -236,11 +304,10 @@ void BM_StreamingXmlWriter(benchmark::State& state)
         benchmark::DoNotOptimize(writer.finish().size());
     }
 }
-BENCHMARK(BM_StreamingXmlWriter)->Unit(benchmark::kMillisecond);
 
-void BM_AppendRowText(benchmark::State& state)
+void BM_AppendRowText(benchmark::State& state, const RecordSample& sample)
 {
-    const std::vector<Utf8Record> rows = utf8Records();
+    const std::vector<Utf8Record> rows = utf8Records(sample);
     for (auto _ : state) {
         QByteArray out;
         out.reserve(qsizetype(rows.size()) * 80);
@@ -252,6 +319,17 @@ void BM_AppendRowText(benchmark::State& state)
         benchmark::DoNotOptimize(out.size());
     }
 }
-BENCHMARK(BM_AppendRowText)->Unit(benchmark::kMillisecond);
+
+const bool registered = [] {
+    registerPair("BM_XmlToRecordset", BM_XmlToRecordset, "BM_PugixmlParseOnly", BM_PugixmlParseOnly);
+    registerPair("BM_RecordsetSort", BM_RecordsetSort, "BM_StdStableSortStrings", BM_StdStableSortStrings);
+    registerPair("BM_RecordsetSort2", BM_RecordsetSort2, "BM_StdStableSortPairs", BM_StdStableSortPairs);
+    registerPair("BM_RecordsetFilterLike", BM_RecordsetFilterLike, "BM_SqliteMemoryLike", BM_SqliteMemoryLike);
+    registerPair("BM_DataSetLocate3", BM_DataSetLocate3, "BM_StructKeyMapLookup", BM_StructKeyMapLookup);
+    registerPair("BM_DataSetLocatePartial", BM_DataSetLocatePartial, "BM_StartsWithScan", BM_StartsWithScan);
+    registerPair("BM_DeleteScanHalf", BM_DeleteScanHalf, "BM_CopySurvivors", BM_CopySurvivors);
+    registerPair("BM_StreamingXmlWriter", BM_StreamingXmlWriter, "BM_AppendRowText", BM_AppendRowText);
+    return true;
+}();
 
 } // namespace

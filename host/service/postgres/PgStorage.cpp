@@ -30,12 +30,13 @@ void writeRows(const PgResult& rows, std::initializer_list<Column> columns, Reco
 const PgStatement kCategories { "ywlb_list", "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh" };
 const PgStatement kAllRecords { "kmsx_list_all",
     "DECLARE ql_rows NO SCROLL CURSOR FOR "
-    "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
-    "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km" };
+    "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
+    "JOIN kmdm a ON a.vc_km = k.vc_km ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km" };
 const PgStatement kCategoryRecords { "kmsx_list",
     "DECLARE ql_rows NO SCROLL CURSOR FOR "
-    "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
-    "WHERE k.l_ywlb = $1::bigint ORDER BY k.l_jdfx, k.vc_km" };
+    "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
+    "JOIN kmdm a ON a.vc_km = k.vc_km WHERE k.l_ywlb = $1::bigint ORDER BY k.l_jdfx, k.vc_km" };
+const PgStatement kAccounts { "kmdm_list", "SELECT vc_km, vc_kmmc FROM kmdm ORDER BY vc_km" };
 // Rows per FETCH of a list: small enough that a batch is written while the
 // server sends the next, large enough that round trips do not count.
 constexpr int kListBatch = 5000;
@@ -71,21 +72,27 @@ PgStorage::PgStorage(std::unique_ptr<PgConnection> db) : m_db(std::move(db))
 
 PgStorage::~PgStorage() = default;
 
-void PgStorage::listCategories(RecordsetXmlWriter& out)
+QList<qint64> PgStorage::listCategories(RecordsetXmlWriter& out)
 {
     writeRows(m_db->run(kCategories), { Column::Int, Column::Text }, out);
+    return {};
 }
 
 void PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
     // Category 0 stands for every category.
     const auto write = [&out](const PgResult& rows) {
-        writeRows(rows, { Column::Int, Column::Int, Column::Text, Column::Text }, out);
+        writeRows(rows, { Column::Int, Column::Int, Column::Text, Column::Text, Column::Text }, out);
     };
     if (ywlb == 0)
         m_db->forEachBatch(kAllRecords, {}, kListBatch, write);
     else
         m_db->forEachBatch(kCategoryRecords, { P::param(ywlb) }, kListBatch, write);
+}
+
+void PgStorage::listAccounts(RecordsetXmlWriter& out)
+{
+    writeRows(m_db->run(kAccounts), { Column::Text, Column::Text }, out);
 }
 
 void PgStorage::readRecord(const FilterKey& key, RecordsetXmlWriter& out)

@@ -21,8 +21,10 @@ public:
 
     PgConnection& connection() { return *m_db; }
 
-    void listCategories(RecordsetXmlWriter& out) override;
+    // The server holds only valid text: no category is left out.
+    QList<qint64> listCategories(RecordsetXmlWriter& out) override;
     void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
+    void listAccounts(RecordsetXmlWriter& out) override;
     void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override;
     bool categoryExists(qint64 number) override;
     bool accountExists(const QString& code) override;

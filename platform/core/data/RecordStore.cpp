@@ -91,37 +91,48 @@ quint32 Column::addText(QString&& value)
 
 quint32 Column::internText(QString&& value)
 {
-    // A field whose texts nearly all differ (a key) gives each its own
-    // string: looking up would cost more than it saves.
-    if (m_textIds.size() >= 16384 && m_texts.size() * 8 > m_textIds.size() * 7) {
-        m_texts.push_back(std::move(value));
-        return quint32(m_texts.size() - 1);
-    }
     // Room for the strings added since the last lookup and the new one at
     // under half full, so that probes stay short.
-    if ((m_texts.size() + 1) * 2 > m_textSlots.size()) {
-        m_textSlots.assign(std::bit_ceil(std::max<size_t>((m_texts.size() + 1) * 4, 64)), 0);
-        m_textsInSlots = 1;
+    if ((m_slotted + (m_texts.size() - m_textsInSlots) + 1) * 2 > m_textSlots.size()) {
+        std::vector<quint32> old(std::bit_ceil(std::max<size_t>((m_slotted + 1) * 4, 64)), 0);
+        old.swap(m_textSlots);
+        const size_t mask = m_textSlots.size() - 1;
+        for (quint32 id : old) {
+            if (id == 0)
+                continue;
+            size_t slot = size_t(qHash(m_texts[id])) & mask;
+            while (m_textSlots[slot] != 0)
+                slot = (slot + 1) & mask;
+            m_textSlots[slot] = id;
+        }
     }
     const size_t mask = m_textSlots.size() - 1;
-    for (; m_textsInSlots < m_texts.size(); ++m_textsInSlots) {
+    for (; m_textsInSlots < m_texts.size(); ++m_textsInSlots, ++m_slotted) {
         size_t slot = size_t(qHash(m_texts[m_textsInSlots])) & mask;
         while (m_textSlots[slot] != 0)
             slot = (slot + 1) & mask;
         m_textSlots[slot] = quint32(m_textsInSlots);
     }
-    size_t slot = size_t(qHash(value)) & mask;
+    const size_t hash = qHash(value);
+    size_t slot = hash & mask;
     for (; m_textSlots[slot] != 0; slot = (slot + 1) & mask) {
         const QString& known = m_texts[m_textSlots[slot]];
         // A null string and an empty one are equal to QString; keep them
         // apart so that each row reads back what it was given.
-        if (known == value && known.isNull() == value.isNull())
+        if (known == value && known.isNull() == value.isNull()) {
+            m_repeats.looked(true, hash);
             return m_textSlots[slot];
+        }
     }
+    m_repeats.looked(false, hash);
     m_texts.push_back(std::move(value));
-    m_textSlots[slot] = quint32(m_texts.size() - 1);
+    const auto id = quint32(m_texts.size() - 1);
+    if (m_repeats.adds(m_slotted)) {
+        m_textSlots[slot] = id;
+        ++m_slotted;
+    }
     m_textsInSlots = m_texts.size();
-    return m_textSlots[slot];
+    return id;
 }
 
 void Column::append(const Variant& value)
@@ -529,6 +540,9 @@ std::vector<quint32> textRanks(const Column& column, const std::vector<int>& row
     std::string keyBytes;
     std::vector<std::pair<size_t, size_t>> keySpans; // offset, length, by place in used
     keySpans.reserve(used.size());
+    // Keys of names and codes run to some 20 or 30 bytes: one allocation
+    // instead of one a few keys (a measured fifth of an all-distinct sort).
+    keyBytes.reserve(used.size() * 32);
     const QLocale locale;
     for (quint32 id : used) {
         const size_t offset = keyBytes.size();
@@ -644,6 +658,41 @@ void sortOrder(
 }
 
 } // namespace
+
+int compareForSort(const RecordStore& store, const std::vector<RecordView::SortKey>& keys, int a, int b)
+{
+    for (const RecordView::SortKey& key : keys) {
+        const Column& column = store.columns[size_t(key.field)];
+        int c = 0;
+        if (column.isNull(a) || column.isNull(b)) {
+            c = int(column.isNull(b)) - int(column.isNull(a));
+        } else {
+            switch (keyKindOf(store.fields[key.field].type)) {
+            case KeyKind::Text: {
+                std::string x;
+                std::string y;
+                Collation::appendSortKey(column.textAt(a), x);
+                Collation::appendSortKey(column.textAt(b), y);
+                c = x < y ? -1 : (y < x ? 1 : 0);
+                break;
+            }
+            case KeyKind::Int:
+                c = column.intAt(a) < column.intAt(b) ? -1 : (column.intAt(b) < column.intAt(a) ? 1 : 0);
+                break;
+            case KeyKind::Real: {
+                const auto real = [&](int row) {
+                    return column.kind() == Column::Kind::Other ? column.value(row).toDouble() : column.realAt(row);
+                };
+                c = real(a) < real(b) ? -1 : (real(b) < real(a) ? 1 : 0);
+                break;
+            }
+            }
+        }
+        if (c != 0)
+            return key.descending ? -c : c;
+    }
+    return 0;
+}
 
 void RecordView::rebuild(const RecordStore& store)
 {

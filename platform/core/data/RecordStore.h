@@ -3,6 +3,7 @@
 // Internal to the record set: the shared rows and one cursor's view of them.
 
 #include "platform/core/data/Recordset.h"
+#include "platform/core/data/RepeatWatch.h"
 
 #include <memory>
 #include <vector>
@@ -58,8 +59,8 @@ public:
     double realAt(qsizetype row) const { return m_reals[size_t(row)]; }
     const QString& textAt(qsizetype row) const { return m_texts[m_textIds[size_t(row)]]; }
     // The text's strings: the one at 0 is the null string that Null rows
-    // name; the same text may stand more than once (addText, or a field
-    // whose texts nearly all differ), so compare strings, not numbers.
+    // name; the same text may stand more than once (addText), so compare
+    // strings, not numbers.
     quint32 textIdAt(qsizetype row) const { return m_textIds[size_t(row)]; }
     const std::vector<QString>& texts() const { return m_texts; }
 
@@ -74,9 +75,12 @@ private:
     std::vector<QString> m_texts;
     std::vector<quint32> m_textIds;
     // Open addressing over m_texts for appendText (0 is a free slot); made at
-    // the first appendText and kept up with texts added since.
+    // the first appendText and kept up with texts added since, except those
+    // that RepeatWatch leaves out.
     std::vector<quint32> m_textSlots;
     size_t m_textsInSlots = 1;
+    size_t m_slotted = 0; // texts in m_textSlots
+    RepeatWatch m_repeats;
     std::vector<Variant> m_others;
 };
 
@@ -184,3 +188,10 @@ private:
     std::vector<int> m_fenwick; // live counts, 1-based, only while dead > 0
     std::vector<int> m_positionOf;
 };
+
+// The order a Sort expression gives two rows of the store, key by key: Null
+// first, numbers and dates by value, text in the locale's order without
+// regard to case (Collation); a
+// descending key reversed; 0 when every key ties. A view's sort leaves its
+// rows as a stable sort by this comparison would, by faster means.
+int compareForSort(const RecordStore& store, const std::vector<RecordView::SortKey>& keys, int a, int b);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/data/RecordStore.h"
+#include "platform/core/data/RepeatWatch.h"
 #include "platform/core/data/TextNumbers.h"
 #include "platform/core/data/XmlText.h"
 
@@ -59,8 +60,9 @@ inline bool sameBytes(std::string_view a, std::string_view b)
 
 // A text field's values as the document spells them, each distinct one
 // once, with the string the column holds for it: a value seen before costs
-// a hash of its bytes and no string. A value of up to eight bytes (most
-// codes) is told apart by its slot alone.
+// a hash of its bytes and no string (but see RepeatWatch). A slot is eight bytes (a part of the
+// hash and the entry), so that the table of a field of a million distinct
+// values stays small.
 class RawTexts
 {
 public:
@@ -68,30 +70,27 @@ public:
     // normalise.
     quint32 intern(std::string_view raw, bool plain, Column& column)
     {
-        if (m_unique)
-            return column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
         m_lastPlain = plain;
         if (m_last != 0 && sameAs(m_last, raw))
             return m_ids[m_last]; // runs of one text (category names)
-        if (++m_looked == 16384 && m_ids.size() > 16384 * 7 / 8) {
-            // Most values differ (a field of keys): each gets a string of its
-            // own, as looking up costs more than it saves.
-            m_unique = true;
-            m_last = 0;
-            m_slots = {};
-            return intern(raw, plain, column);
-        }
-        const quint64 key = keyOf(raw);
-        if ((m_ids.size() + 1) * 2 > m_slots.size())
+        const quint64 hash = hashOf(keyOf(raw), raw.size());
+        const auto tag = quint32(hash);
+        if ((m_ids.size() + 1) * 3 > m_slots.size() * 2)
             grow();
         const size_t mask = m_slots.size() - 1;
-        size_t slot = hashOf(key, raw.size()) & mask;
+        size_t slot = tag & mask;
         for (; m_slots[slot].entry != 0; slot = (slot + 1) & mask) {
             const Slot& s = m_slots[slot];
-            if (s.key == key && s.length == raw.size() && (raw.size() <= 8 || sameAs(s.entry, raw))) {
+            if (s.tag == tag && sameAs(s.entry, raw)) {
+                m_repeats.looked(true, hash);
                 m_last = s.entry;
                 return m_ids[s.entry];
             }
+        }
+        m_repeats.looked(false, hash);
+        if (!m_repeats.adds(m_ids.size())) {
+            m_last = 0;
+            return column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
         }
         if (m_ids.empty()) {
             // Entry 0 marks a free slot.
@@ -102,7 +101,7 @@ public:
         m_starts.push_back(m_bytes.size());
         m_ids.push_back(column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size()))));
         m_last = quint32(m_ids.size() - 1);
-        m_slots[slot] = { key, quint32(raw.size()), m_last };
+        m_slots[slot] = { tag, m_last };
         return m_ids.back();
     }
 
@@ -120,8 +119,7 @@ public:
 private:
     struct Slot
     {
-        quint64 key = 0;
-        quint32 length = 0;
+        quint32 tag = 0; // the value's hash; its low bits pick the slot
         quint32 entry = 0;
     };
 
@@ -140,10 +138,15 @@ private:
             key = (key << 8) | static_cast<unsigned char>(p[i]);
         return key;
     }
-    static size_t hashOf(quint64 key, size_t length)
+    // Every bit of the key reaches the low bits that pick the slot: codes
+    // that share their first bytes (1002xx, 9000xxxx) must not crowd into a
+    // few slots.
+    static quint64 hashOf(quint64 key, size_t length)
     {
-        quint64 h = (key ^ (length * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
-        return size_t(h ^ (h >> 32));
+        quint64 h = key ^ (length * 0x9e3779b97f4a7c15ULL);
+        h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;
+        h = (h ^ (h >> 33)) * 0xc4ceb9fe1a85ec53ULL;
+        return h ^ (h >> 33);
     }
     bool sameAs(quint32 entry, std::string_view raw) const
     {
@@ -159,7 +162,7 @@ private:
         for (const Slot& s : old) {
             if (s.entry == 0)
                 continue;
-            size_t slot = hashOf(s.key, s.length) & mask;
+            size_t slot = s.tag & mask;
             while (m_slots[slot].entry != 0)
                 slot = (slot + 1) & mask;
             m_slots[slot] = s;
@@ -172,8 +175,7 @@ private:
     std::vector<Slot> m_slots; // open addressing over the entries
     quint32 m_last = 0;
     bool m_lastPlain = false;
-    quint32 m_looked = 0; // values looked up
-    bool m_unique = false; // values are no longer looked up
+    RepeatWatch m_repeats;
 };
 
 // The reader's state for one document: the original text (for positions),

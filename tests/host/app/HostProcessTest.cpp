@@ -172,6 +172,40 @@ TEST_F(HostProcess, PasswordOfAUserIsSetAndNeededWithoutADialog)
     }
 }
 
+// `script` gives the host a terminal of its own, as a person's shell does.
+TEST_F(HostProcess, NewPasswordTypedAtTheTerminalIsNotShown)
+{
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        GTEST_SKIP() << "needs script (util-linux)";
+    const QString db = home.filePath("demo.db");
+    const QString command = QStringLiteral("'%1' --db '%2' --set-password lihua").arg(QLHOST_EXE, db);
+    QProcess terminal;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QL_NEW_PASSWORD");
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    terminal.setProcessEnvironment(env);
+    terminal.start("script", { "-qec", command, "/dev/null" });
+    QByteArray shown;
+    // Each line is typed once its prompt is there: what is typed before goes.
+    auto typeAfter = [&](const QString& prompt, const QByteArray& line) {
+        while (!QString::fromUtf8(shown).contains(prompt) && terminal.waitForReadyRead(10000))
+            shown += terminal.readAllStandardOutput();
+        ASSERT_TRUE(QString::fromUtf8(shown).contains(prompt)) << shown.constData();
+        terminal.write(line);
+    };
+    typeAfter("新密码：", "终端密码\n");
+    typeAfter("再次输入新密码：", "终端密码\n");
+    ASSERT_TRUE(terminal.waitForFinished(30000));
+    shown += terminal.readAllStandardOutput();
+    EXPECT_EQ(terminal.exitCode(), 0) << shown.constData();
+    EXPECT_TRUE(QString::fromUtf8(shown).contains("已设置用户“lihua”的密码")) << shown.constData();
+    EXPECT_FALSE(QString::fromUtf8(shown).contains("终端密码")) << shown.constData();
+
+    const HostRun in = run({ "--db", db, "--user", "lihua", "--screenshot", home.filePath("x.png") },
+        QStringLiteral(QLHOST_EXE), { { "QL_PASSWORD", "终端密码" } });
+    EXPECT_EQ(in.exitCode, 0) << in.err.toStdString();
+}
+
 // The host on a real X server (Xvfb) with the log-in window, typed into by
 // xdotool as a person would.
 class HostOnAScreen : public HostProcess
@@ -211,6 +245,7 @@ protected:
         env.remove("QL_PASSWORD");
         env.remove("QT_QPA_PLATFORM");
         env.insert("DISPLAY", display);
+        env.insert("LSAN_OPTIONS", "suppressions=" HOSTAPP_X11_LEAKS);
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));

@@ -89,6 +89,40 @@ TEST(BussinessMethod, ServiceThatThrowsIsReportedAsAFailure)
     EXPECT_TRUE(error.contains(QStringLiteral("disk I/O error"))) << error.toStdString();
 }
 
+// The UTF-8 form of the call answers what the wide-string one does: the
+// service's text as UTF-8 on success, and on any failure no result at all.
+TEST(BussinessMethod, Utf8ResultAnswersTheTextOrNothingOnFailure)
+{
+    ScriptedBusinessService service;
+    service.answer(QStringLiteral("KMSXWH_List"), 0, QStringLiteral("<xml vc_mc='股票'/>"));
+    service.answer(QStringLiteral("KMSXWH_Item"), -5, QStringLiteral("<partial/>"), QStringLiteral("记录已不存在"));
+    service.answerWith(QStringLiteral("KMSXWH_Del_cg"), [](const QString&) -> ScriptedBusinessService::Answer {
+        throw std::runtime_error("disk I/O error");
+    });
+    struct Case
+    {
+        const char* method;
+        bool succeeds;
+        QByteArray result;
+        QString error;
+    };
+    const Case cases[] = {
+        { "KMSXWH_List", true, QStringLiteral("<xml vc_mc='股票'/>").toUtf8(), QString() },
+        { "KMSXWH_Item", false, QByteArray(), QStringLiteral("记录已不存在") },
+        { "KMSXWH_Del_cg", false, QByteArray(), QStringLiteral("disk I/O error") },
+    };
+    for (const Case& c : cases) {
+        QByteArray result = "stale";
+        QString error = QStringLiteral("stale");
+        const int outcome
+            = BussinessMethodUtf8(QString::fromUtf8(c.method), QStringLiteral("<param/>"), result, error);
+        EXPECT_EQ(outcome >= 0, c.succeeds) << c.method;
+        EXPECT_EQ(result, c.result) << c.method;
+        EXPECT_TRUE(error.contains(c.error) && (c.succeeds || !error.isEmpty())) << error.toStdString();
+    }
+    EXPECT_EQ(service.calls.size(), 3);
+}
+
 TEST(GetFormGrantFunc, AsksTheServiceByTheWindowsName)
 {
     QWidget form;

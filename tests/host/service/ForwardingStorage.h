@@ -11,8 +11,9 @@ class ForwardingStorage : public ServiceStorage
 public:
     explicit ForwardingStorage(std::unique_ptr<ServiceStorage> inner) : m_inner(std::move(inner)) { }
 
-    void listCategories(RecordsetXmlWriter& out) override { m_inner->listCategories(out); }
+    QList<qint64> listCategories(RecordsetXmlWriter& out) override { return m_inner->listCategories(out); }
     void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override { m_inner->listRecords(ywlb, out); }
+    void listAccounts(RecordsetXmlWriter& out) override { m_inner->listAccounts(out); }
     void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override { m_inner->readRecord(key, out); }
     bool categoryExists(qint64 number) override { return m_inner->categoryExists(number); }
     bool accountExists(const QString& code) override { return m_inner->accountExists(code); }

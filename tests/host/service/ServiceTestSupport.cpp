@@ -31,13 +31,14 @@ QString paramDoc(const char* root, std::initializer_list<std::pair<const char*, 
     return QString::fromStdString(out.str());
 }
 
-QStringList rowsOf(const QString& xml)
+QStringList rowsOf(const QString& xml, int fieldCount)
 {
     const RecordsetPtr records = RecordsetXml::read(QStringView(xml));
+    const int fields = fieldCount < 0 ? records->fieldCount() : std::min(fieldCount, records->fieldCount());
     QStringList rows;
     for (qsizetype row = 0; row < records->recordCount(); ++row) {
         QStringList values;
-        for (int field = 0; field < records->fieldCount(); ++field)
+        for (int field = 0; field < fields; ++field)
             values.append(records->valueAt(row, field).toString());
         rows.append(values.join(QLatin1Char('|')));
     }
@@ -65,7 +66,8 @@ QStringList allRecordsOf(StoredBusinessService& service)
     const Answer list = callService(
         service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" }, { "ywlbmc", "全部" } }));
     EXPECT_EQ(list.code, 0) << qPrintable(list.error);
-    return list.code < 0 ? QStringList() : rowsOf(list.result);
+    // The record and its category's name; the account's name is the chart's.
+    return list.code < 0 ? QStringList() : rowsOf(list.result, 4);
 }
 
 namespace {
@@ -75,8 +77,8 @@ class SqliteBackend final : public ServiceBackend
 public:
     explicit SqliteBackend(const QString& path) : m_path(path)
     {
+        // The administrator comes with the schema.
         SqliteBusinessService s(m_path, QStringLiteral("admin"));
-        s.addUser(QStringLiteral("admin"), QStringLiteral("系统管理员"));
         s.addUser(QStringLiteral("clerk"), QStringLiteral("李华"));
         s.addUser(QStringLiteral("viewer"), QStringLiteral("王芳"));
         s.setFormGrant(QStringLiteral("admin"), SqliteBusinessService::kKmsxwhWindow, 3);

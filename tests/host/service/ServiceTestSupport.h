@@ -27,8 +27,9 @@ struct Answer
 // attributes of the root element, in order.
 QString paramDoc(const char* root, std::initializer_list<std::pair<const char*, QString>> values);
 
-// The rows of a record-set XML result as "value|value|...", in order.
-QStringList rowsOf(const QString& xml);
+// The rows of a record-set XML result as "value|value|...", in order; of
+// the first fieldCount fields only when it is not negative.
+QStringList rowsOf(const QString& xml, int fieldCount = -1);
 // The field names of a record-set XML result.
 QStringList fieldsOf(const QString& xml);
 

@@ -40,8 +40,8 @@ TEST(Gbk, ConverterIsThereAndAMissingOneIsAClearError)
     }
 }
 
-// Every code of the code page reads as one character, never as a mark, and
-// that character writes back as the same bytes.
+// Every code of the code page reads as one character, never as a mark (as
+// UTF-16 and as UTF-8), and that character writes back as the same bytes.
 TEST(Gbk, EveryCodeRoundTrips)
 {
     int failures = 0;
@@ -51,7 +51,7 @@ TEST(Gbk, EveryCodeRoundTrips)
         qsizetype replaced = -1;
         const QByteArray back = Gbk::fromUnicode(text, &replaced);
         if (text.size() != 1 || invalid != 0 || back != bytes || replaced != 0
-            || Gbk::byteLength(text) != bytes.size()) {
+            || Gbk::byteLength(text) != bytes.size() || Gbk::toUtf8(bytes) != text.toUtf8()) {
             if (++failures <= 10)
                 ADD_FAILURE() << hex(bytes) << " -> " << codes(text) << " -> " << hex(back);
         }
@@ -127,6 +127,12 @@ TEST(Gbk, ReadsInvalidBytesAsReplacementMarks)
         qsizetype invalid = -1;
         EXPECT_EQ(codes(Gbk::toUnicode(c.bytes, &invalid)), c.codes) << c.name;
         EXPECT_EQ(invalid, c.invalid) << c.name;
+        // The UTF-8 form reads the same, alone and between ASCII runs.
+        for (const QByteArray& bytes : { c.bytes, "<a x='" + c.bytes + "'/>" + c.bytes + c.bytes }) {
+            qsizetype utf8Invalid = -1;
+            EXPECT_EQ(Gbk::toUtf8(bytes, &utf8Invalid), Gbk::toUnicode(bytes, &invalid).toUtf8()) << c.name;
+            EXPECT_EQ(utf8Invalid, invalid) << c.name;
+        }
     }
 }
 

@@ -115,9 +115,10 @@ TEST(RecordsetXml, RepeatedTextsOfEveryLengthReadBackAsWritten)
     EXPECT_EQ(cells(*back), cells(*rs)); // Null shows as <null>, apart from the empty text
 }
 
-// A field whose values nearly all differ (a key) stops being looked up
-// after a while, in rows added and in rows read: texts seen before and after
-// then read back, sort and find as any others.
+// A field whose values nearly all differ (a key) stops adding them to its
+// table of texts after a while, and starts again when they repeat (a chart
+// listed once more), in rows added and in rows read: texts seen before,
+// during and after then read back, sort and find as any others.
 TEST(RecordsetXml, AFieldOfKeysThatLaterRepeatReadsSortsAndFindsAlike)
 {
     auto rs = Recordset::create(
@@ -125,6 +126,8 @@ TEST(RecordsetXml, AFieldOfKeysThatLaterRepeatReadsSortsAndFindsAlike)
     const int keys = 20000;
     for (int i = 0; i < keys; ++i)
         rs->addRow({ i, QStringLiteral("k%1").arg(i) });
+    for (int i = 0; i < 4096; ++i)
+        rs->addRow({ -2, QStringLiteral("k%1").arg(keys - 4096 + i) });
     for (const char* again : { "k0", "K0", "k19999", "k0" })
         rs->addRow({ -1, again });
     auto back = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*rs)));
@@ -142,7 +145,7 @@ TEST(RecordsetXml, AFieldOfKeysThatLaterRepeatReadsSortsAndFindsAlike)
         for (int twice = 0; twice < 2; ++twice) { // a scan, then the index
             const qsizetype found = r->find({ 1 }, key, Qt::CaseInsensitive);
             ASSERT_GE(found, 0);
-            EXPECT_EQ(numbersOf(found, 2), QStringLiteral("19999=k19999,-1=k19999"));
+            EXPECT_EQ(numbersOf(found, 3), QStringLiteral("19999=k19999,-2=k19999,-1=k19999"));
         }
     }
 }
