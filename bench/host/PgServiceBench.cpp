@@ -30,8 +30,8 @@ constexpr int kRecords = 100000;
 
 // The query "KMSXWH_List" runs for category 0, every category.
 const char* const kListQuery
-    = "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
-      "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km";
+    = "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
+      "JOIN kmdm a ON a.vc_km = k.vc_km ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km";
 
 enum Shape { SharedPrefixes = 0, AllDistinct = 1 };
 
@@ -209,7 +209,7 @@ void BM_LibpqSelect100k(benchmark::State& state)
         const int rows = PQntuples(result);
         size_t bytes = 0;
         for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < 4; ++column)
+            for (int column = 0; column < 5; ++column)
                 bytes += size_t(*PQgetvalue(result, row, column));
         }
         PQclear(result);

@@ -130,6 +130,9 @@ void PgConnection::connect(PgConnectFailure* failure)
         // person at a console; the program's answers say what happened.
         PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
+        // Lists read their cursors to the end: they are planned for all
+        // rows, as a plain query is, not for the first tenth.
+        PQclear(PQexec(m_conn, "SET cursor_tuple_fraction = 1"));
         if (failure)
             *failure = PgConnectFailure::None;
         return;
