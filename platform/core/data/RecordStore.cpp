@@ -120,14 +120,14 @@ quint32 Column::internText(QString&& value)
         // A null string and an empty one are equal to QString; keep them
         // apart so that each row reads back what it was given.
         if (known == value && known.isNull() == value.isNull()) {
-            m_repeats.looked(true, hash);
+            m_repeats.looked(true, hash, m_slotted);
             return m_textSlots[slot];
         }
     }
-    m_repeats.looked(false, hash);
+    m_repeats.looked(false, hash, m_slotted);
     m_texts.push_back(std::move(value));
     const auto id = quint32(m_texts.size() - 1);
-    if (m_repeats.adds(m_slotted)) {
+    if (m_repeats.adds()) {
         m_textSlots[slot] = id;
         ++m_slotted;
     }

@@ -82,13 +82,13 @@ public:
         for (; m_slots[slot].entry != 0; slot = (slot + 1) & mask) {
             const Slot& s = m_slots[slot];
             if (s.tag == tag && sameAs(s.entry, raw)) {
-                m_repeats.looked(true, hash);
+                m_repeats.looked(true, hash, m_ids.size());
                 m_last = s.entry;
                 return m_ids[s.entry];
             }
         }
-        m_repeats.looked(false, hash);
-        if (!m_repeats.adds(m_ids.size())) {
+        m_repeats.looked(false, hash, m_ids.size());
+        if (!m_repeats.adds()) {
             m_last = 0;
             return column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
         }
