@@ -91,6 +91,13 @@ quint32 Column::addText(QString&& value)
 
 quint32 Column::internText(QString&& value)
 {
+    if (!m_repeats.adds()) {
+        // A key field's value: its own string, the table left alone.
+        m_repeats.looked(false, qHash(value), m_slotted);
+        const quint32 id = addText(std::move(value));
+        m_textsInSlots = m_texts.size();
+        return id;
+    }
     // Room for the strings added since the last lookup and the new one at
     // under half full, so that probes stay short.
     if ((m_slotted + (m_texts.size() - m_textsInSlots) + 1) * 2 > m_textSlots.size()) {
@@ -127,10 +134,8 @@ quint32 Column::internText(QString&& value)
     m_repeats.looked(false, hash, m_slotted);
     m_texts.push_back(std::move(value));
     const auto id = quint32(m_texts.size() - 1);
-    if (m_repeats.adds()) {
-        m_textSlots[slot] = id;
-        ++m_slotted;
-    }
+    m_textSlots[slot] = id;
+    ++m_slotted;
     m_textsInSlots = m_texts.size();
     return id;
 }

@@ -6,34 +6,36 @@
 #include <cstddef>
 #include <vector>
 
-// Whether a store that gives each distinct text one string should add a new
-// value to its table of texts seen. Every value is looked up. New values
-// are added while the table is small, and past that until values stop
-// repeating: fewer than one in eight found over as many lookups as the
-// table holds texts, so that a long stretch of new values (a category's
-// part of a chart of accounts) does not stop the adding while its repeats
-// are still to come. A field of keys, whose values nearly all differ, so
-// keeps a table that the caches hold and gives its later values strings of
-// their own. While new values are left out, a small array remembers a
-// fingerprint of each, so that repeats of them (a chart of accounts listed
-// once for each direction) are seen and adding starts again.
+// Whether a store that gives each distinct text one string should look a
+// value up in its table of texts seen and add it when new. It does while
+// the table is small, and past that until values stop repeating: fewer
+// than one in eight found over twice as many lookups as the table holds
+// texts, so that a long stretch of new values (a category's part of a chart of
+// accounts) does not stop it while its repeats are still to come. A field
+// of keys, whose values nearly all differ, so keeps a table that the caches
+// hold and gives its later values strings of their own without a lookup.
+// Meanwhile a small array remembers a fingerprint of each value, so that
+// repeats (a chart of accounts listed once for each direction) are seen and
+// looking up starts again.
 class RepeatWatch
 {
 public:
-    // After a lookup in a table of `known` texts: whether it found the
-    // value, and the value's 64-bit hash.
+    // After a value, looked up in a table of `known` texts or not: whether
+    // it was found, and the value's 64-bit hash.
     void looked(bool found, quint64 hash, size_t known)
     {
         if (!found && !m_adding)
             found = seenRecently(hash);
         m_found += found ? 1 : 0;
-        if (++m_looked < (m_adding ? std::max<size_t>(window, known) : window))
+        if (++m_looked < m_windowLength)
             return;
         m_adding = known < smallTable || m_found * 8 >= m_looked;
         m_found = 0;
         m_looked = 0;
+        // The next window: twice as long as the table, while adding.
+        m_windowLength = m_adding ? std::max(window, 2 * known) : window;
     }
-    // Whether a value that was not found joins the table.
+    // Whether to look the next value up, and add it when it is new.
     bool adds() const { return m_adding; }
 
 private:
@@ -56,5 +58,6 @@ private:
     bool m_adding = true;
     size_t m_looked = 0;
     size_t m_found = 0;
+    size_t m_windowLength = window;
     std::vector<quint16> m_recent; // fingerprints of values left out, by hash
 };
