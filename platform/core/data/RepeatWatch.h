@@ -14,9 +14,9 @@
 // accounts) does not stop it while its repeats are still to come. A field
 // of keys, whose values nearly all differ, so keeps a table that the caches
 // hold and gives its later values strings of their own without a lookup.
-// Meanwhile a small array remembers a fingerprint of each value, so that
-// repeats (a chart of accounts listed once for each direction) are seen and
-// looking up starts again.
+// Meanwhile a small array remembers a fingerprint of one value in eight, so
+// that repeats (a chart of accounts listed once for each direction) are
+// seen and looking up starts again.
 class RepeatWatch
 {
 public:
@@ -24,8 +24,13 @@ public:
     // it was found, and the value's 64-bit hash.
     void looked(bool found, quint64 hash, size_t known)
     {
-        if (!found && !m_adding)
+        if (!m_adding) {
+            // One value in eight, chosen by its hash so that its repeats are
+            // chosen too, stands for all.
+            if ((hash >> 40) & 7)
+                return;
             found = seenRecently(hash);
+        }
         m_found += found ? 1 : 0;
         if (++m_looked < m_windowLength)
             return;
@@ -41,7 +46,7 @@ public:
 private:
     static constexpr size_t window = 1024;
     static constexpr size_t smallTable = 16384;
-    static constexpr size_t recentSlots = size_t(1) << 18;
+    static constexpr size_t recentSlots = size_t(1) << 15;
 
     // Whether the fingerprint of the hash is in its slot; puts it there.
     bool seenRecently(quint64 hash)
