@@ -241,7 +241,9 @@ void TSelectForm::FormShow(QObject* Sender)
 void TSelectForm::RestoreLastConditions()
 {
     const TqlIniFile ini(IniFilename);
-    const int count = ini.ReadInteger(Section, QStringLiteral("iCount"), 0);
+    // Saving writes at most MaxRows conditions, so a larger count is not
+    // ours: reading its conditions could only take time.
+    const int count = std::min(ini.ReadInteger(Section, QStringLiteral("iCount"), 0), MaxRows);
     if (count <= 0)
         return;
     const QStringList offered = zd1->Values();

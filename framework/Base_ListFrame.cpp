@@ -325,8 +325,12 @@ void TBaseListFrame::RunEditEvent(const TEditNodeEvent& event, bool fallBack)
     const Variant nodeID = OperationNodeID(fallBack);
     if (nodeID.isNullOrEmpty())
         return;
-    if (event(nodeID))
-        RefreshAndLocate(nodeID);
+    FChangedNodeID = Variant::null();
+    const bool changed = event(nodeID);
+    const Variant located = FChangedNodeID.isNullOrEmpty() ? nodeID : FChangedNodeID;
+    FChangedNodeID = Variant::null();
+    if (changed)
+        RefreshAndLocate(located);
 }
 
 void TBaseListFrame::acAddExecute(QObject*)

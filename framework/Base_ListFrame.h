@@ -182,11 +182,18 @@ public:
     // The NodeID of the grid's current row; Null when there is no open,
     // non-empty data set or no key field.
     Variant GetCurrentNodeID() const;
+    // The NodeID of the row at a 0-based position in the data set's current
+    // order, without moving the cursor; Null when there is none.
+    Variant NodeIDAt(int row) const;
     // Reloads through OnRefresh and positions the cursor: on NodeID when it
     // is found, else on the row at the previous record number (or the last
     // one); a Null NodeID asks to stay on the current record.
     virtual void RefreshAndLocate(Variant NodeID);
     void RefreshList();
+    // For a record event that changed its record's key (an edit of a key
+    // field): it names the new key here before it answers true, and the
+    // reload that follows puts the cursor on that record.
+    void LocateAfterChange(const Variant& NodeID) { FChangedNodeID = NodeID; }
 
     // Whether the frame keeps its user's layout (columns, sort) in the user's
     // ini file: restored at the first load, saved when the frame goes, reset
@@ -194,6 +201,12 @@ public:
     bool RememberLayout() const { return FLayout != nullptr; }
     void SetRememberLayout(bool value);
     void ResetLayout(QObject* Sender);
+
+    // The rows as the grid shows them, to a file the user chooses (XLSX or
+    // CSV), or in a print preview; heading names the list (its window's
+    // title and what it shows) on the sheet and the pages.
+    void ExportRows(const QString& heading);
+    void PrintRows(const QString& heading);
 
     // The keys of the ticked rows; exists exactly in multi-select mode.
     TVariantList* Selects() const { return FSelects.get(); }
@@ -278,7 +291,6 @@ private:
     // without moving the cursor, through field indexes found once per pass.
     QList<int> KeyFieldIndexes(const TADODataSet* dataSet) const;
     Variant ReadNodeIDAt(const TADODataSet* dataSet, const QList<int>& fields, int row) const;
-    Variant NodeIDAt(int row) const;
     bool CanSelect(const Variant& nodeID) const;
     void ToggleSelect(const Variant& nodeID);
     // Selects exactly the rows from..to (0-based, both included) that
@@ -312,4 +324,5 @@ private:
     bool FbShowSerialNO = false;
     bool FRecordsetKeys = false;
     std::unique_ptr<TListLayout> FLayout;
+    Variant FChangedNodeID;
 };

@@ -217,6 +217,14 @@ void TBaseListFrame::ColumnMenuPopup(QObject* Sender)
             show->Parent()->Insert(index, separator);
         }
     }
+    // The items are made anew from the columns as they are now: an item left
+    // from a column that is gone would act on whichever column took its
+    // place.
+    while (show->Count() > 0) {
+        TMenuItem* stale = show->Items(show->Count() - 1);
+        show->Remove(stale);
+        stale->deleteLater();
+    }
     TDBGridColumnsEh* columns = DBGridEh1->Columns();
     const TNotifyEvent click = TNotifyEvent::of<&TBaseListFrame::ColumnMenuItemClick>(this);
     for (int i = 0; i < columns->Count(); ++i) {

@@ -278,7 +278,9 @@ void TBaseListFrame::acFindExecute(QObject*)
                 : QString();
         else
             value = dialog->TextEdit(n)->Text();
-        const bool pickList = !column->PickList().isEmpty();
+        // A pick list stands for stored keys only beside a key list; without
+        // one the column shows the stored value, and that is what is matched.
+        const bool pickList = !column->PickList().isEmpty() && !column->KeyList().isEmpty();
         RowTest test(field->Index(), kind, pickList, Condition(value, code, kind == KindDate));
         // The keys depend on the condition alone, not on the record: they
         // are collected once for the whole scan.
@@ -319,6 +321,15 @@ void TBaseListFrame::acFindExecute(QObject*)
                 dataSet->Prior();
             else
                 dataSet->Delete();
+        }
+        // A ticked row that the find took away must not stay ticked, where
+        // the user can no longer see it but a batch action would take it. (A
+        // cancelled find brings every row back, and every tick stays.)
+        if (!cancelled) {
+            const int recNo = dataSet->RecNo();
+            PruneSelects();
+            if (!dataSet->IsEmpty())
+                dataSet->setRecNo(std::max(recNo, 1));
         }
     } catch (...) {
         dataSet->EnableControls();

@@ -16,12 +16,6 @@
 
 namespace {
 
-// The host writes Windows colour references.
-QColor HostColor(qsizetype offset)
-{
-    return ColorFromColorRef(GlobalMemoryColor(offset));
-}
-
 // States 0, 2, 3, 4 and 5 (not verified, new, changed, deleted, void) are
 // painted in the host's colour; 1 (verified) in black.
 bool IsUnverifiedState(const Variant& state)
@@ -52,22 +46,25 @@ void TBaseListFrame::DBGridEh1GetCellParams(QObject*, TColumnEh* Column, QFont& 
 
     if (selected && Column && IsSerialNoColumn(Column))
         AFont.setBold(true);
-    // Without the host's block (a frame outside the host) the grid's own
-    // colours stay: every colour would read 0, black text on black.
-    if (!GlobalMemory())
+    // Without the host's block (a frame outside the host, or a block the
+    // host has cut short) the grid's own colours stay. The colours are
+    // copied out of the block once per cell, never read in place.
+    const std::optional<TGlobalMemoryColors> host = GlobalMemoryColors();
+    if (!host)
         return;
 
-    Background = HostColor(GlobalMemoryOddRowColor);
+    // The host writes Windows colour references.
+    Background = ColorFromColorRef(host->OddRow);
     if (selected)
-        Background = HostColor(GlobalMemorySelectedRowColor);
+        Background = ColorFromColorRef(host->SelectedRow);
     else if (dataSet && State.RecNo() % 2 == 0)
-        Background = HostColor(GlobalMemoryEvenRowColor);
+        Background = ColorFromColorRef(host->EvenRow);
 
     FontColor = Qt::black;
     if (FVerifyEnabled && dataSet) {
         if (const TField* state = dataSet->FindField(QStringLiteral("state"));
             state && IsUnverifiedState(dataSet->ValueAt(State.Row, state->Index())))
-            FontColor = HostColor(GlobalMemoryStateFontColor);
+            FontColor = ColorFromColorRef(host->StateFont);
     }
 }
 

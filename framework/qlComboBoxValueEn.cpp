@@ -371,6 +371,10 @@ void TqlComboBoxValueEn::SetValue(const QString& value)
     QScopedValueRollback<bool> synchronizing(FSynchronizing, true);
     if (m_connecttDBQuery && OnQuery.assigned())
         Query(value, 1);
+    // A value is looked for among all the records, not only among those the
+    // last search kept; the next search filters again.
+    if (!m_connecttDBQuery)
+        m_searchDataSet->setFiltered(false);
     LocateValue(value);
 }
 

@@ -50,8 +50,10 @@ private:
 // selection moved. An item without a value has its caption as its value when
 // searched for (GetItemValue), but reads as the empty value.
 //
-// ReadOnly keeps the box's look and its place in the tab order but refuses
-// the user's clicks and the keys that would change it; copying still works.
+// ReadOnly keeps the box's place in the tab order but refuses the user's
+// clicks and the keys that would change it; copying still works. A read-only
+// list-style box looks it: its face in its Color (grey where the dialog made
+// it read-only) and no drop-down arrow.
 // DropDownAutoWidth opens the list at least as wide as its longest caption.
 //
 // For the searching box built on it: LoadItems refills the list for a search
@@ -91,6 +93,7 @@ protected:
     void Change() override;
     void Click() override;
     void DropDown() override;
+    bool LooksReadOnly() const override { return m_readOnly; }
     bool PartEvent(TComboPart part, QEvent* event) override;
 
     // True while the Value setter runs.
@@ -128,7 +131,8 @@ using TComboQueryEvent = Event<void(const QString& Text, int Mode, RecordsetPtr&
 // CaptionFields joined by blanks its caption.
 //
 // Writing Value finds the record with that value (through OnQuery with
-// Mode 1 in query mode) and puts it at the top of the list when it is not
+// Mode 1 in query mode, among all the records in local mode, whatever the
+// last search kept) and puts it at the top of the list when it is not
 // there; an empty or unknown value changes nothing. Apostrophes and double
 // quotes cannot be typed; pasted text is searched for as it stands.
 class TqlComboBoxValueEn : public TqlComboBoxValueW

@@ -3,34 +3,15 @@
 // opened again, and writing one key changes the value of no other key.
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/ScratchFile.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Gbk.h"
-
-#include <QDir>
-#include <QFile>
-
-#include <unistd.h>
 
 #include <utility>
 #include <vector>
 
 namespace {
-
-QString scratchFile()
-{
-    // tmpfs where there is one: the safe save syncs the file every run.
-    const QString base
-        = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return base + QStringLiteral("/fuzz_ini_%1.ini").arg(::getpid());
-}
-
-void writeFile(const QString& path, QByteArrayView content)
-{
-    QFile file(path);
-    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "scratch file opens");
-    file.write(content.data(), content.size());
-}
 
 // Section and key names as they appear in the content, read loosely: the
 // names to compare before and after a write.
@@ -52,9 +33,10 @@ std::vector<std::pair<QString, QString>> namesIn(const QString& content)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString path = scratchFile();
+    const ScratchFile scratch("ini");
+    const QString& path = scratch.path();
     const QByteArrayView content(reinterpret_cast<const char*>(data), qsizetype(size));
-    writeFile(path, content);
+    scratch.write(content);
     const auto names = namesIn(Gbk::toUnicode(content));
 
     // The value to write: the content's last bytes, read as UTF-8.

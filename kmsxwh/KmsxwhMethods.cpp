@@ -1,5 +1,6 @@
 #include "kmsxwh/KmsxwhMethods.h"
 
+#include "kmsxwh/AccountChart.h"
 #include "module/host/Dllinterface.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlctrls.h"
@@ -36,11 +37,13 @@ const MethodSpec specs[] = {
     { "KMSXWH_Add_cg", Overload::WideStrings, "<param/>", saveNames, {}, "添加数据", kExclamation, false },
     { "KMSXWH_Edit_cg", Overload::WideStrings, "<param/>", saveNames, {}, "修改数据", kExclamation, false },
     { "KMSXWH_Del_cg", Overload::WideStrings, "<Params/>", keyNames, {}, "删除数据", kExclamation, false },
+    { "KMSXWH_kmList", Overload::WideStrings, nullptr, {},
+        { QStringLiteral("vc_km"), QStringLiteral("vc_kmmc") }, nullptr, 0, false },
 };
 
 void reportFailure(const MethodSpec& method, const QString& error)
 {
-    if (error.isEmpty() && !method.reportEmptyError)
+    if (!method.failureTitle || (error.isEmpty() && !method.reportEmptyError))
         return;
     qlMsgBox(error, QString::fromUtf8(method.failureTitle), method.failureStyle);
 }
@@ -89,6 +92,9 @@ int call(Method method, const QString& params, Variant& result, QString& error)
     const int outcome = invoke(m, params, result, error);
     if (outcome < 0)
         reportFailure(m, error);
+    else if (!error.isEmpty() && m.failureTitle)
+        // A notice that came with the result, such as rows left out.
+        qlMsgBox(error, QString::fromUtf8(m.failureTitle), kExclamation);
     return outcome;
 }
 
@@ -108,7 +114,15 @@ bool callForRecords(Method method, const QString& params, RecordsetPtr& recordse
 RecordsetPtr records(const Variant& result)
 {
     RecordsetPtr recordset;
-    const QByteArray text = Gbk::fromUnicode(result.toString());
+    qsizetype replaced = 0;
+    const QByteArray text = Gbk::fromUnicode(result.toString(), &replaced);
+    // The record set takes code page 936: a character it cannot hold comes
+    // out as "?", which the user is told rather than shown as the name.
+    if (replaced > 0)
+        qlMsgBox(QStringLiteral("返回的数据中有 %1 个字符无法用 GBK 字符集显示，已显示为“?”。"
+                                "请在相应的维护功能中修改这些名称。")
+                     .arg(replaced),
+            QStringLiteral("字符无法显示"), kExclamation);
     XmlToRecordSet(text.constData(), recordset);
     return recordset;
 }
@@ -119,6 +133,15 @@ const QStringList& directionNames()
         QStringLiteral("贷方科目"), QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"),
         QStringLiteral("减值损失科目") };
     return names;
+}
+
+QString describeRecord(const QString& category, int direction, const QString& code, const QString& accountName)
+{
+    const QString directionName = direction >= 0 && direction < directionNames().size()
+        ? directionNames().at(direction)
+        : QString::number(direction);
+    const QString account = accountName.isEmpty() ? code : code + QLatin1Char(' ') + accountName;
+    return category + QStringLiteral(" / ") + directionName + QStringLiteral(" / ") + account;
 }
 
 void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
@@ -159,10 +182,28 @@ int Save(Method method, const QString& params)
     return call(method, params, result, error);
 }
 
+AccountChart LoadAccounts()
+{
+    Variant result;
+    QString error;
+    if (call(Method::AccountList, QString(), result, error) < 0)
+        return {};
+    const RecordsetPtr accounts = records(result);
+    const QStringList& fields = spec(Method::AccountList).resultFields;
+    if (!accounts || accounts->fieldIndex(fields.at(0)) < 0 || accounts->fieldIndex(fields.at(1)) < 0)
+        return {};
+    std::vector<AccountChart::Account> chart;
+    chart.reserve(size_t(accounts->recordCount()));
+    for (accounts->moveFirst(); !accounts->eof(); accounts->moveNext())
+        chart.push_back({ accounts->value(fields.at(0)).toString(), accounts->value(fields.at(1)).toString() });
+    return AccountChart(std::move(chart));
+}
+
 qint64 DeleteRows(const Variant& selects)
 {
     const MethodSpec& m = spec(Method::Del);
-    const qint64 rows = selects.count() > 0 ? qBound<qint64>(0, selects.at(0).toInt(), selects.count() - 1) : 0;
+    const qint64 rows
+        = selects.count() > 0 ? qBound<qint64>(0, selects.at(0).toInt(), selects.count() - 1) : 0;
     // One document for all rows: each row overwrites the three names.
     TXMLOperator xml(QString::fromUtf8(m.document));
     WaitJob job(QStringLiteral("正在删除所选的记录..."), rows);
@@ -185,6 +226,15 @@ qint64 DeleteRows(const Variant& selects)
     else if (job.shown())
         qlMsgBox(done, QStringLiteral("批量删除"), kInformation);
     return deleted;
+}
+
+int AddQuietly(const QStringList& key, QString& error)
+{
+    Variant result;
+    const int outcome = invoke(spec(Method::Add), buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
+    if (outcome < 0 && error.isEmpty())
+        error = QStringLiteral("业务服务拒绝了这条记录，未说明原因");
+    return outcome;
 }
 
 } // namespace KmsxwhMethods

@@ -5,12 +5,14 @@
 
 #include <memory>
 
+class AccountChart;
 class Recordset;
 class TqlComboBoxValue;
 class Variant;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
-// The six business methods of the account filter function: the one place
+// The six business methods of the account filter function, and the host's
+// chart of accounts that the record dialog looks codes up in: the one place
 // where their names, parameter documents, the overload each one uses, the
 // fields of their results and the way each failure is reported are fixed.
 // The window, the record list and the record dialog call through here and
@@ -21,7 +23,7 @@ using RecordsetPtr = std::shared_ptr<Recordset>;
 // nothing of the result is used after it.
 namespace KmsxwhMethods {
 
-enum class Method { YwlbList, List, Item, Add, Edit, Del };
+enum class Method { YwlbList, List, Item, Add, Edit, Del, AccountList };
 
 // Which overload of the gateway a method goes through.
 enum class Overload { ByteStrings, WideStrings };
@@ -41,7 +43,7 @@ struct MethodSpec
     // record's number).
     QStringList resultFields;
     // The failure report: the message box's title and style, and whether it
-    // is shown even when the error text is empty.
+    // is shown even when the error text is empty. No title: not reported.
     const char* failureTitle;
     int failureStyle;
     bool reportEmptyError;
@@ -60,7 +62,8 @@ QStringList keyTexts(const Variant& nodeId);
 
 // One call of a method with a ready parameter text. `result` and `error` are
 // cleared first. On a negative answer the failure is reported (see spec())
-// and `result` is cleared again, so that nothing of it can be used.
+// and `result` is cleared again, so that nothing of it can be used; a
+// successful answer's error text is a notice, shown the same way.
 int call(Method method, const QString& params, Variant& result, QString& error);
 
 // One call of a method of the wide-string overload that answers records,
@@ -70,11 +73,17 @@ int call(Method method, const QString& params, Variant& result, QString& error);
 bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset);
 
 // A successful call's result as a record set: the result text in code page
-// 936 through the host's XmlToRecordSet; nullptr when none comes back.
+// 936 through the host's XmlToRecordSet; nullptr when none comes back. The
+// number of characters that code page cannot hold, shown as "?", is reported
+// in a message box.
 RecordsetPtr records(const Variant& result);
 
 // The direction codes 0 to 5 and their names, index = code.
 const QStringList& directionNames();
+
+// A filter record as questions and confirmations name it:
+// "股票买入 / 借方科目 / 1002 银行存款" (the account's name left out when empty).
+QString describeRecord(const QString& category, int direction, const QString& code, const QString& accountName);
 
 // --- The callers' operations -------------------------------------------
 // Each reports its failure as spec() says and then leaves the caller's
@@ -105,6 +114,11 @@ bool LoadItem(const QStringList& key, RecordsetPtr& recordset);
 // is the new record's number.
 int Save(Method method, const QString& params);
 
+// The chart of accounts from "KMSXWH_kmList" (`vc_km`, `vc_kmmc`), in the
+// order it came. The dialog does without it: a host that cannot answer gives
+// an empty chart, and nothing is reported.
+AccountChart LoadAccounts();
+
 // Deletes the rows of a selection as the list's owner answers it (element 0
 // the number of rows, elements 1 on their keys), one "KMSXWH_Del_cg" call
 // per row on one reused document, stopping at the first failure (reported).
@@ -113,5 +127,10 @@ int Save(Method method, const QString& params);
 // 取消于第 99,813 条"), and the failure of a batch says how many rows went
 // before it. Answers the number of rows deleted.
 qint64 DeleteRows(const Variant& selects);
+
+// "KMSXWH_Add_cg" for one row of a batch that reports at its end: the
+// method's answer, and on failure its error text (a general one when the
+// service gives none); nothing is shown.
+int AddQuietly(const QStringList& key, QString& error);
 
 } // namespace KmsxwhMethods

@@ -18,8 +18,12 @@
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/ToolBar.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QTimer>
 
 #include <exception>
 
@@ -27,6 +31,9 @@ namespace {
 
 constexpr int kGrantEdit = 1;
 constexpr int kGrantDelete = 2;
+// How long a confirmation stays before it fades, and how long the fade takes.
+constexpr int kConfirmationMs = 4000;
+constexpr int kFadeMs = 600;
 
 // The navigator's pictures, 20 x 20: 1 folder, 2 list, 3 chosen list (0 is
 // not used by the nodes).
@@ -180,8 +187,51 @@ TFrmKMSXWH_Container::TFrmKMSXWH_Container(QWidget* owner) : TForm(owner)
     tvYwlb->OnChange = TTreeView::TTVChangedEvent::of<&TFrmKMSXWH_Container::tvYwlbChange>(this);
     tvYwlb->OnCollapsing = TTreeView::TTVCollapsingEvent::of<&TFrmKMSXWH_Container::tvYwlbCollapsing>(this);
 
+    StatusBar1 = new TPanel(this);
+    name(StatusBar1, "StatusBar1");
+    StatusBar1->SetAlign(alBottom);
+    StatusBar1->SetHeight(22);
+    StatusBar1->SetBevelOuter(bvNone);
+    lblStatus = new TLabel(StatusBar1);
+    name(lblStatus, "lblStatus");
+    lblStatus->SetLeft(8);
+    lblStatus->SetTop(4);
+    auto* fading = new QGraphicsOpacityEffect(lblStatus);
+    lblStatus->setGraphicsEffect(fading);
+    lblCount = new TLabel(StatusBar1);
+    name(lblCount, "lblCount");
+    lblCount->SetAlignment(taRightJustify);
+    lblCount->SetTop(4);
+    lblCount->SetAnchors(akTop | akRight);
+    FStatusFade = new QTimer(this);
+    FStatusFade->setSingleShot(true);
+    connect(FStatusFade, &QTimer::timeout, this, [this, fading] {
+        auto* fade = new QPropertyAnimation(fading, "opacity", this);
+        fade->setDuration(kFadeMs);
+        fade->setEndValue(0.0);
+        connect(fade, &QPropertyAnimation::finished, lblStatus, [this] { lblStatus->SetCaption(QString()); });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+
     OnCreate = TNotifyEvent::of<&TFrmKMSXWH_Container::FormCreate>(this);
     OnShow = TNotifyEvent::of<&TFrmKMSXWH_Container::FormShow>(this);
+}
+
+void TFrmKMSXWH_Container::UpdateRecordCount()
+{
+    const TBaseListFrame* frame = CurrentFrame();
+    const TADODataSet* dataSet = frame ? frame->dsData->DataSet() : nullptr;
+    const int rows = dataSet && dataSet->Active() ? dataSet->RecordCount() : 0;
+    lblCount->SetCaption(frame ? QStringLiteral("共 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(rows))
+                               : QString());
+    lblCount->SetLeft(StatusBar1->Width() - lblCount->Width() - 12);
+}
+
+void TFrmKMSXWH_Container::ShowConfirmation(const QString& text)
+{
+    static_cast<QGraphicsOpacityEffect*>(lblStatus->graphicsEffect())->setOpacity(1.0);
+    lblStatus->SetCaption(text);
+    FStatusFade->start(kConfirmationMs);
 }
 
 TFrmKMSXWH_Container::~TFrmKMSXWH_Container()
@@ -386,6 +436,12 @@ void TFrmKMSXWH_Container::tvYwlbChange(QObject*, TTreeNode* Node)
             frame->acEdit->OnUpdate = TNotifyEvent::of<&TFrmKMSXWH_Container::EditUpdate>(this);
             frame->acDel->OnUpdate = TNotifyEvent::of<&TFrmKMSXWH_Container::DelUpdate>(this);
             frame->SetMultiSelectAction(TMultiSelectAction::of<&TFrmKMSXWH_Container::SelectForAction>(this));
+            connect(frame->dsData, &TDataSource::DataChange, this, [this, frame] {
+                if (frame == CurrentFrame())
+                    UpdateRecordCount();
+            });
+            if (auto* list = qobject_cast<TFramKMSXWH_List*>(frame))
+                connect(list, &TFramKMSXWH_List::Confirmed, this, &TFrmKMSXWH_Container::ShowConfirmation);
         }
     }
     const QPointer<TBaseListFrame> frame = node->Frame;
@@ -396,6 +452,7 @@ void TFrmKMSXWH_Container::tvYwlbChange(QObject*, TTreeNode* Node)
         return;
     frame->RefreshList();
     frame->BringToFront();
+    UpdateRecordCount();
     BtnOpen->SetAction(frame->acOpen);
     btnAdd->SetAction(frame->acAdd);
     btnEdit->SetAction(frame->acEdit);

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QTimer;
 class TBaseListFrame;
 class TLayoutEntry;
 class TImageList;
@@ -45,8 +46,9 @@ public:
 // At creation (OnCreate: make it with TForm::Create) it reads the user's
 // rights on the window and loads the categories. Every show rebuilds its navigator, a hidden tree whose one
 // list node makes a new record list, brought to the front and linked to the tool bar; the lists of earlier
-// builds are freed with their records. The window decides what the list's record actions allow (rights, data, selection), builds the list's
-// parameter document from the chosen category, and answers which rows may be deleted.
+// builds are freed with their records. The window decides what the list's record actions allow (rights, data,
+// selection), builds the list's parameter document from the chosen category, and answers which rows may be
+// deleted.
 //
 // Hosts take the window as the form it is, so TForm stays the first base of
 // this class.
@@ -78,6 +80,11 @@ public:
     TToolButton* btn3;
     TLabel* lbl2;
     TqlComboBoxValue* cbbYwlb;
+    // The status bar under the list: a confirmation of the last save or
+    // delete, which fades, and the number of records shown.
+    TPanel* StatusBar1;
+    TLabel* lblStatus;
+    TLabel* lblCount;
 
     // The user's rights on this window, read at creation: bit 0 (1) add and
     // edit, bit 1 (2) delete.
@@ -103,6 +110,11 @@ public:
 
     // The list frame of the selected node; nullptr when none.
     TBaseListFrame* CurrentFrame() const;
+
+    // "共 1,234 条" for the front list's shown rows; empty without a list.
+    void UpdateRecordCount();
+    // Shows a confirmation in the status bar; it fades after a few seconds.
+    void ShowConfirmation(const QString& text);
 
     // Published handlers.
     void FormCreate(QObject* Sender);
@@ -163,4 +175,5 @@ private:
     std::unique_ptr<TLayoutEntry> FWindowLayout;
     QString FDefaultCategory;
     QByteArray FShownGeometry;
+    QTimer* FStatusFade;
 };

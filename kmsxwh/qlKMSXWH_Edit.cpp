@@ -1,8 +1,10 @@
 #include "kmsxwh/qlKMSXWH_Edit.h"
 
+#include "kmsxwh/AccountCompleter.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "module/host/Qlctrls.h"
 #include "module/host/Qlstrutils.h"
+#include "module/host/Qlwinutils.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Bevel.h"
 #include "platform/widgets/BitBtn.h"
@@ -10,9 +12,14 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
+
 #include <memory>
 
 namespace {
+
+constexpr int kAskDiscard = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
 
 std::unique_ptr<TFrmKMSXWH_Edit> CreateDialog()
 {
@@ -35,6 +42,9 @@ TFrmKMSXWH_Edit::TFrmKMSXWH_Edit(QWidget* owner) : TBaseDialogForm(owner)
     setFont(MakeFont(QStringLiteral("宋体"), -13));
     OnCreate = TNotifyEvent::of<&TFrmKMSXWH_Edit::FormCreate>(this);
     OnShow = TNotifyEvent::of<&TFrmKMSXWH_Edit::FormShow>(this);
+    OnCloseQuery = TCloseQueryEvent::of<&TFrmKMSXWH_Edit::FormCloseQuery>(this);
+    OnKeyPress = TKeyPressEvent::of<&TFrmKMSXWH_Edit::FormKeyPress>(this);
+    SetKeyPreview(true);
     PanelHead->SetHeight(27);
     LabelDesc->SetLeft(34);
     LabelDesc->SetTop(7);
@@ -65,8 +75,9 @@ TFrmKMSXWH_Edit::TFrmKMSXWH_Edit(QWidget* owner) : TBaseDialogForm(owner)
         return box;
     };
     lbl1 = label("lbl1", QStringLiteral("＊业务类别"), 24, 52);
+    // The category is a field like the others: Tab reaches it where it can
+    // be changed (edit and view mode take it out).
     cbbYwlb = valueBox("cbbYwlb", 96, 48);
-    cbbYwlb->SetTabStop(false);
     lbl2 = label("lbl2", QStringLiteral("＊借贷方向"), 336, 52);
     cbbJdfx = valueBox("cbbJdfx", 408, 48);
     const QStringList& directions = KmsxwhMethods::directionNames();
@@ -78,6 +89,11 @@ TFrmKMSXWH_Edit::TFrmKMSXWH_Edit(QWidget* owner) : TBaseDialogForm(owner)
     name(edtKm, "edtKm");
     edtKm->SetBounds(96, 80, 200, edtKm->Height());
     edtKm->SetMaxLength(15);
+    edtKm->OnChange = TNotifyEvent::of<&TFrmKMSXWH_Edit::edtKmChange>(this);
+    lblKmmc = new TLabel(this);
+    name(lblKmmc, "lblKmmc");
+    lblKmmc->SetAutoSize(false);
+    lblKmmc->SetBounds(304, 84, 312, lblKmmc->Height());
 
     PanelHead->SetTabOrder(0);
     cbbYwlb->SetTabOrder(1);
@@ -100,6 +116,106 @@ void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
 {
     TBaseDialogForm::FormShow(Sender);
     Bevel2->SetVisible(true);
+    if (FChart.isEmpty()) {
+        FChart = KmsxwhMethods::LoadAccounts();
+        if (!FChart.isEmpty() && !edtKm->ReadOnly()) {
+            FAccounts = new AccountCompleter(edtKm, FChart);
+            FAccounts->popup()->installEventFilter(this);
+        }
+    }
+    edtKmChange(edtKm);
+    FShownValues = ControlValues();
+    FocusFirstEmptyField();
+}
+
+void TFrmKMSXWH_Edit::edtKmChange(QObject*)
+{
+    const QString code = Trim(edtKm->Text());
+    const AccountChart::Account* account = FChart.find(code);
+    QPalette palette = lblKmmc->palette();
+    palette.setColor(QPalette::WindowText, account ? clWindowText() : QColor(192, 0, 0));
+    lblKmmc->setPalette(palette);
+    // Without a chart nothing can be told about the code; while the typed
+    // text still finds accounts to choose from it is a search, not a code.
+    if (code.isEmpty() || FChart.isEmpty() || (!account && !FChart.search(code, 1).empty()))
+        lblKmmc->SetCaption(QString());
+    else
+        lblKmmc->SetCaption(account ? account->name : QStringLiteral("会计科目表中没有此科目代码"));
+}
+
+QStringList TFrmKMSXWH_Edit::ControlValues() const
+{
+    return { cbbYwlb->Value(), cbbJdfx->Value(), Trim(edtKm->Text()) };
+}
+
+bool TFrmKMSXWH_Edit::Modified() const
+{
+    return FMode != View && ControlValues() != FShownValues;
+}
+
+QString TFrmKMSXWH_Edit::RecordDescription() const
+{
+    const QString code = Trim(edtKm->Text());
+    const AccountChart::Account* account = FChart.find(code);
+    return KmsxwhMethods::describeRecord(
+        cbbYwlb->Text(), cbbJdfx->Value().toInt(), code, account ? account->name : QString());
+}
+
+Variant TFrmKMSXWH_Edit::ControlsNodeID() const
+{
+    const QStringList values = ControlValues();
+    return Variant(VariantArray { Variant(values.at(0)), Variant(values.at(1)), Variant(values.at(2)) });
+}
+
+void TFrmKMSXWH_Edit::FocusFirstEmptyField()
+{
+    TWinControl* first = nullptr;
+    for (TWinControl* field : std::initializer_list<TWinControl*> { cbbYwlb, cbbJdfx, edtKm }) {
+        if (!field->TabStop() || !field->CanFocus())
+            continue;
+        if (!first)
+            first = field;
+        const bool empty = field == edtKm ? Trim(edtKm->Text()).isEmpty()
+                                          : field->widget()->property("Value").toString().isEmpty();
+        if (empty) {
+            first = field;
+            break;
+        }
+    }
+    if (first)
+        first->SetFocus();
+}
+
+bool TFrmKMSXWH_Edit::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter and Escape belong to the list (take, close); the characters go
+    // through the preview, which refuses those a single-line edit refuses.
+    if (FAccounts && watched == FAccounts->popup() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && PreviewKey(edtKm, key))
+            return true;
+    }
+    return TBaseDialogForm::eventFilter(watched, event);
+}
+
+void TFrmKMSXWH_Edit::FormKeyPress(QObject* Sender, QChar& Key)
+{
+    // Enter on the last field is OK, as it is in the other fields "next".
+    if (Key == QChar(13) && ActiveControl() == edtKm && BBtnOK->isVisible()) {
+        Key = QChar();
+        BBtnOK->click();
+        return;
+    }
+    TBaseDialogForm::FormKeyPress(Sender, Key);
+}
+
+void TFrmKMSXWH_Edit::FormCloseQuery(QObject*, bool& CanClose)
+{
+    if (ModalResult() == mrOk || !Modified())
+        return;
+    CanClose = qlMsgBox(QStringLiteral("输入的内容尚未保存，确定要放弃吗？"), QStringLiteral("放弃修改"), kAskDiscard)
+        == IDYES;
 }
 
 void TFrmKMSXWH_Edit::LoadCategories()
@@ -180,7 +296,7 @@ void TFrmKMSXWH_Edit::BBtnOKClick(QObject*)
         SetModalResult(mrOk);
 }
 
-bool ShowNewDialog(const QString& Ywlb, Variant& NodeID)
+bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved)
 {
     const auto dialog = CreateDialog();
     dialog->SetMode(TFrmKMSXWH_Edit::New);
@@ -189,13 +305,17 @@ bool ShowNewDialog(const QString& Ywlb, Variant& NodeID)
     dialog->LoadRecord();
     if (dialog->ShowModal() != mrOk)
         return false;
-    NodeID = Variant(dialog->FYwlb);
+    // The add method answers a number, not the record's key: the list finds
+    // its rows by category, direction and account code.
+    NodeID = dialog->ControlsNodeID();
+    if (Saved)
+        *Saved = dialog->RecordDescription();
     return dialog->FYwlb.toLongLong() > 0;
 }
 
 namespace {
 
-bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode)
+bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant* SavedNodeID, QString* Saved)
 {
     const auto dialog = CreateDialog();
     const QStringList key = KmsxwhMethods::keyTexts(NodeID);
@@ -213,17 +333,23 @@ bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode)
     // What was loaded is read-only too.
     if (mode == TFrmKMSXWH_Edit::View)
         dialog->SetFormReadOnly();
-    return dialog->ShowModal() == mrOk;
+    if (dialog->ShowModal() != mrOk)
+        return false;
+    if (SavedNodeID)
+        *SavedNodeID = dialog->ControlsNodeID();
+    if (Saved)
+        *Saved = dialog->RecordDescription();
+    return true;
 }
 
 } // namespace
 
-bool ShowEditDialog(const Variant& NodeID)
+bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID, QString* Saved)
 {
-    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::Edit);
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::Edit, SavedNodeID, Saved);
 }
 
 bool ShowViewDialog(const Variant& NodeID)
 {
-    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::View);
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::View, nullptr, nullptr);
 }

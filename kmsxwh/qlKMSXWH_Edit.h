@@ -1,10 +1,12 @@
 #pragma once
 
 #include "framework/Base_DlgForm.h"
+#include "kmsxwh/AccountChart.h"
 #include "platform/core/Variant.h"
 
 #include <QString>
 
+class AccountCompleter;
 class TEdit;
 class TLabel;
 class TqlComboBoxValue;
@@ -14,6 +16,12 @@ class TqlComboBoxValue;
 // "KMSXWH_Item" and saves it with "KMSXWH_Add_cg" or "KMSXWH_Edit_cg"; a
 // failed save keeps it open with the user's input. The record list opens it
 // through ShowNewDialog, ShowEditDialog and ShowViewDialog below.
+//
+// For daily use by keyboard: it opens with the focus in the first empty
+// field, Enter moves on and on the account code is OK, Escape asks before it
+// throws typed changes away. The account code offers the chart of accounts
+// as the user types (by code, name or the name's pinyin initials) and shows
+// the account's name beside the box, or that the chart has no such code.
 class TFrmKMSXWH_Edit : public TBaseDialogForm
 {
     Q_OBJECT
@@ -29,6 +37,13 @@ public:
     TqlComboBoxValue* cbbJdfx;
     TLabel* lbl3;
     TEdit* edtKm;
+    // The name of the account edtKm holds, or that the chart has none.
+    TLabel* lblKmmc;
+    // The host's chart of accounts, loaded when the dialog is shown (empty
+    // when the host has none to give), and the drop-down it gives edtKm
+    // where the code can be typed.
+    AccountChart FChart;
+    AccountCompleter* FAccounts = nullptr;
 
     quint8 FMode = View;
     // The category of the record to load; after an add, the number the add
@@ -43,6 +58,9 @@ public:
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void BBtnOKClick(QObject* Sender);
+    void FormKeyPress(QObject* Sender, QChar& Key);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+    void edtKmChange(QObject* Sender);
 
     // Title, caption and read-only state of a mode.
     void SetMode(quint8 Mode);
@@ -58,6 +76,26 @@ public:
     bool BuildSaveParams(QString& Params);
     // Fills the category box, category "0" left out.
     void LoadCategories();
+
+    // The record the controls show: category, direction, account code and
+    // name, as the status bar and the questions name it.
+    QString RecordDescription() const;
+    // The key the controls hold (category, direction code, trimmed account
+    // code), as the list locates a record.
+    Variant ControlsNodeID() const;
+    // Whether the user changed a field since the dialog was shown.
+    bool Modified() const;
+
+protected:
+    // Keys typed while the account list is open reach the edit through the
+    // list; they pass the form's key preview on the way, as typed keys do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QStringList ControlValues() const;
+    void FocusFirstEmptyField();
+
+    QStringList FShownValues;
 };
 
 // The record dialog's openings, as the record list uses them. Each makes a
@@ -65,10 +103,14 @@ public:
 // it before returning; true tells the list to reload. A NodeID of the list
 // is an array (category, direction code, account code).
 
-// New mode, preselecting category Ywlb unless it is "0". After a save NodeID
-// holds the number the add method answered, as text; true when it is above 0.
-bool ShowNewDialog(const QString& Ywlb, Variant& NodeID);
-// Edit mode on the record NodeID; true when it closed with OK.
-bool ShowEditDialog(const Variant& NodeID);
+// New mode, preselecting category Ywlb unless it is "0". True when the add
+// method answered a number above 0; NodeID is then the new record's key, so
+// that the list can put its cursor on it. Saved, when given, gets the
+// record's description.
+bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved = nullptr);
+// Edit mode on the record NodeID; true when it closed with OK. SavedNodeID,
+// when given, gets the record's key as saved (direction and account code
+// may have changed), Saved its description.
+bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID = nullptr, QString* Saved = nullptr);
 // View mode on the record NodeID; it closes only with cancel, so false.
 bool ShowViewDialog(const Variant& NodeID);

@@ -1,5 +1,8 @@
 #include "kmsxwh/qlKMSXWH_List.h"
 
+#include "framework/io/FileChoice.h"
+#include "framework/io/ListImport.h"
+#include "kmsxwh/KmsxwhImport.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "kmsxwh/qlKMSXWH_Edit.h"
 #include "module/host/Qlwinutils.h"
@@ -12,11 +15,16 @@
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
 #include "platform/widgets/grid/ColumnEh.h"
+#include "platform/widgets/grid/DBGridEh.h"
+
+#include <QLocale>
 
 namespace {
 
 constexpr int kConfirmStyle = 289; // OK and Cancel, question icon, Cancel the default
 constexpr int kOK = 1;
+constexpr int kInformation = 64;
+constexpr int kError = 16;
 
 } // namespace
 
@@ -35,6 +43,9 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     acFind->SetEnabled(false);
     acFind->SetShortCut(QKeySequence());
     acFind->SetVisible(false);
+    // The grid is read-only and selects whole rows: Tab leaves it for the
+    // window's next field instead of walking its cells.
+    DBGridEh1->SetOptions(DBGridEh1->Options() & ~dgTabs);
 
     auto idle = [this](const char* name, const QString& caption) {
         auto* action = new TAction(this, ActionList1);
@@ -49,6 +60,19 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     actImport = idle("actImport", QStringLiteral("导入"));
     actPrint = idle("actPrint", QStringLiteral("打印"));
     actDRSM = idle("actDRSM", QStringLiteral("导入说明"));
+    actExcel->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actExcelExecute>(this);
+    actPrint->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actPrintExecute>(this);
+    actImport->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actImportExecute>(this);
+    actDRSM->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actDRSMExecute>(this);
+    actPrint->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    auto* separator = new TMenuItem(this);
+    separator->SetCaption(QStringLiteral("-"));
+    PopupMenu1->Items()->Add(separator);
+    for (TAction* action : { actExcel, actPrint, actImport, actDRSM }) {
+        auto* item = new TMenuItem(this);
+        item->SetAction(action);
+        PopupMenu1->Items()->Add(item);
+    }
 
     // The constructor's own steps, in this order.
     ADODataSet1->setEnableBCD(false);
@@ -73,6 +97,8 @@ void TFramKMSXWH_List::DefineColumns()
     direction->SetPickList(KmsxwhMethods::directionNames().join(u',').split(u','));
     ApplyColumnSpec(
         FindColumn(QStringLiteral("vc_km"), true), QStringLiteral("width=120;title=科目代码;align=left"));
+    ApplyColumnSpec(
+        FindColumn(QStringLiteral("vc_kmmc"), true), QStringLiteral("width=240;title=科目名称;align=left"));
     SetSortEnabled(true);
     // What the user arranges stays between runs; the column sub-menu shows
     // and hides columns and brings the list's own layout back.
@@ -102,12 +128,22 @@ bool TFramKMSXWH_List::AddRecord(Variant& NodeID)
         const TXMLOperator xml(params);
         ywlb = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
     }
-    return ShowNewDialog(ywlb, NodeID);
+    QString saved;
+    const bool added = ShowNewDialog(ywlb, NodeID, &saved);
+    if (added)
+        emit Confirmed(QStringLiteral("已保存 ") + saved);
+    return added;
 }
 
 bool TFramKMSXWH_List::EditRecord(const Variant& NodeID)
 {
-    return ShowEditDialog(NodeID);
+    Variant savedNodeID;
+    QString saved;
+    if (!ShowEditDialog(NodeID, &savedNodeID, &saved))
+        return false;
+    LocateAfterChange(savedNodeID);
+    emit Confirmed(QStringLiteral("已保存 ") + saved);
+    return true;
 }
 
 bool TFramKMSXWH_List::ViewRecord(const Variant& NodeID)
@@ -126,14 +162,95 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
 
     const Variant rows = selects.at(0);
     const bool batch = MultiSelect() && rows.toInt() != 1;
+    // The single question names the record it is about.
     const int answer = batch ? qlMsgBox(QStringLiteral("当前选择的记录有") + rows.toString()
                                + QStringLiteral("条可删除，请确认是否批量删除？"),
                            QStringLiteral("批量删除"), kConfirmStyle)
-                             : qlMsgBox(QStringLiteral("请确认是否删除当前所选的记录？"),
+                             : qlMsgBox(QStringLiteral("请确认是否删除当前所选的记录？\n\n")
+                                     + DescribeRecord(selects.count() > 1 ? selects.at(1) : Variant()),
                                  QStringLiteral("确认删除"), kConfirmStyle);
     if (answer != kOK)
         return false;
-    return KmsxwhMethods::DeleteRows(selects) > 0;
+    const qint64 deleted = KmsxwhMethods::DeleteRows(selects);
+    if (deleted > 0)
+        emit Confirmed(QStringLiteral("已删除 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(deleted)));
+    return deleted > 0;
+}
+
+QString TFramKMSXWH_List::DescribeRecord(const Variant& NodeID) const
+{
+    const QStringList key = KmsxwhMethods::keyTexts(NodeID);
+    QString category = key.at(0);
+    QString accountName;
+    for (int row = 0; row < ADODataSet1->RecordCount(); ++row) {
+        if (NodeIDAt(row) != NodeID)
+            continue;
+        for (int field = 0; field < ADODataSet1->FieldCount(); ++field) {
+            const QString name = ADODataSet1->Fields(field)->FieldName();
+            if (name.compare(QStringLiteral("vc_mc"), Qt::CaseInsensitive) == 0)
+                category = ADODataSet1->ValueAt(row, field).toString();
+            else if (name.compare(QStringLiteral("vc_kmmc"), Qt::CaseInsensitive) == 0)
+                accountName = ADODataSet1->ValueAt(row, field).toString();
+        }
+        break;
+    }
+    return KmsxwhMethods::describeRecord(category, key.at(1).toInt(), key.at(2), accountName);
+}
+
+QString TFramKMSXWH_List::ListHeading()
+{
+    QString params;
+    QString category;
+    if (FGetParams.assigned() && FGetParams(params)) {
+        const TXMLOperator xml(params);
+        category = xml.GetElementAttr(QString(), QStringLiteral("ywlbmc"), 0).toString();
+    }
+    const QString title = QStringLiteral("科目筛选维护");
+    return category.isEmpty() ? title : title + u' ' + category;
+}
+
+void TFramKMSXWH_List::actExcelExecute(QObject*)
+{
+    ExportRows(ListHeading());
+}
+
+void TFramKMSXWH_List::actPrintExecute(QObject*)
+{
+    PrintRows(ListHeading());
+}
+
+void TFramKMSXWH_List::actImportExecute(QObject*)
+{
+    FileChoice choice;
+    choice.mode = FileChoice::Mode::Open;
+    choice.caption = QStringLiteral("导入");
+    choice.filters = QStringLiteral("Excel 工作簿或 CSV 文件 (*.xlsx *.csv)");
+    const QString path = ChooseFile(choice);
+    if (path.isEmpty())
+        return;
+    TKmsxwhImportRules rules;
+    if (!rules.Load())
+        return;
+    TListImport import(
+        TKmsxwhImportRules::Titles(),
+        [&](int line, const QStringList& values, QString& verdict) { return rules.Check(line, values, verdict); },
+        [&](const QStringList& values) { return rules.Add(values); });
+    try {
+        import.Load(path);
+    } catch (const QlError& error) {
+        qlMsgBox(error.message(), QStringLiteral("导入"), kError);
+        return;
+    }
+    if (!import.Preview())
+        return;
+    if (import.Commit() > 0)
+        RefreshList();
+    import.ShowSummary();
+}
+
+void TFramKMSXWH_List::actDRSMExecute(QObject*)
+{
+    qlMsgBox(TKmsxwhImportRules::Instructions(), QStringLiteral("导入说明"), kInformation);
 }
 
 TBaseListFrame* stdcall CreateKMSXWH_List(

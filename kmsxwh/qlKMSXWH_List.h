@@ -13,8 +13,8 @@ class TADODataSet;
 // answers whether the list may load.
 using TGetParamsEvent = Event<bool(QString& Params)>;
 
-// The grid of filter records: category name, direction (shown by its name)
-// and account code, keyed by (l_ywlb, l_jdfx, vc_km). Loading calls
+// The grid of filter records: category name, direction (shown by its name),
+// account code and the account's name, keyed by (l_ywlb, l_jdfx, vc_km). Loading calls
 // "KMSXWH_List" with the document its owner builds (FGetParams); view, new and
 // edit open the record dialog; delete asks the owner which rows may go
 // (MultiSelectAction, "delete"), confirms and deletes them one by one.
@@ -32,8 +32,7 @@ public:
 
     // Components the form adds to the base frame's.
     TADODataSet* ADODataSet1;
-    // Present in the action list for the host's other lists; nothing is
-    // linked to them and they do nothing here.
+    // Export, print, import and its instructions, in the grid's menu.
     TAction* actExcel;
     TAction* actPrint;
     TAction* actDRSM;
@@ -43,7 +42,7 @@ public:
     // The owner's value for this list; not used by the list.
     qint32 FNodeValue = 0;
 
-    // The three grid columns, then title-click sorting.
+    // The grid columns, then title-click sorting.
     void DefineColumns();
 
     // The record events.
@@ -53,6 +52,22 @@ public:
     bool ViewRecord(const Variant& NodeID);
     // Deletes the rows the owner answers for "delete"; NodeID is not used.
     bool DeleteRecords(const Variant& NodeID);
+
+    // The list's name on sheets and pages: "科目筛选维护 股票买入".
+    QString ListHeading();
+    void actExcelExecute(QObject* Sender);
+    void actPrintExecute(QObject* Sender);
+    void actImportExecute(QObject* Sender);
+    void actDRSMExecute(QObject* Sender);
+
+    // The record of a key as the grid shows it (category, direction, account
+    // code and name); the key's own texts when no row has it.
+    QString DescribeRecord(const Variant& NodeID) const;
+
+signals:
+    // A short confirmation of what a record event did ("已保存 …",
+    // "已删除 3 条"), for the owner's status bar.
+    void Confirmed(const QString& text);
 };
 
 // Makes a record list inside `owner`, which must be a windowed control

@@ -129,12 +129,20 @@ void AttachGlobalMemory(qint64 HostHandle)
     if (block.isOpen())
         return;
     SharedMemory attached;
-    attached.openOrCreate(GlobalMemoryName(HostHandle), GlobalMemorySize);
+    try {
+        attached.open(GlobalMemoryName(HostHandle));
+    } catch (const EOSError& e) {
+        // No host block: the grid keeps its own colours. A block made here
+        // would read 0 everywhere, black text on black rows.
+        if (e.code() == ENOENT)
+            return;
+        throw;
+    }
     // The colours are read at fixed offsets up to the block's end: a smaller
     // block of the host's would be read past its end.
     if (attached.size() < GlobalMemorySize)
         throw EOSError(EINVAL,
-            QStringLiteral("The shared memory block %1 holds %2 bytes, fewer than %3.")
+            QStringLiteral("共享内存块 %1 只有 %2 个字节，少于 %3 个字节。")
                 .arg(attached.name())
                 .arg(attached.size())
                 .arg(GlobalMemorySize));
@@ -159,10 +167,27 @@ const unsigned char* GlobalMemory()
 
 quint32 GlobalMemoryColor(qsizetype offset)
 {
-    const unsigned char* view = GlobalMemory();
-    if (!view || offset < 0 || offset > GlobalMemorySize - qsizetype(sizeof(quint32)))
+    quint32 value = 0;
+    if (!GlobalMemory() || offset < 0 || offset > GlobalMemorySize - qsizetype(sizeof value)
+        || !Block().read(offset, &value, sizeof value))
         return 0;
-    quint32 value;
-    std::memcpy(&value, view + offset, sizeof value);
     return value;
+}
+
+std::optional<TGlobalMemoryColors> GlobalMemoryColors()
+{
+    // One read of the span from the first colour to the last: the four are
+    // as the host wrote them at one moment.
+    constexpr qsizetype first = GlobalMemoryOddRowColor;
+    constexpr qsizetype end = GlobalMemoryStateFontColor + qsizetype(sizeof(quint32));
+    unsigned char span[end - first];
+    if (!GlobalMemory() || !Block().read(first, span, sizeof span))
+        return std::nullopt;
+    const auto at = [&](qsizetype offset) {
+        quint32 value;
+        std::memcpy(&value, span + (offset - first), sizeof value);
+        return value;
+    };
+    return TGlobalMemoryColors { at(GlobalMemoryOddRowColor), at(GlobalMemoryEvenRowColor),
+        at(GlobalMemorySelectedRowColor), at(GlobalMemoryStateFontColor) };
 }

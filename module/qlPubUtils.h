@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
 class QDateTime;
 class SharedMemory;
 class QWidget;
@@ -56,20 +58,33 @@ constexpr qsizetype GlobalMemoryStateFontColor = 308;
 
 QString GlobalMemoryName(qint64 HostHandle);
 
-// Opens the host's block, or creates it zero-filled when the host made none,
-// and maps a view of the whole block. Does nothing when the block is
-// attached already. Raises EOSError with the system's code and message when
-// the block can be neither opened nor created or the view cannot be mapped;
-// nothing is kept open then.
+// Opens the host's block and maps a view of the whole block. Does nothing
+// when the block is attached already, and when the host made none (the
+// module stays without a block: the grid keeps its own colours). Raises
+// EOSError with the system's code and message when the block cannot be
+// opened or the view cannot be mapped; nothing is kept open then.
 void AttachGlobalMemory(qint64 HostHandle);
 // Unmaps the view and closes the block, when there are any.
 void DetachGlobalMemory();
 
 // The attached block (closed while not attached) and its view (nullptr while
-// not attached).
+// not attached). The host may shrink the block while it is mapped, and the
+// view then faults past the new end: read the colours through
+// GlobalMemoryColor or GlobalMemoryColors, which cannot.
 const SharedMemory& GlobalMemoryHandle();
 const unsigned char* GlobalMemory();
 
 // The 32-bit colour value at a byte offset of the block; 0 while the block
-// is not attached.
+// is not attached or does not hold it.
 quint32 GlobalMemoryColor(qsizetype offset);
+
+// The four colours the grid paints with, read in one go; nothing while the
+// block is not attached or no longer holds them.
+struct TGlobalMemoryColors
+{
+    quint32 OddRow;
+    quint32 EvenRow;
+    quint32 SelectedRow;
+    quint32 StateFont;
+};
+std::optional<TGlobalMemoryColors> GlobalMemoryColors();

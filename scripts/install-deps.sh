@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool fonts-arphic-uming fontconfig
   libicu-dev libxlsxwriter-dev libzip-dev python3-openpyxl poppler-utils
+  python3 unicode-data qt6-translations-l10n
 )
 
 missing=()

@@ -40,7 +40,6 @@ public:
         : rights(dir.filePath(QStringLiteral("rights.db")), SqliteBusinessService::kDefaultUser)
         , list(QString::fromUtf8(filterRecordsXml(makeFilterRecords(RecordCount))))
     {
-        rights.addUser(SqliteBusinessService::kDefaultUser, QStringLiteral("系统管理员"));
         rights.setFormGrant(SqliteBusinessService::kDefaultUser, SqliteBusinessService::kKmsxwhWindow, 3);
         auto rs = Recordset::create({ FieldDef { QStringLiteral("l_bh"), DataType::Integer },
             FieldDef { QStringLiteral("vc_mc"), DataType::VarWChar } });
@@ -143,7 +142,8 @@ void Tick(benchmark::State& state, Ticks ticks)
     TDBGridEh* grid = window.frame()->DBGridEh1;
     const QAbstractItemModel* model = grid->model();
     int column = 0;
-    while (column < model->columnCount() && model->headerData(column, Qt::Horizontal) != QStringLiteral("选择"))
+    while (
+        column < model->columnCount() && model->headerData(column, Qt::Horizontal) != QStringLiteral("选择"))
         ++column;
     const QPoint box = grid->visualRect(model->index(2, column)).center();
     for (auto _ : state) {

@@ -127,6 +127,13 @@ std::vector<FilterRecord> makeFilterRecords(int count, RecordShape shape)
     return records;
 }
 
+std::vector<FilterRecord> withDistinctNames(std::vector<FilterRecord> records)
+{
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].mc += records[i].km + u'-' + QString::number(i);
+    return records;
+}
+
 RecordsetPtr filterRecordset(const std::vector<FilterRecord>& records)
 {
     auto rs = Recordset::create(filterRecordFields());

@@ -32,6 +32,9 @@ struct FilterRecord
 enum class RecordShape { Hierarchical, Distinct };
 
 std::vector<FilterRecord> makeFilterRecords(int count, RecordShape shape = RecordShape::Hierarchical);
+// The same records, each with a name of its own: the category's name, the
+// account code and the row's number, "股票买入100101-17".
+std::vector<FilterRecord> withDistinctNames(std::vector<FilterRecord> records);
 // The four fields l_ywlb, l_jdfx, vc_km, vc_mc.
 QList<FieldDef> filterRecordFields();
 RecordsetPtr filterRecordset(const std::vector<FilterRecord>& records);

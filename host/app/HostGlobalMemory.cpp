@@ -3,13 +3,22 @@
 #include "host/app/HostColourScheme.h"
 #include "platform/core/Errors.h"
 
+namespace {
+
+const QString blockNamePrefix = QStringLiteral("GlobalMemoryVariantOf");
+
+} // namespace
+
 QString HostGlobalMemory::blockName(qintptr applicationHandle)
 {
-    return QStringLiteral("GlobalMemoryVariantOf%1").arg(applicationHandle);
+    return blockNamePrefix + QString::number(applicationHandle);
 }
 
 void HostGlobalMemory::publish(qintptr applicationHandle, const HostColourScheme& colours)
 {
+    // A host that was killed could not remove its block; a window handle
+    // or process number used again would even find it under its own name.
+    SharedMemory::removeAbandoned(blockNamePrefix);
     SharedMemory block;
     block.openOrCreate(blockName(applicationHandle), qsizetype(HostColourScheme::kBlockSize));
     if (block.size() < qsizetype(HostColourScheme::kBlockSize))

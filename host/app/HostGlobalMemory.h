@@ -17,9 +17,10 @@ class HostGlobalMemory
 public:
     static QString blockName(qintptr applicationHandle);
 
-    // Creates (or, left over from an earlier run under the same handle,
-    // opens) the block and writes the colours into it. Raises EOSError when
-    // the system refuses, and QlError for a block too small to hold them.
+    // Removes the blocks that killed hosts left behind, creates (or, left
+    // over from an earlier run under the same handle and still held, opens)
+    // the block and writes the colours into it. Raises EOSError when the
+    // system refuses, and QlError for a block too small to hold them.
     void publish(qintptr applicationHandle, const HostColourScheme& colours);
 
     const SharedMemory& block() const { return m_block; }

@@ -3,8 +3,8 @@
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Edit.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/Screen.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -115,9 +115,10 @@ void HostLoginDialog::TrySignIn()
     }
     SetMessage(QStringLiteral("正在登录…"));
     lblMessage->repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SignInResult result = m_signIn(user, edPassword->Text());
-    QApplication::restoreOverrideCursor();
+    SignInResult result = [&] {
+        const HourGlassCursor busy;
+        return m_signIn(user, edPassword->Text());
+    }();
 
     switch (result.outcome) {
     case SignInResult::Outcome::SignedIn:

@@ -113,6 +113,7 @@ void HostMainWindow::setSession(const QString& user, const QString& database)
 {
     setWindowTitle(QStringLiteral("财务核算系统 - %1").arg(user));
     m_sessionLabel->setText(QStringLiteral("用户：%1    数据库：%2").arg(user, database));
+    m_database = database;
 }
 
 QWidget* HostMainWindow::openKmsxwh()
@@ -179,8 +180,14 @@ void HostMainWindow::updateWindowActions()
     m_acRebuild->setEnabled(qobject_cast<INavigatorWindow*>(m_tabs->currentWidget()) != nullptr);
 }
 
+QString HostMainWindow::aboutText() const
+{
+    return QStringLiteral("财务核算系统 版本 %1\n\n宿主程序 qlhost，载入功能模块“科目筛选维护”（qlKMSXWH）。\n\n"
+                          "数据库：%2")
+        .arg(QStringLiteral(QLHOST_VERSION), m_database);
+}
+
 void HostMainWindow::showAbout()
 {
-    QMessageBox::about(this, QStringLiteral("关于"),
-        QStringLiteral("财务核算系统\n\n宿主程序 qlhost，载入功能模块“科目筛选维护”（qlKMSXWH）。"));
+    QMessageBox::about(this, QStringLiteral("关于"), aboutText());
 }

@@ -37,6 +37,8 @@ public:
     bool closeTab(int index);
 
     QTabWidget* tabs() const { return m_tabs; }
+    // What 关于 shows: the program, its version and the database in use.
+    QString aboutText() const;
     QAction* kmsxwhAction() const { return m_acKmsxwh; }
 
 protected:
@@ -58,6 +60,7 @@ private:
     QAction* m_acCloseTab = nullptr;
     QAction* m_acCloseAll = nullptr;
     QLabel* m_sessionLabel = nullptr;
+    QString m_database;
     QPointer<QWidget> m_kmsxwhWindow;
     WindowMaker m_kmsxwhMaker;
 };

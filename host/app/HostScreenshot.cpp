@@ -1,5 +1,7 @@
 #include "host/app/HostScreenshot.h"
 
+#include "platform/widgets/Application.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,9 +12,13 @@
 bool saveScreenshot(QWidget* window, const QString& path, QString& error)
 {
     // Several rounds: a shown window lays out, then its children react to
-    // their new sizes, and action states are updated when the queue is idle.
+    // their new sizes. The idle work (the actions' enabling) runs only when
+    // the queue has been empty for a while, which these rounds never see:
+    // it runs here, so that the picture shows what the user would.
     for (int round = 0; round < 5; ++round)
         QApplication::processEvents();
+    Application()->UpdateActions();
+    QApplication::processEvents();
     const QPixmap picture = window->grab();
     const QFileInfo file(path);
     if (!QDir().mkpath(file.absolutePath())) {

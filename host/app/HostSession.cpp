@@ -77,13 +77,17 @@ bool HostSession::prepareSqliteDatabase(const QString& file)
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder))
         throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
-    SqliteBusinessService service(file, {});
-    // A database without any schema is new: it gets the demo data, so that
-    // the host has categories, accounts and users to work with.
-    if (!service.createdSchema())
-        return false;
-    service.createDemoData();
-    return true;
+    // A new database gets the demo data, so that the host has categories,
+    // accounts and users to work with.
+    SqliteBusinessService service(file, {}, SqliteBusinessService::NewDatabase::DemoData);
+    // The file passed its check on opening: this copy is the way back should
+    // it be damaged later. Without it the host still works.
+    try {
+        service.saveLastGoodCopy();
+    } catch (const QlError& error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
+    return service.createdDatabase();
 }
 
 std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool canAsk)

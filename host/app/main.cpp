@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <memory>
@@ -39,6 +40,9 @@ int main(int argc, char** argv)
 
     HostApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qlhost"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QLHOST_VERSION));
+    // Qt's buttons and dialogs in the program's language (确定, 取消, 是, 否).
+    Application()->InstallQtTranslations(QLocale::system());
     options.password = qEnvironmentVariable(HostOptions::kPasswordVariable);
     // What the host starts does not inherit the password.
     qunsetenv(HostOptions::kPasswordVariable);

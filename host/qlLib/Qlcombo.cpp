@@ -15,6 +15,7 @@ void TqlCustomComboBox::SetReadOnly(bool value)
         edit->setReadOnly(value);
     if (value)
         hidePopup();
+    update();
 }
 
 void TqlCustomComboBox::showPopup()

@@ -13,6 +13,10 @@ QString IniFilename;
 
 namespace {
 
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+// Far above what any ini file of the host holds.
+constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -88,31 +92,57 @@ void TqlIniFile::load()
 {
     if (m_fileName.isEmpty() || !QFile::exists(m_fileName))
         return;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, file.errorString()));
+    // Only a regular file of a size an ini file has: a FIFO would block the
+    // reader and /dev/zero would never end.
+    QByteArray content;
+    try {
+        content = readRegularFile(m_fileName, kMaxIniBytes);
+    } catch (const QlError& error) {
+        throw QlError(QStringLiteral("无法读取 ini 文件 %1：%2").arg(m_fileName, error.message()));
+    }
+    // An editor that saves as UTF-8 may put a byte-order mark in front; it
+    // says how the file is encoded, and saving keeps that.
+    m_utf8 = content.startsWith(Utf8Bom);
+    if (m_utf8)
+        content.remove(0, Utf8Bom.size());
 
     const qsizetype firstBreak = content.indexOf('\n');
     if (firstBreak >= 0)
         m_lineEnd = firstBreak > 0 && content[firstBreak - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
-    QList<QByteArray> raws = content.split('\n');
-    if (content.endsWith('\n'))
-        raws.removeLast();
-    for (QByteArray& raw : raws) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        m_lines.append(parse(raw));
+    // A line ends at CR LF, LF or a CR alone, as Windows reads it: a value
+    // never holds a line break, which writing one refuses. Each line keeps
+    // its own end, so that the lines the program does not change are written
+    // back byte for byte.
+    const qsizetype n = content.size();
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = start;
+        while (end < n && content[end] != '\n' && content[end] != '\r')
+            ++end;
+        const qsizetype next = end < n && content[end] == '\r' && end + 1 < n && content[end + 1] == '\n'
+            ? end + 2
+            : std::min(end + 1, n);
+        Line line = parse(content.mid(start, end - start));
+        line.end = content.mid(end, next - end);
+        m_lines.append(std::move(line));
+        start = next;
     }
 }
 
-TqlIniFile::Line TqlIniFile::parse(const QByteArray& raw)
+QString TqlIniFile::decode(const QByteArray& raw) const
+{
+    return m_utf8 ? QString::fromUtf8(raw) : Gbk::toUnicode(raw);
+}
+
+QByteArray TqlIniFile::encode(const QString& text) const
+{
+    return m_utf8 ? text.toUtf8() : Gbk::fromUnicode(text);
+}
+
+TqlIniFile::Line TqlIniFile::parse(const QByteArray& raw) const
 {
     Line line;
     line.raw = raw;
-    const QString text = Gbk::toUnicode(raw).trimmed();
+    const QString text = decode(raw).trimmed();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
         line.kind = Line::IsSection;
@@ -210,9 +240,11 @@ void TqlIniFile::WriteString(const QString& Section, const QString& Key, const Q
     qsizetype at = findKey(section, key);
     if (at >= 0) {
         const QString name = m_lines[at].key;
-        m_lines[at] = parse(Gbk::fromUnicode(name + u'=' + written));
+        const QByteArray end = m_lines[at].end;
+        m_lines[at] = parse(encode(name + u'=' + written));
+        m_lines[at].end = end;
     } else {
-        const Line line = parse(Gbk::fromUnicode(key + u'=' + written));
+        const Line line = parse(encode(key + u'=' + written));
         at = findSection(section);
         if (at >= 0) {
             // After the section's last key or comment, before the blank lines
@@ -226,7 +258,7 @@ void TqlIniFile::WriteString(const QString& Section, const QString& Key, const Q
         } else {
             if (!m_lines.isEmpty() && !m_lines.back().raw.trimmed().isEmpty())
                 m_lines.append(parse(QByteArray()));
-            m_lines.append(parse(Gbk::fromUnicode(u'[' + section + u']')));
+            m_lines.append(parse(encode(u'[' + section + u']')));
             m_lines.append(line);
         }
     }
@@ -251,10 +283,10 @@ void TqlIniFile::UpdateFile()
 {
     if (!m_dirty)
         return;
-    QByteArray content;
+    QByteArray content = m_utf8 ? Utf8Bom : QByteArray();
     for (const Line& line : std::as_const(m_lines)) {
         content += line.raw;
-        content += m_lineEnd;
+        content += line.end.isEmpty() ? m_lineEnd : line.end;
     }
     writeFileSafely(m_fileName, content);
     m_dirty = false;

@@ -144,7 +144,7 @@ int TVariantList::Add(const Variant& Value)
 void TVariantList::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
-        throw QlError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+        throw QlError(QStringLiteral("列表索引越界（%1）").arg(Index));
     // A list of mixed shapes is looked through item by item; once the odd
     // ones are gone it may be indexed again.
     if (m_index->built && m_index->uniform)
@@ -157,7 +157,7 @@ void TVariantList::Delete(int Index)
 const Variant& TVariantList::Get(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw QlError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+        throw QlError(QStringLiteral("列表索引越界（%1）").arg(Index));
     return m_items[Index];
 }
 

@@ -8,7 +8,6 @@
 #include <QPalette>
 #include <QWidget>
 
-#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -28,10 +27,13 @@ struct Scheme
     QColor selectedRow;
 };
 
-QColor colourAt(const unsigned char* block, qsizetype offset)
+// Read from the block's handle, not through a view: a block the host cuts
+// short meanwhile gives no colour instead of a fault.
+std::optional<QColor> colourAt(const SharedMemory& block, qsizetype offset)
 {
     quint32 ref = 0;
-    std::memcpy(&ref, block + offset, sizeof ref);
+    if (!block.read(offset, &ref, sizeof ref))
+        return std::nullopt;
     return ColorFromColorRef(ref);
 }
 
@@ -42,15 +44,17 @@ std::optional<Scheme> hostScheme()
     SharedMemory block;
     try {
         block.open(QStringLiteral("GlobalMemoryVariantOf%1").arg(Application()->Handle()));
-        block.map();
     } catch (const std::exception&) {
         return std::nullopt;
     }
     if (block.size() < kBlockSize)
         return std::nullopt;
-    const unsigned char* data = block.data();
-    const Scheme scheme { colourAt(data, kOddRowOffset), colourAt(data, kEvenRowOffset),
-        colourAt(data, kSelectedRowOffset) };
+    const std::optional<QColor> odd = colourAt(block, kOddRowOffset);
+    const std::optional<QColor> even = colourAt(block, kEvenRowOffset);
+    const std::optional<QColor> selected = colourAt(block, kSelectedRowOffset);
+    if (!odd || !even || !selected)
+        return std::nullopt;
+    const Scheme scheme { *odd, *even, *selected };
     if (scheme.oddRow.rgb() == qRgb(0, 0, 0) && scheme.evenRow.rgb() == qRgb(0, 0, 0)
         && scheme.selectedRow.rgb() == qRgb(0, 0, 0))
         return std::nullopt;

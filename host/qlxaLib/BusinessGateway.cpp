@@ -98,6 +98,22 @@ int GetFormGrantFunc(WId formHandle)
     }
 }
 
+QString GetCurrentUserName()
+{
+    if (!g_service)
+        return QString();
+    try {
+        const QString code = g_service->currentUser();
+        QStringList codes;
+        QStringList names;
+        g_service->dictionary(QStringLiteral("用户列表"), codes, names);
+        const qsizetype at = codes.indexOf(code);
+        return at >= 0 && at < names.size() && !names[at].isEmpty() ? names[at] : code;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
 int BussinessMethod(
     const QByteArray& methodName, const QByteArray& params, Variant& result, QString& errorText)
 {

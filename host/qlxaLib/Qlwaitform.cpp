@@ -233,7 +233,8 @@ void WaitJob::refresh(qint64 done)
         return;
     g_waitForm->findChild<QLabel*>(QStringLiteral("lblProgress"))
         ->setText(FormatCount(done) + QStringLiteral(" / ") + FormatCount(m_total));
-    const qint64 steps = m_total > 0 ? std::clamp<qint64>(done * kBarSteps / m_total, 0, kBarSteps) : kBarSteps;
+    const qint64 steps
+        = m_total > 0 ? std::clamp<qint64>(done * kBarSteps / m_total, 0, kBarSteps) : kBarSteps;
     g_waitForm->findChild<QProgressBar*>(QStringLiteral("pbProgress"))->setValue(int(steps));
     m_guard->pumping = true;
     QCoreApplication::processEvents();
@@ -265,6 +266,7 @@ QString WaitJob::summary(const QString& verb, qint64 done) const
     const QString text = verb + u' ' + FormatCount(done) + QStringLiteral(" 条");
     if (done >= m_total)
         return text;
-    return text + (m_cancelled ? QStringLiteral("，取消于第 %1 条") : QStringLiteral("，失败于第 %1 条"))
-                      .arg(FormatCount(done + 1));
+    return text
+        + (m_cancelled ? QStringLiteral("，取消于第 %1 条") : QStringLiteral("，失败于第 %1 条"))
+              .arg(FormatCount(done + 1));
 }

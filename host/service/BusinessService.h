@@ -18,8 +18,10 @@ public:
     // Runs a named business method with its XML parameter document (may be
     // empty). Negative: failure, `error` says why (may be empty). Zero or
     // more: success, `result` holds the result XML (the record-set XML form
-    // for methods that answer records); the number is the method's outcome.
-    // `result` and `error` arrive cleared.
+    // for methods that answer records); the number is the method's outcome,
+    // and `error`, when not empty, is a notice for the user about the result
+    // (rows that could not be read and were left out). `result` and `error`
+    // arrive cleared.
     virtual int call(const QString& method, const QString& params, QString& result, QString& error) = 0;
     // The same call with the result as UTF-8 bytes, for a caller that reads
     // it in this process: a long record list is then held once, in one
@@ -43,4 +45,6 @@ public:
 
     // The database's current date and time as an OLE Automation date.
     virtual double databaseDate() = 0;
+    // The code of the user the service works for; empty when it has none.
+    virtual QString currentUser() const { return QString(); }
 };

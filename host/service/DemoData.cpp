@@ -2,6 +2,7 @@
 // run, shaped like the books of a securities and fund accounting business.
 #include "host/service/sqlite/SqliteBusinessService.h"
 
+#include "host/service/sqlite/ServiceUpkeep.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QStringList>
@@ -191,7 +192,7 @@ const Category kCategories[] = {
 // The accounts every category offers as corresponding accounts.
 const char* const kCorresponding = "1002 100201 100202 100203 1021";
 
-const Named kUsers[] = { { "admin", "系统管理员" }, { "lihua", "李华" } };
+const Named kUsers[] = { { "lihua", "李华" } };
 
 struct DictionaryItem
 {
@@ -220,26 +221,19 @@ QStringList codes(const char* list)
 
 } // namespace
 
-void SqliteBusinessService::createDemoData()
+void SqliteBusinessService::writeDemoData(SqliteDatabase& db)
 {
-    SqliteTransaction transaction(db());
-    SqliteStatement existing(db(), "SELECT COUNT(*) FROM ywlb WHERE l_bh <> 0");
-    if (existing.step() && existing.columnInt(0) > 0)
-        throw EDatabaseError(
-            QStringLiteral("数据库「%1」中已有业务数据，不能再生成演示数据").arg(db().path()));
-    existing.reset();
-
     for (const Named& account : kAccounts) {
         const QString code = QString::fromUtf8(account.code);
-        addAccount(code, QString::fromUtf8(account.name), int(code.size() - 4) / 2 + 1);
+        ServiceUpkeep::addAccount(db, code, QString::fromUtf8(account.name), int(code.size() - 4) / 2 + 1);
     }
-    SqliteStatement record(db(), "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)");
+    SqliteStatement record(db, "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)");
     const auto addRecords = [&record](int category, int direction, const QStringList& accounts) {
         for (const QString& km : accounts)
             record.bind(1, category).bind(2, direction).bind(3, km).run();
     };
     for (const Category& category : kCategories) {
-        addCategory(category.number, QString::fromUtf8(category.name));
+        ServiceUpkeep::addCategory(db, category.number, QString::fromUtf8(category.name));
         const QStringList own = codes(category.own);
         addRecords(category.number, 0, codes(kCorresponding));
         addRecords(category.number, 1, own);
@@ -249,16 +243,14 @@ void SqliteBusinessService::createDemoData()
         addRecords(category.number, 5, codes(category.loss));
     }
 
+    // The administrator comes with the schema, with every right; the clerk
+    // may add and edit but not delete.
     for (const Named& user : kUsers)
-        addUser(QString::fromUtf8(user.code), QString::fromUtf8(user.name));
-    // The administrator may do everything; the clerk may add and edit but
-    // not delete.
-    setFormGrant(QStringLiteral("admin"), kKmsxwhWindow, 3);
-    setFormGrant(QStringLiteral("lihua"), kKmsxwhWindow, 1);
+        ServiceUpkeep::addUser(db, QString::fromUtf8(user.code), QString::fromUtf8(user.name));
+    ServiceUpkeep::setFormGrant(db, QStringLiteral("lihua"), kKmsxwhWindow, 1);
 
     int order = 0;
     for (const DictionaryItem& item : kDictionaries)
-        addDictionaryItem(QString::fromUtf8(item.dictionary), QString::fromUtf8(item.code),
+        ServiceUpkeep::addDictionaryItem(db, QString::fromUtf8(item.dictionary), QString::fromUtf8(item.code),
             QString::fromUtf8(item.caption), ++order);
-    transaction.commit();
 }

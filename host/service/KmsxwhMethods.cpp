@@ -1,4 +1,5 @@
-// The six account filter methods of the business service.
+// The six account filter methods of the business service, and the chart of
+// accounts the record dialog looks codes up in.
 #include "host/service/StoredBusinessService.h"
 
 #include "host/service/ParamDocument.h"
@@ -46,7 +47,8 @@ FieldDef field(const char* name, DataType type, int size = 0)
     return def;
 }
 
-// The fields of a filter record; the item result has the first three.
+// The fields of a filter record; the item result has the first three, the
+// list the account's name besides.
 const QList<FieldDef>& recordFields()
 {
     static const QList<FieldDef> fields = {
@@ -54,6 +56,7 @@ const QList<FieldDef>& recordFields()
         field("l_jdfx", DataType::Integer),
         field("vc_km", DataType::VarWChar, kMaxAccountBytes),
         field("vc_mc", DataType::VarWChar),
+        field("vc_kmmc", DataType::VarWChar),
     };
     return fields;
 }
@@ -136,12 +139,30 @@ QByteArray emptyRecords()
 
 } // namespace
 
-int StoredBusinessService::listCategories(QByteArray& result)
+int StoredBusinessService::listCategories(QByteArray& result, QString& error)
 {
     static const QList<FieldDef> fields
         = { field("l_bh", DataType::Integer), field("vc_mc", DataType::VarWChar) };
     RecordsetXmlWriter writer(fields);
-    m_storage->listCategories(writer);
+    const QList<qint64> unreadable = m_storage->listCategories(writer);
+    result = writer.finish();
+    if (!unreadable.isEmpty()) {
+        QStringList numbers;
+        for (const qint64 number : unreadable)
+            numbers.append(QString::number(number));
+        error = QStringLiteral("业务类别（编号 %1）的名称含有无法识别的字符，可能是其他程序写入的，"
+                               "这些类别暂不显示。请在业务类别维护中重新输入它们的名称。")
+                    .arg(numbers.join(QStringLiteral("、")));
+    }
+    return 0;
+}
+
+int StoredBusinessService::listAccounts(QByteArray& result)
+{
+    static const QList<FieldDef> fields
+        = { field("vc_km", DataType::VarWChar, kMaxAccountBytes), field("vc_kmmc", DataType::VarWChar) };
+    RecordsetXmlWriter writer(fields);
+    m_storage->listAccounts(writer);
     result = writer.finish();
     return 0;
 }

@@ -1,34 +1,60 @@
 #include "host/service/ParamDocument.h"
 
-#include <pugixml.hpp>
+#include <QXmlStreamReader>
+
+namespace {
+
+// The reader checks characters given by reference ("&#0;") but takes a lone
+// surrogate in the text as it stands.
+qsizetype firstLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
 
 bool ParamDocument::parse(const QString& text, QString& error)
 {
     m_values.clear();
-    const QByteArray utf8 = text.toUtf8();
-    pugi::xml_document doc;
-    // The text is already decoded: an encoding named in its declaration
-    // must not make the parser decode it again. Values are taken as written:
-    // no end-of-line or white-space normalisation, so a value with line
-    // breaks arrives as it was sent.
-    const pugi::xml_parse_result parsed = doc.load_buffer(
-        utf8.constData(), size_t(utf8.size()), pugi::parse_cdata | pugi::parse_escapes, pugi::encoding_utf8);
-    if (!parsed) {
-        error = QStringLiteral("参数文档格式错误（第 %1 个字节处）：%2")
-                    .arg(qint64(parsed.offset))
-                    .arg(QString::fromUtf8(parsed.description()));
+    if (const qsizetype at = firstLoneSurrogate(text); at >= 0) {
+        error = QStringLiteral("参数文档格式错误（第 %1 个字符处）：含有 XML 不允许的字符").arg(at + 1);
         return false;
     }
-    const pugi::xml_node root = doc.document_element();
-    if (!root) {
-        error = QStringLiteral("参数文档格式错误：没有根元素");
+    // The text is already decoded, so an encoding named in its declaration
+    // is not applied again.
+    QXmlStreamReader reader(text);
+    QHash<QString, QString> attributes;
+    QHash<QString, QString> elements;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (++depth == 1) {
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                attributes.insert(attribute.qualifiedName().toString(), attribute.value().toString());
+        } else {
+            const QString name = reader.qualifiedName().toString();
+            elements.insert(name, reader.readElementText(QXmlStreamReader::SkipChildElements));
+            --depth;
+        }
+    }
+    if (reader.hasError()) {
+        error = reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && depth == 0
+            ? QStringLiteral("参数文档格式错误：没有根元素")
+            : QStringLiteral("参数文档格式错误（第 %1 行第 %2 列）：%3")
+                  .arg(reader.lineNumber())
+                  .arg(reader.columnNumber())
+                  .arg(reader.errorString());
         return false;
     }
-    for (const pugi::xml_node child : root.children()) {
-        if (child.type() == pugi::node_element)
-            m_values.insert(QString::fromUtf8(child.name()), QString::fromUtf8(child.text().get()));
-    }
-    for (const pugi::xml_attribute attribute : root.attributes())
-        m_values.insert(QString::fromUtf8(attribute.name()), QString::fromUtf8(attribute.value()));
+    m_values = elements;
+    m_values.insert(attributes);
     return true;
 }

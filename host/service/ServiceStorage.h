@@ -33,8 +33,9 @@ public:
         Duplicate, // the key is taken
         ConnectionLost, // the call did not reach its end; nothing of it is kept
         CommitUnknown, // the connection went while committing: the write may or may not be kept
+        Damaged, // the database file is damaged; the message says so and where a good copy is
     };
-    StorageError(Kind kind, const QString& message) : EDatabaseError(message), m_kind(kind) {}
+    StorageError(Kind kind, const QString& message) : EDatabaseError(message), m_kind(kind) { }
     Kind kind() const { return m_kind; }
 
 private:
@@ -53,11 +54,15 @@ class ServiceStorage
 public:
     virtual ~ServiceStorage() = default;
 
-    // l_bh, vc_mc of every category, "全部" (0) first.
-    virtual void listCategories(RecordsetXmlWriter& out) = 0;
-    // l_ywlb, l_jdfx, vc_km and the category's name of the records of one
-    // category, or of every category for 0.
+    // l_bh, vc_mc of every category, "全部" (0) first. A category whose name
+    // the database holds in bytes that are no text (another program wrote
+    // them) is left out; the answer is their numbers.
+    virtual QList<qint64> listCategories(RecordsetXmlWriter& out) = 0;
+    // l_ywlb, l_jdfx, vc_km, the category's name and the account's name of
+    // the records of one category, or of every category for 0.
     virtual void listRecords(qint64 ywlb, RecordsetXmlWriter& out) = 0;
+    // vc_km, vc_kmmc of every account of the chart, in code order.
+    virtual void listAccounts(RecordsetXmlWriter& out) = 0;
     // l_ywlb, l_jdfx, vc_km of the record with this key (none when gone).
     virtual void readRecord(const FilterKey& key, RecordsetXmlWriter& out) = 0;
 

@@ -67,6 +67,9 @@ int StoredBusinessService::callUtf8(const QString& method, const QString& params
         case StorageError::Kind::Busy:
             error = QStringLiteral("数据库正忙（其他用户正在写入），请稍后重试");
             break;
+        case StorageError::Kind::Damaged:
+            error = failure.message();
+            break;
         case StorageError::Kind::NoRight:
             error = noRight(method);
             return NoRight;
@@ -96,7 +99,9 @@ int StoredBusinessService::callUtf8(const QString& method, const QString& params
 int StoredBusinessService::dispatch(const QString& method, const QString& params, QByteArray& result, QString& error)
 {
     if (method == QLatin1String("KMSXWH_ywlbList"))
-        return listCategories(result);
+        return listCategories(result, error);
+    if (method == QLatin1String("KMSXWH_kmList"))
+        return listAccounts(result);
     const bool known = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item")
         || isWrite(method);
     if (!known) {

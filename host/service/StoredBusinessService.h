@@ -13,8 +13,9 @@ struct FilterKey;
 
 // The host's business service over a storage: the account filter methods
 // ("KMSXWH_ywlbList", "KMSXWH_List", "KMSXWH_Item", "KMSXWH_Add_cg",
-// "KMSXWH_Edit_cg", "KMSXWH_Del_cg"), the current user's rights, the host's
-// dictionaries and the database date. The methods' meaning (what a parameter
+// "KMSXWH_Edit_cg", "KMSXWH_Del_cg"), the chart of accounts that the record
+// dialog looks codes up in ("KMSXWH_kmList"), the current user's rights, the
+// host's dictionaries and the database date. The methods' meaning (what a parameter
 // document must hold, the order of the checks, the Chinese texts, the
 // record-set XML of the answers) lives here once, whatever database holds
 // the data, so that two storages with the same data answer byte for byte
@@ -48,7 +49,7 @@ public:
 
     ~StoredBusinessService() override;
 
-    QString currentUser() const { return m_user; }
+    QString currentUser() const override { return m_user; }
     void setCurrentUser(const QString& userCode) { m_user = userCode; }
 
     int call(const QString& method, const QString& params, QString& result, QString& error) override;
@@ -63,7 +64,8 @@ protected:
 
 private:
     int dispatch(const QString& method, const QString& params, QByteArray& result, QString& error);
-    int listCategories(QByteArray& result);
+    int listCategories(QByteArray& result, QString& error);
+    int listAccounts(QByteArray& result);
     int listRecords(const ParamDocument& params, QByteArray& result, QString& error);
     int readRecord(const ParamDocument& params, QByteArray& result, QString& error);
     int addRecord(const ParamDocument& params, QString& error);

@@ -32,3 +32,8 @@ void* GetLibProcAddress(const QString& dllName, const QString& procName);
 // bit 0 (1) add and edit, bit 1 (2) delete. 0 when no business service is
 // installed or no window has this handle.
 int GetFormGrantFunc(WId formHandle);
+
+// The signed-in user as people know them: the name the user list gives the
+// service's current user, or the user's code when the list has no name;
+// empty when no business service is installed. Never raises.
+QString GetCurrentUserName();

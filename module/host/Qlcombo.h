@@ -45,6 +45,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool LooksReadOnly() const override { return m_readOnly; }
 
 private:
     QStringList m_values;

@@ -5,7 +5,8 @@
 #include <QStringList>
 #include <QString>
 
-// Ini files as the host keeps them: code page 936 (GBK) text, Windows rules.
+// Ini files as the host keeps them: code page 936 (GBK) text, Windows rules;
+// a file that starts with a UTF-8 byte-order mark is UTF-8 and stays so.
 // Section and key names are matched without regard to case; the first section
 // of a name and its first key of a name count; names and values are trimmed;
 // a value in double or single quotes is read without them; lines starting
@@ -65,6 +66,7 @@ private:
     struct Line
     {
         QByteArray raw; // the line as it stands in the file, without line end
+        QByteArray end; // its line end in the file; empty: the file's usual one
         QString section; // for a section line: its name
         QString key; // for a key line: its name
         QString value; // for a key line: its value as read
@@ -74,10 +76,13 @@ private:
     void load();
     qsizetype findSection(const QString& section) const;
     qsizetype findKey(const QString& section, const QString& key) const;
-    static Line parse(const QByteArray& raw);
+    Line parse(const QByteArray& raw) const;
+    QString decode(const QByteArray& raw) const;
+    QByteArray encode(const QString& text) const;
 
     QString m_fileName;
     QList<Line> m_lines;
     QByteArray m_lineEnd = "\r\n";
+    bool m_utf8 = false; // the file starts with a UTF-8 byte-order mark
     bool m_dirty = false;
 };

@@ -14,7 +14,7 @@ EDatabaseError EDatabaseError::fieldNotFound(const QString& component, const QSt
 }
 
 EOSError::EOSError(int code, const QString& systemMessage)
-    : QlError(QStringLiteral("System Error.  Code: %1.\n%2").arg(code).arg(systemMessage))
+    : QlError(QStringLiteral("系统错误，代码：%1。\n%2").arg(code).arg(systemMessage))
     , m_code(code)
     , m_systemMessage(systemMessage)
 {

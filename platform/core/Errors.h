@@ -28,7 +28,7 @@ public:
 };
 
 // An operating-system call failed: carries the system's error code and its
-// message, as "System Error.  Code: <code>.\n<message>".
+// message, as "系统错误，代码：<code>。\n<message>".
 class EOSError : public QlError
 {
 public:

@@ -15,3 +15,15 @@
 // A temporary file that a process killed in the middle of a save left beside
 // the file is removed by a later save of the file once it is ten minutes old.
 void writeFileSafely(const QString& path, const QByteArray& contents);
+
+// Gives the finished file `from` the name `to`, unless a file (or link) of
+// that name exists: then the answer is false and `from` is left as it is. Of
+// two processes placing a file under one name at once, exactly one succeeds.
+// The rename is made durable. Raises EOSError on any other failure.
+bool renameUnlessExists(const QString& from, const QString& to);
+
+// The contents of the regular file `path` (a link is followed). Raises
+// QlError with a Chinese reason when it is no regular file (a FIFO would
+// block the reader, a device such as /dev/zero never ends) or is larger than
+// `maxBytes`, and EOSError when it cannot be read.
+QByteArray readRegularFile(const QString& path, qint64 maxBytes);

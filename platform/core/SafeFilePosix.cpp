@@ -1,4 +1,6 @@
-// writeFileSafely on POSIX: mkstemp, write, fsync, rename, fsync of the folder.
+// The safe file operations on POSIX: writeFileSafely with mkstemp, write,
+// fsync, rename and an fsync of the folder; renameUnlessExists with
+// renameat2; readRegularFile with a non-blocking open and fstat.
 #include "platform/core/SafeFile.h"
 
 #include "platform/core/Errors.h"
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,6 +57,16 @@ void removeStaleTempFiles(const QString& folder, const QString& fileName)
         struct stat st;
         if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > kStaleSeconds)
             ::unlink(path.constData());
+    }
+}
+
+void syncFolderOf(const QString& path)
+{
+    const int dir = ::open(
+        QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
 }
 
@@ -118,11 +131,75 @@ void writeFileSafely(const QString& path, const QByteArray& contents)
     }
     // Make the rename itself durable; a folder that cannot be synced still
     // holds a whole file, old or new.
-    const int dir = ::open(
-        QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    syncFolderOf(target);
     removeStaleTempFiles(targetInfo.absolutePath(), targetInfo.fileName());
+}
+
+bool renameUnlessExists(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int rc = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL) {
+        // A file system without the flag: a hard link fails just as well when
+        // the name is taken.
+        rc = ::link(source.constData(), target.constData());
+        if (rc == 0)
+            ::unlink(source.constData());
+    }
+    if (rc != 0) {
+        if (errno == EEXIST)
+            return false;
+        throw EOSError::fromLastError();
+    }
+    syncFolderOf(to);
+    return true;
+}
+
+QByteArray readRegularFile(const QString& path, qint64 maxBytes)
+{
+    // Non-blocking, so that opening a FIFO returns at once; the type is then
+    // checked on the file that was opened, not on its name.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EOSError::fromLastError();
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        throw EOSError::fromCode(code);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw QlError(QStringLiteral("「%1」不是普通文件").arg(path));
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        throw QlError(QStringLiteral("「%1」有 %2 字节，超过了 %3 字节的上限")
+                          .arg(path)
+                          .arg(qint64(st.st_size))
+                          .arg(maxBytes));
+    }
+    // Read at most one byte more than its size: a file that grows meanwhile
+    // is refused rather than read without end.
+    QByteArray contents(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < contents.size()) {
+        const ssize_t n = ::read(fd, contents.data() + got, size_t(contents.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int code = errno;
+            ::close(fd);
+            throw EOSError::fromCode(code);
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > st.st_size)
+        throw QlError(QStringLiteral("「%1」在读取时仍在变大").arg(path));
+    contents.truncate(got);
+    return contents;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // A named block of memory that processes share, the stand-in for a Windows
@@ -13,7 +14,13 @@
 // Lifetime follows the Windows mapping as far as POSIX allows: a view stays
 // valid until it is unmapped, whoever else closes; the object that created
 // the block removes its name when it closes, so that a later host does not
-// find a stale block of an earlier one.
+// find a stale block of an earlier one. A creator that is killed cannot
+// remove it: the block marks itself in use by its creator while that is
+// open, and removeAbandoned finds the blocks no creator holds any more.
+//
+// Another process may shrink a block while it is mapped here; touching the
+// view past the new end then faults (SIGBUS). read() copies bytes out
+// without touching the view and cannot fault.
 //
 // Not thread-safe; one object belongs to one thread at a time.
 class SharedMemory
@@ -29,8 +36,9 @@ public:
     // Opens the existing block of that name with read and write access.
     // ENOENT when there is none.
     void open(const QString& name);
-    // Creates a block of that name, size bytes, zero-filled. EEXIST when the
-    // name is taken, EINVAL for a size below 1.
+    // Creates a block of that name, size bytes, zero-filled, and marks it in
+    // use until this object closes it. EEXIST when the name is taken, EINVAL
+    // for a size below 1.
     void create(const QString& name, qsizetype size);
     // Opens the block, or creates it with size bytes when there is none yet
     // (also when another process removes it in between).
@@ -42,6 +50,17 @@ public:
     void unmap();
     // Unmaps the view when there is one, then closes the block.
     void close();
+
+    // Copies length bytes at offset into buffer. False when the block is
+    // closed or does not hold them now (another process may have shrunk it
+    // since it was opened); the buffer may then hold some of the bytes.
+    bool read(qsizetype offset, void* buffer, qsizetype length) const;
+
+    // Removes the blocks whose names start with prefix and that no creator
+    // marks in use any more: those that a killed process left behind. Gives
+    // their names. Where blocks go with their last handle (Windows) there is
+    // nothing to remove.
+    static QStringList removeAbandoned(const QString& prefix);
 
     bool isOpen() const;
     bool isMapped() const { return m_view != nullptr; }

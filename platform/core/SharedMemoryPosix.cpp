@@ -3,8 +3,11 @@
 
 #include "platform/core/Errors.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,8 +89,10 @@ void SharedMemory::create(const QString& name, qsizetype size)
     const int fd = ::shm_open(sysName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         fail(errno);
-    // A new object is empty; growing it fills it with zero bytes.
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    // A new object is empty; growing it fills it with zero bytes. The shared
+    // lock is the mark "in use": it goes with the descriptor, also when the
+    // process is killed.
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || ::flock(fd, LOCK_SH) != 0) {
         const int code = errno;
         ::close(fd);
         ::shm_unlink(sysName.constData());
@@ -117,6 +122,45 @@ void SharedMemory::openOrCreate(const QString& name, qsizetype size)
                 throw;
         }
     }
+}
+
+bool SharedMemory::read(qsizetype offset, void* buffer, qsizetype length) const
+{
+    if (!isOpen() || offset < 0 || length < 0)
+        return false;
+    auto* out = static_cast<char*>(buffer);
+    qsizetype done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(static_cast<int>(m_handle), out + done, static_cast<size_t>(length - done),
+            static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+QStringList SharedMemory::removeAbandoned(const QString& prefix)
+{
+    // The names of POSIX shared memory objects, where the system lists them.
+    const QDir folder(QStringLiteral("/dev/shm"));
+    QStringList removed;
+    for (const QString& name : folder.entryList({ prefix + u'*' }, QDir::Files | QDir::System)) {
+        QByteArray sysName;
+        if (!systemName(name, sysName))
+            continue;
+        const int fd = ::shm_open(sysName.constData(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        // An exclusive lock is granted only while no creator holds its
+        // shared one.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::shm_unlink(sysName.constData()) == 0)
+            removed << name;
+        ::close(fd);
+    }
+    return removed;
 }
 
 void SharedMemory::map()

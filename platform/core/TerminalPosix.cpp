@@ -54,13 +54,16 @@ bool ReadHiddenLine(const QString& prompt, QString& line)
 {
     if (!isatty(STDIN_FILENO))
         return false;
-    std::fputs(prompt.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
     char* buffer = nullptr;
     size_t capacity = 0;
     ssize_t length;
     {
+        // Echo goes off before the prompt shows: turning it off flushes what
+        // was typed so far, which would throw away a line typed as soon as
+        // the prompt appeared.
         const HiddenInput hidden;
+        std::fputs(prompt.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
         length = getline(&buffer, &capacity, stdin);
     }
     const bool read = length >= 0;

@@ -100,7 +100,10 @@ double Variant::oleDateFromDateTime(const QDateTime& value)
 
 QDateTime Variant::dateTimeFromOleDate(double days)
 {
-    if (!std::isfinite(days))
+    // Past every day a QDate holds there is no date, and a day count beyond
+    // 64 bits would not even convert.
+    constexpr double noDayBeyond = 1e12;
+    if (!std::isfinite(days) || std::fabs(days) > noDayBeyond)
         return {};
     const double whole = std::trunc(days);
     double fraction = std::fabs(days - whole);

@@ -8,7 +8,11 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
+
+#include <memory>
 #include <QPushButton>
 
 TApplication* TApplication::instance()
@@ -94,6 +98,22 @@ void TApplication::HandleException(const std::exception& error)
         return;
     }
     MessageBox(QString::fromUtf8(error.what()), m_title, MB_ICONHAND);
+}
+
+bool TApplication::InstallQtTranslations(const QLocale& locale)
+{
+    const QLocale chinese = locale.language() == QLocale::Chinese ? locale : QLocale(QLocale::Chinese, QLocale::China);
+    auto translator = std::make_unique<QTranslator>(this);
+    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+    }
+    m_qtTranslator = translator.release();
+    QCoreApplication::installTranslator(m_qtTranslator);
+    return true;
 }
 
 int TApplication::MessageBox(const QString& text, const QString& caption, int style)

@@ -7,6 +7,8 @@
 #include <functional>
 
 class QKeyEvent;
+class QLocale;
+class QTranslator;
 class TForm;
 
 // The one application object of the process, shared by the host, its
@@ -34,6 +36,11 @@ public:
     void SetMainForm(QWidget* form) { m_mainForm = form; }
     QString Title() const { return m_title; }
     void SetTitle(const QString& value) { m_title = value; }
+
+    // Loads Qt's own translations (the texts of its buttons and dialogs) for
+    // a Chinese locale, and Simplified Chinese for any other, as every text
+    // of the program is Chinese; false when the translation is not there.
+    bool InstallQtTranslations(const QLocale& locale);
 
     // Handles the events waiting in the queue and returns.
     void ProcessMessages();
@@ -89,6 +96,7 @@ private:
     bool m_inIdle = false;
     quint64 m_updatePasses = 0;
     quint64 m_updatePass = 0;
+    QTranslator* m_qtTranslator = nullptr;
     const QEvent* m_keySeen = nullptr;
     QPointer<QWidget> m_keySeenAt;
 };

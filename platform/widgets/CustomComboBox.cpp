@@ -10,7 +10,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionFrame>
+#include <QStylePainter>
 
+#include <limits>
 #include <memory>
 
 int TComboBoxStrings::Count() const
@@ -123,6 +127,8 @@ void TCustomComboBox::SetUpEditPart()
 {
     QLineEdit* edit = lineEdit();
     m_edit = edit;
+    // Not QLineEdit's cut at 32,767 characters: MaxLength is the limit.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     setCompleter(nullptr);
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this] { Application()->Guarded([this] { Change(); }); });
@@ -475,4 +481,31 @@ bool TCustomComboBox::CommitText(QInputMethodEvent* event)
 
 TComboBox::TComboBox(QWidget* owner) : TCustomComboBox(owner)
 {
+}
+
+void TCustomComboBox::paintEvent(QPaintEvent* event)
+{
+    if (!LooksReadOnly() || HasEditPart()) {
+        QComboBox::paintEvent(event);
+        // The style marks the focus only after a Tab; a click or a dialog
+        // that puts the focus here must show it as well.
+        if (hasFocus() && !HasEditPart()) {
+            QPainter painter(this);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+            painter.drawRect(rect().adjusted(1, 1, -2, -2));
+        }
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    frame.palette.setColor(QPalette::Base, Color());
+    painter.drawPrimitive(QStyle::PE_PanelLineEdit, frame);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.subControls &= ~QStyle::SC_ComboBoxArrow;
+    option.frame = false;
+    option.palette.setColor(QPalette::ButtonText, palette().color(QPalette::Text));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

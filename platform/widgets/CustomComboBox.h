@@ -139,6 +139,11 @@ public:
 
 protected:
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+    // A descendant that can be read-only says so here; a read-only box of a
+    // list style then looks like a read-only edit: a framed face in its
+    // Color, the caption, and no drop-down arrow.
+    virtual bool LooksReadOnly() const { return false; }
+    void paintEvent(QPaintEvent* event) override;
 
     virtual void Change();
     virtual void Click();

@@ -4,6 +4,8 @@
 
 #include <QValidator>
 
+#include <limits>
+
 namespace {
 
 // Routes every user edit of the line edit through AcceptEdit.
@@ -28,6 +30,9 @@ private:
 TLineEditBase::TLineEditBase(QWidget* owner) : QLineEdit(owner), TCustomEdit(this)
 {
     setValidator(new EditGate(this));
+    // QLineEdit cuts every text at 32,767 characters; the only limit here
+    // is MaxLength.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, [this](const QString& now) {
         m_accepted = now;
         if (OnChange.assigned())

@@ -118,8 +118,22 @@ void TForm::Close()
 void TForm::SetModalResult(int value)
 {
     m_modalResult = value;
-    if (value != mrNone && m_loop)
+    if (value == mrNone || !m_modal)
+        return;
+    if (!CloseQuery()) {
+        m_modalResult = mrNone;
+        return;
+    }
+    if (m_loop)
         m_loop->quit();
+}
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery.assigned())
+        OnCloseQuery(this, canClose);
+    return canClose;
 }
 
 int TForm::ShowModal()
@@ -184,10 +198,20 @@ void TForm::showEvent(QShowEvent* event)
 
 void TForm::closeEvent(QCloseEvent* event)
 {
+    // A modal run asks when its result is set; any other window asks here.
+    bool canClose = true;
+    if (!m_modal) {
+        canClose = CloseQuery();
+    } else if (m_modalResult == mrNone) {
+        SetModalResult(mrCancel);
+        canClose = m_modalResult != mrNone;
+    }
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
     if (OnClose.assigned())
         OnClose(this);
-    if (m_modal && m_modalResult == mrNone)
-        SetModalResult(mrCancel);
     event->accept();
 }
 

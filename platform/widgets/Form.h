@@ -24,7 +24,8 @@ enum TPosition {
 // A top-level window. Its owner is its Qt parent (the application object or
 // another form); it stays a window of its own. ShowModal runs it modally until
 // ModalResult is set (a button with a modal result sets it, closing the window
-// gives the cancel result). Escape presses the visible, enabled button marked
+// gives the cancel result); OnCloseQuery may refuse either, and the run goes
+// on with ModalResult back at mrNone. Escape presses the visible, enabled button marked
 // Cancel. With KeyPreview on, OnKeyDown and OnKeyPress see each key before the
 // focused control does.
 //
@@ -73,8 +74,11 @@ public:
     void SetKeyPreview(bool value) { m_keyPreview = value; }
 
     int ModalResult() const { return m_modalResult; }
-    // A non-zero result ends a modal run.
+    // A non-zero result ends a modal run, unless OnCloseQuery refuses (it
+    // sees the new result in ModalResult).
     void SetModalResult(int value);
+    // Whether the form may close now: OnCloseQuery's answer, true without one.
+    bool CloseQuery();
     bool IsModal() const { return m_modal; }
 
     // Shows the window modally and returns its modal result.
@@ -95,6 +99,7 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
 

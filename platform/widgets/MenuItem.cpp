@@ -2,6 +2,8 @@
 
 #include "platform/widgets/Action.h"
 
+#include <QHash>
+
 TMenuItem::TMenuItem(QObject* owner) : QObject(owner)
 {
 }
@@ -126,4 +128,31 @@ void TMenuItem::Click()
         OnClick(this);
     else if (m_action)
         m_action->Execute();
+}
+
+QString ShortCutToText(const QKeySequence& shortCut)
+{
+    if (shortCut.isEmpty())
+        return QString();
+    const QKeyCombination combination = shortCut[0];
+    static const QHash<int, QString> windowsNames {
+        { Qt::Key_Return, QStringLiteral("Enter") },
+        { Qt::Key_Enter, QStringLiteral("Enter") },
+        { Qt::Key_Insert, QStringLiteral("Ins") },
+        { Qt::Key_Delete, QStringLiteral("Del") },
+        { Qt::Key_PageUp, QStringLiteral("PgUp") },
+        { Qt::Key_PageDown, QStringLiteral("PgDn") },
+        { Qt::Key_Escape, QStringLiteral("Esc") },
+        { Qt::Key_Backspace, QStringLiteral("BkSp") },
+    };
+    const Qt::Key key = combination.key();
+    QString text;
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    if (modifiers & Qt::ControlModifier)
+        text += QStringLiteral("Ctrl+");
+    if (modifiers & Qt::ShiftModifier)
+        text += QStringLiteral("Shift+");
+    if (modifiers & Qt::AltModifier)
+        text += QStringLiteral("Alt+");
+    return text + windowsNames.value(key, QKeySequence(key).toString(QKeySequence::PortableText));
 }

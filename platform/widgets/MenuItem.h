@@ -98,3 +98,7 @@ private:
         bool enabled = true, visible = true, checked = false;
     } m_seen;
 };
+
+// A shortcut as Windows programs name it in their menus: "Enter", "Ins",
+// "Del", "PgUp", "Esc", "Ctrl+F", "Shift+F10"; empty for none.
+QString ShortCutToText(const QKeySequence& shortCut);

@@ -118,7 +118,10 @@ void TPopupMenu::Build(QMenu* menu, TMenuItem* parent)
             Build(sub, item);
             entry = sub->menuAction();
         } else {
-            entry = menu->addAction(caption);
+            // The shortcut column in Windows' names ("Enter", not Qt's
+            // "Return"): a text after a tab stands in for the shortcut's own.
+            const QString shortCut = ShortCutToText(item->ShortCut());
+            entry = menu->addAction(shortCut.isEmpty() ? caption : caption + u'\t' + shortCut);
             entry->setShortcut(item->ShortCut());
             entry->setShortcutContext(Qt::WidgetShortcut);
             QPointer<TMenuItem> target(item);

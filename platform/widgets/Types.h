@@ -15,6 +15,8 @@ class QObject;
 using TNotifyEvent = Event<void(QObject* Sender)>;
 // A character event: the handler may change Key, or set it to 0 to swallow it.
 using TKeyPressEvent = Event<void(QObject* Sender, QChar& Key)>;
+// Asked before a form closes; a handler that clears CanClose keeps it open.
+using TCloseQueryEvent = Event<void(QObject* Sender, bool& CanClose)>;
 // A key-down event: Key is a Qt key code; setting it to 0 swallows the key.
 using TKeyEvent = Event<void(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
 

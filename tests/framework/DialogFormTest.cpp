@@ -5,6 +5,7 @@
 #include "module/host/Qlctrls.h"
 #include "module/qlPubUtils.h"
 #include "platform/core/Library.h"
+#include "platform/core/SharedMemory.h"
 #include "platform/core/data/Recordset.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Bevel.h"
@@ -173,7 +174,10 @@ TEST(BaseDialogForm, OkLeavesTheDialogOpenCancelAndEscapeCloseIt)
 TEST(BaseDialogForm, CreationSkinsTheDialogThroughTheHost)
 {
     Library::setSearchFolder(QStringLiteral(QL_HOST_LIBS_WITH));
-    AttachGlobalMemory(QCoreApplication::applicationPid() * 100 + 71);
+    const qint64 handle = QCoreApplication::applicationPid() * 100 + 71;
+    SharedMemory host;
+    host.create(GlobalMemoryName(handle), GlobalMemorySize);
+    AttachGlobalMemory(handle);
     auto dialog = MakeDialog();
     DetachGlobalMemory();
     Library::setSearchFolder(QString());

@@ -316,3 +316,18 @@ TEST_F(ColumnMenuTest, SwitchedOffTheSubMenuHidesAndComesBackWhenOn)
     EXPECT_EQ(frame->PopupMenu1->Items()->Count(), items) << "a second 显示 or separator was added";
     EXPECT_EQ(counter.popups, 3);
 }
+
+// The items are the columns as they are when the menu opens: an item left
+// from the tick-box column must not act on the column that took its place.
+TEST_F(ColumnMenuTest, ItemsFollowTheColumnsAsTheyAreWhenTheMenuOpens)
+{
+    frame->SetColVisibility(true);
+    ShowAndLoad();
+    frame->SetMultiSelect(true);
+    ASSERT_EQ(ShowEntries(), (QStringList { "选择+", "业务类别+", "借贷方向+", "科目代码+" }));
+    frame->SetMultiSelect(false);
+    EXPECT_EQ(ShowEntries(), (QStringList { "业务类别+", "借贷方向+", "科目代码+" }));
+    ClickColumnEntry(QStringLiteral("借贷方向"));
+    EXPECT_TRUE(frame->FindColumn(QStringLiteral("vc_mc"), false)->Visible());
+    EXPECT_FALSE(frame->FindColumn(QStringLiteral("l_jdfx"), false)->Visible());
+}

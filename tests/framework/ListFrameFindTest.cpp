@@ -2,6 +2,7 @@
 // that narrow the grid, driven through the dialog as a user fills it.
 
 #include "FindFixture.h"
+#include "module/host/Qlobjutils.h"
 
 #include "module/host/Qlwaitform.h"
 #include "support/WaitWindow.h"
@@ -242,7 +243,8 @@ TEST_F(FindFixture, ALongScanShowsItsProgressAndACancelBringsTheWholeListBack)
     QObject::connect(ShownWaitForm()->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&] {
         progress << WaitProgress();
         if (progress.size() == 4)
-            QCoreApplication::postEvent(grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     });
     const int refreshes = accounts.refreshes;
     FindWith({ { "科目名称", "包含", "存款" } });
@@ -290,3 +292,28 @@ TEST_F(FindFixture, SwitchedOffTheFindOpensNothing)
 }
 
 } // namespace
+
+// Ticked rows that a find took away no longer count: the user cannot see
+// them, and a batch action must not reach them.
+TEST_F(FindFixture, AFindUnticksTheRowsItTakesAway)
+{
+    ShowAndLoad();
+    frame->SetMultiSelect(true);
+    frame->Selects()->Clear();
+    frame->Selects()->Add(Variant(QStringLiteral("2202")));
+    frame->Selects()->Add(Variant(QStringLiteral("1002")));
+    FindWith({ { "科目名称", "包含", "存款" } });
+    ASSERT_EQ(Shown(), "1002,100201,100202");
+    ASSERT_EQ(frame->Selects()->Count(), 1);
+    EXPECT_EQ(frame->Selects()->Get(0), Variant(QStringLiteral("1002")));
+}
+
+// A pick list without a key list pairs its texts with no stored value: the
+// column shows the stored value, and the find matches that.
+TEST_F(FindFixture, APickListWithoutKeysIsMatchedByTheShownText)
+{
+    frame->FindColumn(QStringLiteral("vc_mc"), false)->SetPickList({ QStringLiteral("银行存款") });
+    ShowAndLoad();
+    FindWith({ { "科目名称", "包含", "存款" } });
+    EXPECT_EQ(Shown(), "1002,100201,100202");
+}

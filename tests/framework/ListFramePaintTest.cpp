@@ -13,6 +13,9 @@
 #include <QTableView>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +135,7 @@ public:
     {
         const qint64 handle = QCoreApplication::applicationPid() * 100 + 31;
         m_host.create(GlobalMemoryName(handle), GlobalMemorySize);
+        m_name = '/' + m_host.name().toUtf8();
         m_host.map();
         AttachGlobalMemory(handle);
     }
@@ -148,8 +152,18 @@ public:
         std::memcpy(m_host.data() + offset, &value, sizeof value);
     }
 
+    // What another process may do to the block while the module has it mapped.
+    void CutShort()
+    {
+        const int fd = ::shm_open(m_name.constData(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, 0), 0);
+        ::close(fd);
+    }
+
 private:
     SharedMemory m_host;
+    QByteArray m_name;
 };
 
 const QColor OddRow(250, 248, 220);
@@ -235,6 +249,19 @@ TEST_F(PaintTest, RowBackgroundsComeFromTheHostsBlock)
     block.Write(GlobalMemoryEvenRowColor, Qt::white);
     image = grid()->grab().toImage();
     EXPECT_EQ(BackgroundOf(image, 3, 3), QColor(Qt::white));
+}
+
+TEST_F(PaintTest, ABlockCutShortByAnotherProcessLeavesTheGridsOwnColours)
+{
+    ShowAndLoad();
+    const QImage before = grid()->grab().toImage();
+    ASSERT_EQ(BackgroundOf(before, 1, 2), EvenRow);
+    // The next painting once read the mapped block past its new end: SIGBUS.
+    block.CutShort();
+    const QImage image = grid()->grab().toImage();
+    const QColor base = grid()->palette().color(QPalette::Base);
+    EXPECT_EQ(BackgroundOf(image, 1, 2), base);
+    EXPECT_EQ(BackgroundOf(image, 2, 2), base);
 }
 
 TEST_F(PaintTest, RecordsNotVerifiedAreDrawnInTheHostsColour)

@@ -342,11 +342,16 @@ TEST_F(SearchComboFixture, WritingValueLocatesItOrChangesNothing)
     combo->SetValue("2001");
     EXPECT_EQ(combo->Items().IndexOf("2001 短期借款12个月"), combo->ItemIndex());
     EXPECT_EQ(Items().count("2001 短期借款12个月"), 1);
+    // A value the last search ("2") left out is found among all the records.
+    combo->SetValue("1001");
+    EXPECT_EQ(combo->Value(), "1001");
+    EXPECT_EQ(combo->Items().IndexOf("1001 库存现金"), combo->ItemIndex());
+    combo->SetValue("2001");
     // Local mode writes nothing until the owner names its source.
     combo->LocalSource.clear();
-    combo->SetValue("1001");
+    combo->SetValue("1122");
     EXPECT_EQ(combo->Value(), "2001");
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, 4);
 }
 
 TEST_F(SearchComboFixture, OpeningTheListAfterAnEmptySearchShowsEverythingAgain)

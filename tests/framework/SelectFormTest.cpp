@@ -182,6 +182,24 @@ TEST_F(SelectForm, TheTenthRestoredRowDisablesTheAddButton)
     }));
 }
 
+TEST_F(SelectForm, OnlyTheTenConditionsASaveCanWriteAreRead)
+{
+    // A save writes at most ten; a count above that comes from elsewhere.
+    // The largest count once ran its loop counter past its range.
+    for (const char* count : { "11", "10000000", "2147483647" }) {
+        QByteArray ini = QByteArray("[LastSelect]\r\niCount=") + count + "\r\nFieldName1=vc_gone\r\n";
+        for (int q = 2; q <= 11; ++q)
+            ini += QStringLiteral("FieldName%1=vc_mc\r\nFieldTJ%1=4\r\nFieldValue%1=v%1\r\n").arg(q).toUtf8();
+        WriteIni(ini);
+        ShowAndLoad();
+        ASSERT_TRUE(Find([&](TSelectForm* d) {
+            EXPECT_EQ(d->RowCount(), 9) << "condition 11 is not read";
+            EXPECT_EQ(RowText(d, 9), "科目名称|包含|v10");
+            EXPECT_TRUE(d->ToolButton1->isEnabled());
+        })) << count;
+    }
+}
+
 TEST_F(SelectForm, ConfirmingSavesTheRowsAndLeavesLaterKeysOfAnEarlierSave)
 {
     // Five saved conditions, two on fields of another list: three rows.

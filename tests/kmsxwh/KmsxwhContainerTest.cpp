@@ -5,6 +5,7 @@
 #include "module/host/Qliniutils.h"
 #include "module/host/Qlobjutils.h"
 #include "platform/core/data/Recordset.h"
+#include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
 
 namespace {
@@ -71,15 +72,17 @@ TEST_F(KmsxwhContainerTest, ShownItHasOneChosenListNodeAndOneListBelowTheCategor
     const QList<TBaseListFrame*> frames = window->findChildren<TBaseListFrame*>();
     ASSERT_EQ(frames.size(), 1);
     EXPECT_EQ(frames.at(0), Frame());
-    const QRect below(0, window->Panel2->geometry().bottom() + 1, window->width(),
-        window->height() - window->Panel2->geometry().bottom() - 1);
-    EXPECT_EQ(Frame()->geometry(), below);
+    const QRect between(0, window->Panel2->geometry().bottom() + 1, window->width(),
+        window->StatusBar1->geometry().top() - window->Panel2->geometry().bottom() - 1);
+    EXPECT_EQ(Frame()->geometry(), between) << "between the category bar and the status bar";
+    EXPECT_EQ(window->StatusBar1->geometry().bottom(), window->height() - 1);
+    EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 5 条"));
 
     // The first category is the host's "全部": every record.
     EXPECT_EQ(window->cbbYwlb->currentText(), QStringLiteral("全部"));
     EXPECT_EQ(Rows(),
-        (QStringList { "股票买入|对应科目|1001", "股票买入|借方科目|1002", "股票买入|贷方科目|1101",
-            "股票卖出|借方科目|1001", "股票卖出|利息所得税科目|2001" }));
+        (QStringList { "股票买入|对应科目|1001|科目1001", "股票买入|借方科目|1002|科目1002", "股票买入|贷方科目|1101|科目1101",
+            "股票卖出|借方科目|1001|科目1001", "股票卖出|利息所得税科目|2001|科目2001" }));
     EXPECT_EQ(Calls("KMSXWH_List"), QStringList { "param ywlb=0 ywlbmc=全部" });
 
     // The tool bar is the list's: its captions, and a picture on each button.
@@ -100,7 +103,7 @@ TEST_F(KmsxwhContainerTest, ChoosingACategoryReloadsWithItsValueAndName)
     Choose(window->cbbYwlb, QStringLiteral("股票卖出"));
     Settle();
     EXPECT_EQ(Calls("KMSXWH_List").last(), QStringLiteral("param ywlb=2 ywlbmc=股票卖出"));
-    EXPECT_EQ(Rows(), (QStringList { "股票卖出|借方科目|1001", "股票卖出|利息所得税科目|2001" }));
+    EXPECT_EQ(Rows(), (QStringList { "股票卖出|借方科目|1001|科目1001", "股票卖出|利息所得税科目|2001|科目2001" }));
 
     Choose(window->cbbYwlb, QStringLiteral("债券买入"));
     Settle();
@@ -363,6 +366,6 @@ TEST_F(KmsxwhContainerTest, TheNextRunOpensOnTheUsersCategorySizeAndSort)
     EXPECT_EQ(window->size(), QSize(700, 480));
     EXPECT_EQ(Calls("KMSXWH_List"), QStringList { QStringLiteral("param ywlb=2 ywlbmc=股票卖出") })
         << "the list loads once, with the user's category";
-    EXPECT_EQ(Rows(), (QStringList { "股票卖出|利息所得税科目|2001", "股票卖出|借方科目|1001" }));
+    EXPECT_EQ(Rows(), (QStringList { "股票卖出|利息所得税科目|2001|科目2001", "股票卖出|借方科目|1001|科目1001" }));
     IniFilename = savedIni;
 }

@@ -255,6 +255,43 @@ TEST(LoadCategories, AFailureOrNoResultLeavesTheBoxEmpty)
     }
 }
 
+// Names that reach the window changed, or rows the service had to leave out,
+// are told in a box; the rows that could be read still load.
+TEST(LoadCategories, ChangedOrLeftOutNamesAreToldAndTheRestLoads)
+{
+    struct Row
+    {
+        const char* shows;
+        QList<std::pair<int, QString>> categories;
+        QString notice;
+        QStringList captions;
+        QString boxPart; // empty: no box
+    };
+    const Row rows[] = {
+        { "two characters code page 936 cannot hold",
+            { { 3, QStringLiteral("股票\U0001F600") }, { 7, QStringLiteral("주") } }, {},
+            { QStringLiteral("股票?"), QStringLiteral("?") }, QStringLiteral("2 个字符") },
+        { "a category the service left out", { { 3, QStringLiteral("股票买卖") } },
+            QStringLiteral("业务类别（编号 5）的名称含有无法识别的字符"), { QStringLiteral("股票买卖") },
+            QStringLiteral("编号 5") },
+        { "names it can hold", { { 3, QStringLiteral("股票买卖") } }, {}, { QStringLiteral("股票买卖") },
+            {} },
+    };
+    for (const Row& row : rows) {
+        ScriptedBusinessService service;
+        service.answer(QStringLiteral("KMSXWH_ywlbList"), 0, categoriesXml(row.categories), row.notice);
+        Boxes boxes;
+        TqlComboBoxValue box(nullptr);
+        LoadCategories(&box, CategoryListing::WithoutZero);
+        EXPECT_EQ(box.Items().ToStringList(), row.captions) << row.shows;
+        ASSERT_EQ(boxes.shown.size(), row.boxPart.isEmpty() ? 0 : 1) << row.shows;
+        if (!row.boxPart.isEmpty()) {
+            EXPECT_TRUE(boxes.shown[0].text.contains(row.boxPart)) << row.shows << ": " << boxes.shown[0];
+            EXPECT_EQ(boxes.shown[0].style, 48) << row.shows;
+        }
+    }
+}
+
 TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailureAndSayingWhatWasDone)
 {
     const Variant selects(
@@ -271,7 +308,8 @@ TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailureAndSayingWhatWasDone)
         { "all rows go", 0, 3, 3, { "已删除 3 条", "批量删除", 64 } },
         { "a failure part-way keeps what went before and says so", 2, 2, 1,
             { "已被使用\n已删除 1 条，失败于第 2 条", "删除数据", 48 } },
-        { "a failure at once deletes nothing", 1, 1, 0, { "已被使用\n已删除 0 条，失败于第 1 条", "删除数据", 48 } },
+        { "a failure at once deletes nothing", 1, 1, 0,
+            { "已被使用\n已删除 0 条，失败于第 1 条", "删除数据", 48 } },
     };
     // Every batch runs long enough for the wait window, which ends with a word.
     WaitJob::setTiming(0ms, 0ms);

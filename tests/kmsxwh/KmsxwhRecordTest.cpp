@@ -38,7 +38,7 @@ TEST_F(KmsxwhRecordTest, ANewRecordTypedIntoTheDialogIsStoredAndShown)
 {
     Open();
     Choose(window->cbbYwlb, QStringLiteral("股票买入"));
-    GoTo(QStringLiteral("股票买入|借方科目|1002"));
+    GoTo(QStringLiteral("股票买入|借方科目|1002|科目1002"));
     QString caption, category;
     WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
         caption = dialog->Caption();
@@ -54,10 +54,10 @@ TEST_F(KmsxwhRecordTest, ANewRecordTypedIntoTheDialogIsStoredAndShown)
     EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0);
     EXPECT_EQ(Calls("KMSXWH_Add_cg"), QStringList { "param ywlb=1 jdfx=4 km=2002 old_jdfx= old_km=" });
     EXPECT_TRUE(Stored().contains(QStringLiteral("1 4 2002")));
-    EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|减值准备科目|2002")));
-    // The add hands back the new record's number, not a key of the list's
-    // three fields: it is not found, and the cursor keeps its row.
-    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1002"));
+    EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|减值准备科目|2002|科目2002")));
+    // The add answers the new record's number; the dialog hands the list the
+    // record's three-field key, and the cursor goes to the new record.
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|减值准备科目|2002|科目2002"));
 }
 
 TEST_F(KmsxwhRecordTest, ARefusedSaveShowsTheServicesTextAndKeepsTheDialogWithTheInput)
@@ -79,7 +79,7 @@ TEST_F(KmsxwhRecordTest, ARefusedSaveShowsTheServicesTextAndKeepsTheDialogWithTh
         SCOPED_TRACE(row.shows);
         Open();
         Choose(window->cbbYwlb, QStringLiteral("股票买入"));
-        GoTo(QStringLiteral("股票买入|借方科目|1002"));
+        GoTo(QStringLiteral("股票买入|借方科目|1002|科目1002"));
         boxes.shown.clear();
         const QStringList before = Stored();
         bool stayedOpen = false;
@@ -126,7 +126,7 @@ TEST_F(KmsxwhRecordTest, EditingTheAccountCodeSendsTheRecordsKeyAndItsOldValues)
 {
     Open();
     Choose(window->cbbYwlb, QStringLiteral("股票买入"));
-    GoTo(QStringLiteral("股票买入|借方科目|1002"));
+    GoTo(QStringLiteral("股票买入|借方科目|1002|科目1002"));
     QString caption, loaded;
     bool categoryLocked = false;
     WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
@@ -147,13 +147,13 @@ TEST_F(KmsxwhRecordTest, EditingTheAccountCodeSendsTheRecordsKeyAndItsOldValues)
     EXPECT_EQ(Calls("KMSXWH_Edit_cg"), QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx=1 old_km=1002" });
     EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
     EXPECT_FALSE(Stored().contains(QStringLiteral("1 1 1002")));
-    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1003")) << "the cursor keeps its row";
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1003|科目1003")) << "the cursor keeps its row";
 }
 
 TEST_F(KmsxwhRecordTest, AnUnchangedEditSendsNothingClosesWithOKAndReloads)
 {
     Open();
-    GoTo(QStringLiteral("股票卖出|借方科目|1001"));
+    GoTo(QStringLiteral("股票卖出|借方科目|1001|科目1001"));
     const qsizetype loads = Calls("KMSXWH_List").size();
     bool closed = false;
     WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
@@ -166,7 +166,7 @@ TEST_F(KmsxwhRecordTest, AnUnchangedEditSendsNothingClosesWithOKAndReloads)
     EXPECT_TRUE(closed);
     EXPECT_TRUE(Calls("KMSXWH_Edit_cg").isEmpty());
     EXPECT_EQ(Calls("KMSXWH_List").size(), loads + 1);
-    EXPECT_EQ(Current(), QStringLiteral("股票卖出|借方科目|1001"));
+    EXPECT_EQ(Current(), QStringLiteral("股票卖出|借方科目|1001|科目1001"));
 }
 
 // The dialog still opens when the record does not load. It shows the record
@@ -189,7 +189,7 @@ TEST_F(KmsxwhRecordTest, ARecordThatDoesNotLoadOpensWithTheListsValues)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.shows);
         Open();
-        GoTo(QStringLiteral("股票卖出|借方科目|1001"));
+        GoTo(QStringLiteral("股票卖出|借方科目|1001|科目1001"));
         service.answerWith(QStringLiteral("KMSXWH_Item"), [&](const QString&) { return row.answer; });
         boxes.shown.clear();
         QString shown;
@@ -214,7 +214,7 @@ TEST_F(KmsxwhRecordTest, ARecordThatDoesNotLoadOpensWithTheListsValues)
 TEST_F(KmsxwhRecordTest, ViewingShowsTheRecordReadOnlyWithOnlyClose)
 {
     Open();
-    GoTo(QStringLiteral("股票卖出|利息所得税科目|2001"));
+    GoTo(QStringLiteral("股票卖出|利息所得税科目|2001|科目2001"));
     const qsizetype loads = Calls("KMSXWH_List").size();
     QString caption, cancel, loaded, description;
     bool okShown = true, readOnly = false;
@@ -295,7 +295,10 @@ TEST_F(KmsxwhRecordTest, TheAddsAnswerDecidesWhetherTheListReloads)
             PressOK(dialog);
         });
         EXPECT_EQ(ShowNewDialog(QStringLiteral("1"), nodeId), row.reloads);
-        EXPECT_EQ(nodeId, Variant(QString::number(row.answer)));
+        EXPECT_EQ(nodeId,
+            Variant(VariantArray { Variant(QStringLiteral("1")), Variant(QStringLiteral("0")),
+                Variant(QStringLiteral("1003")) }))
+            << "the new record's key";
         delete window;
         window = nullptr;
     }
@@ -305,11 +308,12 @@ TEST_F(KmsxwhRecordTest, DeleteAsksFirstAndTheCursorTakesTheNextRow)
 {
     Open();
     Choose(window->cbbYwlb, QStringLiteral("股票买入"));
-    GoTo(QStringLiteral("股票买入|借方科目|1002"));
+    GoTo(QStringLiteral("股票买入|借方科目|1002|科目1002"));
 
     boxes.answers = { 2 };
     Press(window->btnDel);
-    const Box question { QStringLiteral("请确认是否删除当前所选的记录？"), QStringLiteral("确认删除"), 289 };
+    const Box question { QStringLiteral("请确认是否删除当前所选的记录？\n\n股票买入 / 借方科目 / 1002 科目1002"),
+        QStringLiteral("确认删除"), 289 };
     EXPECT_EQ(boxes.shown, QList<Box> { question });
     EXPECT_TRUE(Calls("KMSXWH_Del_cg").isEmpty()) << "Cancel keeps the record";
     EXPECT_EQ(Rows().size(), 3);
@@ -317,15 +321,15 @@ TEST_F(KmsxwhRecordTest, DeleteAsksFirstAndTheCursorTakesTheNextRow)
     Press(window->btnDel);
     EXPECT_EQ(Calls("KMSXWH_Del_cg"), QStringList { "Params ywlb=1 jdfx=1 km=1002" });
     EXPECT_FALSE(Stored().contains(QStringLiteral("1 1 1002")));
-    EXPECT_EQ(Rows(), (QStringList { "股票买入|对应科目|1001", "股票买入|贷方科目|1101" }));
-    EXPECT_EQ(Current(), QStringLiteral("股票买入|贷方科目|1101")) << "the row that moved up";
+    EXPECT_EQ(Rows(), (QStringList { "股票买入|对应科目|1001|科目1001", "股票买入|贷方科目|1101|科目1101" }));
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|贷方科目|1101|科目1101")) << "the row that moved up";
 
     // The Delete key does the same; on the last row the cursor lands on the
     // new last row.
     QTest::keyClick(Grid(), Qt::Key_Delete);
     Settle();
-    EXPECT_EQ(Rows(), QStringList { "股票买入|对应科目|1001" });
-    EXPECT_EQ(Current(), QStringLiteral("股票买入|对应科目|1001"));
+    EXPECT_EQ(Rows(), QStringList { "股票买入|对应科目|1001|科目1001" });
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|对应科目|1001|科目1001"));
     EXPECT_EQ(boxes.shown.size(), 3);
 }
 
@@ -336,7 +340,7 @@ TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailur
     Frame()->SetMultiSelect(true);
     boxes.answers = { 2 };
     Press(window->btnDel);
-    EXPECT_EQ(boxes.shown.value(0).text, QStringLiteral("请确认是否删除当前所选的记录？"));
+    EXPECT_EQ(boxes.shown.value(0).text, QStringLiteral("请确认是否删除当前所选的记录？\n\n股票买入 / 对应科目 / 1001 科目1001"));
 
     ToggleTick(2);
     ToggleTick(3);
@@ -349,13 +353,14 @@ TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailur
     EXPECT_EQ(boxes.shown,
         (QList<Box> { Box { QStringLiteral("当前选择的记录有3条可删除，请确认是否批量删除？"),
                           QStringLiteral("批量删除"), 289 },
-            Box { QStringLiteral("记录正在被使用\n已删除 1 条，失败于第 2 条"), QStringLiteral("删除数据"), 48 } }))
+            Box { QStringLiteral("记录正在被使用\n已删除 1 条，失败于第 2 条"), QStringLiteral("删除数据"),
+                48 } }))
         << "the failure of a batch says how many rows went before it";
     EXPECT_EQ(Calls("KMSXWH_Del_cg"),
         (QStringList { "Params ywlb=1 jdfx=0 km=1001", "Params ywlb=1 jdfx=2 km=1101" }));
     EXPECT_EQ(Stored(), (QStringList { "1 1 1002", "1 2 1101", "2 1 1001", "2 3 2001" }));
     EXPECT_EQ(Calls("KMSXWH_List").size(), loads + 1) << "the list reloads after the one that went";
-    EXPECT_FALSE(Rows().contains(QStringLiteral("股票买入|对应科目|1001")));
+    EXPECT_FALSE(Rows().contains(QStringLiteral("股票买入|对应科目|1001|科目1001")));
 }
 
 TEST_F(KmsxwhRecordTest, ALongBatchDeleteShowsItsProgressHoldsOffInputAndStopsWhereItIsCancelled)
@@ -366,11 +371,12 @@ TEST_F(KmsxwhRecordTest, ALongBatchDeleteShowsItsProgressHoldsOffInputAndStopsWh
     for (int jdfx = 0; jdfx < 5; ++jdfx) {
         for (const char* km : { "1001", "1002" }) {
             QString result, error;
-            ASSERT_GE(database->call(QStringLiteral("KMSXWH_Add_cg"),
-                          QStringLiteral("<param ywlb=\"3\" jdfx=\"%1\" km=\"%2\" old_jdfx=\"\" old_km=\"\"/>")
-                              .arg(jdfx)
-                              .arg(QLatin1String(km)),
-                          result, error),
+            ASSERT_GE(
+                database->call(QStringLiteral("KMSXWH_Add_cg"),
+                    QStringLiteral("<param ywlb=\"3\" jdfx=\"%1\" km=\"%2\" old_jdfx=\"\" old_km=\"\"/>")
+                        .arg(jdfx)
+                        .arg(QLatin1String(km)),
+                    result, error),
                 0);
         }
     }

@@ -48,7 +48,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         database
             = std::make_unique<SqliteBusinessService>(dir.filePath("kmsxwh.db"), QString::fromLatin1(kUser));
-        database->addUser(QString::fromLatin1(kUser), QStringLiteral("系统管理员"));
         database->addCategory(1, QStringLiteral("股票买入"));
         database->addCategory(2, QStringLiteral("股票卖出"));
         database->addCategory(3, QStringLiteral("债券买入"));
@@ -60,7 +59,7 @@ protected:
             Seed(QString::fromLatin1(row));
         // Every method goes to the database, unless the test makes a call fail.
         for (const char* method : { "KMSXWH_ywlbList", "KMSXWH_List", "KMSXWH_Item", "KMSXWH_Add_cg",
-                 "KMSXWH_Edit_cg", "KMSXWH_Del_cg" }) {
+                 "KMSXWH_Edit_cg", "KMSXWH_Del_cg", "KMSXWH_kmList" }) {
             const QString name = QString::fromLatin1(method);
             service.answerWith(name, [this, name](const QString& params) { return Forward(name, params); });
         }
@@ -98,7 +97,7 @@ protected:
     TDBGridEh* Grid() const { return Frame()->DBGridEh1; }
     TADODataSet* DataSet() const { return Frame()->dsData->DataSet(); }
 
-    // The grid as the user reads it: one "业务类别|借贷方向|科目代码" text per row
+    // The grid as the user reads it: one "业务类别|借贷方向|科目代码|科目名称" text per row
     // (the tick-box column of multi-select mode left out).
     QStringList Rows() const
     {

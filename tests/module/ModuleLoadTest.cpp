@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -123,17 +124,17 @@ TEST(ModuleStart, MapsTheBlockTheHostMadeAndLetsGoAtUnload)
     EXPECT_EQ(viewsOfBlock(), 1) << "unloading unmaps the module's view";
 }
 
-TEST(ModuleStart, CreatesAZeroFilledBlockWhenTheHostMadeNone)
+TEST(ModuleStart, WithoutAHostBlockStartsWithoutOneAndMakesNone)
 {
     REQUIRE_FRESH_PROCESS();
     ::shm_unlink(('/' + blockName().toUtf8()).constData());
     Module module;
     ASSERT_TRUE(module.loaded()) << ::dlerror();
+    EXPECT_EQ(viewsOfBlock(), 0);
     SharedMemory peer;
-    peer.open(blockName());
-    peer.map();
-    ASSERT_EQ(peer.size(), 352);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(peer.data()), 352), QByteArray(352, '\0'));
+    EXPECT_THROW(peer.open(blockName()), EOSError) << "a zero-filled block would paint black on black";
+    const AnsweredBoxes boxes;
+    delete static_cast<QWidget*>(module.show()(nullptr, 0, nullptr));
 }
 
 TEST(ModuleStart, AFailedStartIsRaisedByTheExportsAndTheHostRunsOn)
@@ -142,9 +143,10 @@ TEST(ModuleStart, AFailedStartIsRaisedByTheExportsAndTheHostRunsOn)
     // A block of no bytes: it opens, but no view of it can be mapped.
     const QByteArray name = '/' + blockName().toUtf8();
     ::shm_unlink(name.constData());
+    // Held while the module starts, as a host holds its block.
     const int fd = ::shm_open(name.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
-    ::close(fd);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
 
     Module module;
     ASSERT_TRUE(module.loaded()) << ::dlerror();
@@ -156,7 +158,7 @@ TEST(ModuleStart, AFailedStartIsRaisedByTheExportsAndTheHostRunsOn)
     } catch (const EOSError& e) {
         EXPECT_EQ(e.code(), EINVAL);
         EXPECT_FALSE(e.systemMessage().isEmpty());
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("System Error.  Code: %1.\n").arg(EINVAL)))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("系统错误，代码：%1。\n").arg(EINVAL)))
             << e.message().toStdString();
     }
     EXPECT_EQ(result, 77);
@@ -164,6 +166,7 @@ TEST(ModuleStart, AFailedStartIsRaisedByTheExportsAndTheHostRunsOn)
     EXPECT_THROW(module.list()(&parent, 0, nullptr, nullptr), EOSError);
     EXPECT_TRUE(parent.children().isEmpty());
     ::shm_unlink(name.constData());
+    ::close(fd);
 }
 
 TEST(ModuleExports, ShowKmsxwhGivesAnUnshownWindowOfTheApplication)

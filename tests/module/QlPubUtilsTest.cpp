@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,24 +39,34 @@ qint64 testHandle(int n)
     return QCoreApplication::applicationPid() * 100 + n;
 }
 
-// A block the way a host that got it wrong would leave it: `size` bytes.
+// A block the way a host that got it wrong would leave it: `size` bytes,
+// held (marked in use) while the object lives, and cut to another size as
+// the host might do while a module has it mapped.
 class RawBlock
 {
 public:
     RawBlock(const QString& name, off_t size) : m_name('/' + name.toUtf8())
     {
         ::shm_unlink(m_name.constData());
-        const int fd = ::shm_open(m_name.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0) {
-            if (::ftruncate(fd, size) != 0)
-                ADD_FAILURE() << std::strerror(errno);
-            ::close(fd);
-        }
+        m_fd = ::shm_open(m_name.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (m_fd < 0 || ::flock(m_fd, LOCK_SH) != 0)
+            ADD_FAILURE() << std::strerror(errno);
+        resize(size);
     }
-    ~RawBlock() { ::shm_unlink(m_name.constData()); }
+    ~RawBlock()
+    {
+        ::shm_unlink(m_name.constData());
+        ::close(m_fd);
+    }
+    void resize(off_t size)
+    {
+        if (::ftruncate(m_fd, size) != 0)
+            ADD_FAILURE() << std::strerror(errno);
+    }
 
 private:
     QByteArray m_name;
+    int m_fd = -1;
 };
 
 QStringList list(std::initializer_list<const char*> items)
@@ -198,6 +209,7 @@ TEST(ApplyDialogSkin, SkinsOnlyWhileTheBlockIsAttached)
     ApplyDialogSkin(&before, 0);
     EXPECT_FALSE(before.property("skinnedAs").isValid());
 
+    RawBlock host(GlobalMemoryName(testHandle(2)), GlobalMemorySize);
     AttachGlobalMemory(testHandle(2));
     QWidget form;
     ApplyDialogSkin(&form, 3);
@@ -254,17 +266,35 @@ TEST(GlobalMemory, ALargerBlockIsAcceptedAndReadsWhatTheHostWrote)
     DetachGlobalMemory();
 }
 
-TEST(GlobalMemory, CreatesAZeroFilledBlockWhenTheHostMadeNone)
+TEST(GlobalMemory, WithoutAHostBlockNoneIsMadeAndThereAreNoColours)
 {
+    // A block made here would read 0 everywhere: black text on black rows.
     const qint64 handle = testHandle(5);
     AttachGlobalMemory(handle);
-    ASSERT_NE(GlobalMemory(), nullptr);
+    EXPECT_EQ(GlobalMemory(), nullptr);
+    EXPECT_FALSE(GlobalMemoryHandle().isOpen());
+    EXPECT_FALSE(GlobalMemoryColors().has_value());
     SharedMemory peer;
-    peer.open(GlobalMemoryName(handle));
-    peer.map();
-    ASSERT_EQ(peer.size(), GlobalMemorySize);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(peer.data()), GlobalMemorySize),
-        QByteArray(GlobalMemorySize, '\0'));
+    EXPECT_THROW(peer.open(GlobalMemoryName(handle)), EOSError) << "no block is left under the host's name";
+    DetachGlobalMemory();
+}
+
+TEST(GlobalMemory, ABlockTheHostCutsShortGivesNoColoursInsteadOfAFault)
+{
+    const qint64 handle = testHandle(8);
+    RawBlock host(GlobalMemoryName(handle), GlobalMemorySize);
+    AttachGlobalMemory(handle);
+    ASSERT_NE(GlobalMemory(), nullptr);
+    ASSERT_TRUE(GlobalMemoryColors().has_value());
+
+    // Reading the view past the new end once killed the host with SIGBUS.
+    for (off_t size : { off_t(300), off_t(0) }) {
+        host.resize(size);
+        EXPECT_FALSE(GlobalMemoryColors().has_value()) << size;
+        EXPECT_EQ(GlobalMemoryColor(GlobalMemoryStateFontColor), 0u) << size;
+    }
+    host.resize(GlobalMemorySize);
+    EXPECT_TRUE(GlobalMemoryColors().has_value()) << "grown again, the colours are back";
     DetachGlobalMemory();
 }
 
@@ -289,7 +319,7 @@ TEST(GlobalMemory, AFailureCarriesTheSystemErrorAndKeepsNothing)
         } catch (const EOSError& e) {
             EXPECT_EQ(e.code(), EINVAL) << row.shows;
             EXPECT_FALSE(e.systemMessage().isEmpty()) << row.shows;
-            EXPECT_TRUE(e.message().contains(QStringLiteral("Code: %1").arg(EINVAL))) << row.shows;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("代码：%1").arg(EINVAL))) << row.shows;
         }
         EXPECT_FALSE(GlobalMemoryHandle().isOpen()) << row.shows;
         EXPECT_EQ(GlobalMemory(), nullptr) << row.shows;

@@ -29,16 +29,9 @@ const std::vector<FilterRecord>& records()
     return r;
 }
 
-// Every name differs: the category's name followed by the row's account
-// code and number, "股票买入100101-17".
 const std::vector<FilterRecord>& distinctRecords()
 {
-    static const std::vector<FilterRecord> r = [] {
-        std::vector<FilterRecord> all = records();
-        for (size_t i = 0; i < all.size(); ++i)
-            all[i].mc += all[i].km + u'-' + QString::number(i);
-        return all;
-    }();
+    static const std::vector<FilterRecord> r = withDistinctNames(records());
     return r;
 }
 

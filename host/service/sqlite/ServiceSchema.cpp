@@ -34,6 +34,10 @@ CREATE TABLE kmsx (
 )sql";
 
 // Version 2: users, their rights per window, and the host's dictionaries.
+// Before it the host had no users: whoever started it worked as the default
+// user "admin" with every right on the maintenance window. That user comes
+// over with the same rights, so that an upgraded file locks no one out; a new
+// database starts with it too.
 const char* const kVersion2 = R"sql(
 CREATE TABLE yh (
     vc_yhdm TEXT PRIMARY KEY COLLATE NOCASE,
@@ -54,6 +58,9 @@ CREATE TABLE zd (
     l_xh    INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (vc_zdmc, vc_dm)
 );
+
+INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES ('admin', '系统管理员');
+INSERT INTO yhqx (vc_yhdm, vc_ckmc, l_qx) VALUES ('admin', 'FrmKMSXWH_Container', 3);
 )sql";
 
 // Version 3: a user may have a password, kept only as its Argon2id hash in
@@ -66,24 +73,46 @@ ALTER TABLE yh ADD COLUMN vc_mmhash TEXT;
 const char* const kSteps[] = { kVersion1, kVersion2, kVersion3 };
 static_assert(std::size(kSteps) == ServiceSchema::kCurrentVersion);
 
-EDatabaseError newerVersion(SqliteDatabase& db, int version)
+// The tables of version 1, which every version of ours has.
+const char* const kOwnTables[] = { "ywlb", "kmdm", "kmsx" };
+
+int tableCount(SqliteDatabase& db)
 {
-    return EDatabaseError(
-        QStringLiteral("数据库「%1」的版本为 %2，比本程序支持的版本 %3 新，请使用新版程序打开")
-            .arg(db.path())
-            .arg(version)
-            .arg(ServiceSchema::kCurrentVersion));
+    SqliteStatement query(db, "SELECT count(*) FROM sqlite_schema");
+    return query.step() ? int(query.columnInt(0)) : 0;
+}
+
+bool hasOwnTables(SqliteDatabase& db)
+{
+    SqliteStatement query(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    for (const char* table : kOwnTables) {
+        const bool found = query.bind(1, QString::fromLatin1(table)).step();
+        query.reset();
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// Runs the step that brings a database of `from` to the next version.
+void applyStep(SqliteDatabase& db, int from)
+{
+    db.exec(kSteps[from]);
+    // PRAGMA takes no bound parameters; the number is the program's own.
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(from + 1).toUtf8().constData());
 }
 
 } // namespace
 
 namespace ServiceSchema {
 
-void checkSupported(SqliteDatabase& db)
+void refuseNewer(SqliteDatabase& db)
 {
-    const int current = version(db);
-    if (current > kCurrentVersion)
-        throw newerVersion(db, current);
+    throw EDatabaseError(
+        QStringLiteral("数据库「%1」的版本为 %2，比本程序支持的版本 %3 新，请使用新版程序打开")
+            .arg(db.path())
+            .arg(version(db))
+            .arg(kCurrentVersion));
 }
 
 int version(SqliteDatabase& db)
@@ -92,23 +121,39 @@ int version(SqliteDatabase& db)
     return query.step() ? int(query.columnInt(0)) : 0;
 }
 
-int upgrade(SqliteDatabase& db, int target)
+Contents contents(SqliteDatabase& db)
 {
-    // The version is read inside the write transaction of the first step, so
-    // two programs opening a new file at once do not both create the tables.
-    int found = -1;
+    const int found = version(db);
+    if (found == 0 && tableCount(db) == 0)
+        return Contents::Empty;
+    if (found == 0 || !hasOwnTables(db))
+        return Contents::Foreign;
+    return found > kCurrentVersion ? Contents::Newer : Contents::Ours;
+}
+
+void create(SqliteDatabase& db, const std::function<void()>& fill)
+{
+    SqliteTransaction transaction(db);
+    if (contents(db) != Contents::Empty)
+        throw EDatabaseError(QStringLiteral("数据库「%1」已被其他程序建立，请重新启动").arg(db.path()));
+    for (int step = 0; step < kCurrentVersion; ++step)
+        applyStep(db, step);
+    fill();
+    transaction.commit();
+}
+
+void upgrade(SqliteDatabase& db, int target)
+{
+    // The version is read inside each step's write transaction, so two
+    // programs upgrading one file at once run each step once.
     for (;;) {
         SqliteTransaction transaction(db);
         const int current = version(db);
-        if (found < 0)
-            found = current;
         if (current > kCurrentVersion)
-            throw newerVersion(db, current);
+            refuseNewer(db);
         if (current >= target)
-            return found;
-        db.exec(kSteps[current]);
-        // PRAGMA takes no bound parameters; the number is the program's own.
-        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(current + 1).toUtf8().constData());
+            return;
+        applyStep(db, current);
         transaction.commit();
     }
 }

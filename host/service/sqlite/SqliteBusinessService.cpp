@@ -2,33 +2,41 @@
 
 #include "host/service/PasswordHash.h"
 
-#include "host/service/sqlite/ServiceSchema.h"
+#include "host/service/sqlite/ServiceDatabaseFile.h"
+#include "host/service/sqlite/ServiceUpkeep.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 #include "host/service/sqlite/SqliteStorage.h"
 
 #include <QDir>
 
-namespace {
-
-std::unique_ptr<SqliteStorage> openStorage(const QString& path)
+SqliteBusinessService::SqliteBusinessService(
+    const QString& path, const QString& userCode, NewDatabase contents)
+    : SqliteBusinessService(open(path, contents), userCode)
 {
-    auto db = std::make_unique<SqliteDatabase>(path);
-    // A database of a newer program is refused before anything of it
-    // changes, the journal mode included.
-    ServiceSchema::checkSupported(*db);
-    db->enableSharing();
-    return std::make_unique<SqliteStorage>(std::move(db));
 }
 
-} // namespace
-
-SqliteBusinessService::SqliteBusinessService(const QString& path, const QString& userCode)
-    : StoredBusinessService(openStorage(path), userCode)
+SqliteBusinessService::SqliteBusinessService(Opened opened, const QString& userCode)
+    : StoredBusinessService(std::move(opened.storage), userCode), m_createdDatabase(opened.created)
 {
-    m_createdSchema = ServiceSchema::upgrade(db()) == 0;
+}
+
+SqliteBusinessService::Opened SqliteBusinessService::open(const QString& path, NewDatabase contents)
+{
+    const auto fill = [contents](SqliteDatabase& db) {
+        if (contents == NewDatabase::DemoData)
+            writeDemoData(db);
+    };
+    Opened opened;
+    opened.storage = std::make_unique<SqliteStorage>(ServiceDatabaseFile::open(path, fill, opened.created));
+    return opened;
 }
 
 SqliteBusinessService::~SqliteBusinessService() = default;
+
+void SqliteBusinessService::saveLastGoodCopy()
+{
+    ServiceDatabaseFile::saveLastGoodCopy(db());
+}
 
 SqliteDatabase& SqliteBusinessService::db()
 {
@@ -37,27 +45,17 @@ SqliteDatabase& SqliteBusinessService::db()
 
 void SqliteBusinessService::addCategory(qint64 number, const QString& name)
 {
-    SqliteStatement(db(), "INSERT INTO ywlb (l_bh, vc_mc) VALUES (?1, ?2)")
-        .bind(1, number)
-        .bind(2, name)
-        .run();
+    ServiceUpkeep::addCategory(db(), number, name);
 }
 
 void SqliteBusinessService::addAccount(const QString& code, const QString& name, int level)
 {
-    SqliteStatement(db(), "INSERT INTO kmdm (vc_km, vc_kmmc, l_jb) VALUES (?1, ?2, ?3)")
-        .bind(1, code)
-        .bind(2, name)
-        .bind(3, level)
-        .run();
+    ServiceUpkeep::addAccount(db(), code, name, level);
 }
 
 void SqliteBusinessService::addUser(const QString& code, const QString& name)
 {
-    SqliteStatement(db(), "INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES (?1, ?2)")
-        .bind(1, code)
-        .bind(2, name)
-        .run();
+    ServiceUpkeep::addUser(db(), code, name);
 }
 
 void SqliteBusinessService::setPassword(const QString& userCode, const QString& password)
@@ -87,22 +85,11 @@ std::optional<QString> SqliteBusinessService::authenticate(const QString& user, 
 
 void SqliteBusinessService::setFormGrant(const QString& userCode, const QString& windowName, int grant)
 {
-    SqliteStatement(db(),
-        "INSERT INTO yhqx (vc_yhdm, vc_ckmc, l_qx) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (vc_yhdm, vc_ckmc) DO UPDATE SET l_qx = excluded.l_qx")
-        .bind(1, userCode)
-        .bind(2, windowName)
-        .bind(3, grant)
-        .run();
+    ServiceUpkeep::setFormGrant(db(), userCode, windowName, grant);
 }
 
 void SqliteBusinessService::addDictionaryItem(
     const QString& dictionary, const QString& code, const QString& caption, int order)
 {
-    SqliteStatement(db(), "INSERT INTO zd (vc_zdmc, vc_dm, vc_mc, l_xh) VALUES (?1, ?2, ?3, ?4)")
-        .bind(1, dictionary)
-        .bind(2, code)
-        .bind(3, caption)
-        .bind(4, order)
-        .run();
+    ServiceUpkeep::addDictionaryItem(db(), dictionary, code, caption, order);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class SqliteDatabase;
@@ -17,19 +18,27 @@ class SqliteStorage;
 class SqliteBusinessService final : public StoredBusinessService
 {
 public:
-    // Opens the file (created when missing) and brings its schema up to date.
-    // Throws EDatabaseError when the file cannot be opened, is no database,
-    // or is of a newer version than this program.
-    SqliteBusinessService(const QString& path, const QString& userCode);
+    // What a new database holds besides the schema and its first user.
+    enum class NewDatabase {
+        Bare, // nothing: the caller fills it through the upkeep methods
+        DemoData, // business categories, the chart of account codes, filter
+                  // records, a second user, rights and dictionaries
+    };
+
+    // Opens the file, making a new database when there is none (see
+    // ServiceDatabaseFile), and brings its schema up to date. Throws
+    // EDatabaseError when the file cannot be opened, is no database of ours,
+    // is damaged, or is of a newer version than this program.
+    SqliteBusinessService(
+        const QString& path, const QString& userCode, NewDatabase contents = NewDatabase::Bare);
     ~SqliteBusinessService() override;
 
-    // Whether this open found a database without any schema (a new file): the
-    // host then fills it with createDemoData().
-    bool createdSchema() const { return m_createdSchema; }
-    // Fills a new database with demo data: business categories, the chart of
-    // account codes, filter records, users and their rights, dictionaries.
-    // One transaction; throws EDatabaseError when there are categories already.
-    void createDemoData();
+    // Whether this open made the database.
+    bool createdDatabase() const { return m_createdDatabase; }
+    // Keeps a copy of the database as it is now, the last good copy that the
+    // message for a damaged file points to, unless the copy is less than a
+    // day old. Throws EDatabaseError.
+    void saveLastGoodCopy();
 
     // Upkeep of the host's data. These throw EDatabaseError on failure.
     void addCategory(qint64 number, const QString& name);
@@ -50,7 +59,15 @@ public:
     using StoredBusinessService::formGrant;
 
 private:
+    struct Opened
+    {
+        std::unique_ptr<SqliteStorage> storage;
+        bool created = false;
+    };
+    SqliteBusinessService(Opened opened, const QString& userCode);
+    static Opened open(const QString& path, NewDatabase contents);
+    static void writeDemoData(SqliteDatabase& db);
     SqliteDatabase& db();
 
-    bool m_createdSchema = false;
+    bool m_createdDatabase = false;
 };

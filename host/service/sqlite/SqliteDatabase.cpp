@@ -1,18 +1,28 @@
 #include "host/service/sqlite/SqliteDatabase.h"
 
+#include "host/service/sqlite/ServiceDatabaseFile.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <sqlite3.h>
 
 SqliteError::SqliteError(int resultCode, const QString& message)
-    : StorageError(resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED ? Kind::Busy : Kind::Other, message),
-      m_resultCode(resultCode)
+    : StorageError(resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED ? Kind::Busy
+            : resultCode == SQLITE_CORRUPT                                  ? Kind::Damaged
+                                                                            : Kind::Other,
+        message)
+    , m_resultCode(resultCode)
 {
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path, int busyTimeoutMs) : m_path(path)
+SqliteDatabase::SqliteDatabase(const QString& path, Open open, int busyTimeoutMs)
+    : m_path(path), m_busyTimeoutMs(busyTimeoutMs)
 {
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(
-        file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX
+        | (open == Open::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(file.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason
             = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
@@ -30,6 +40,8 @@ SqliteDatabase::SqliteDatabase(const QString& path, int busyTimeoutMs) : m_path(
     } catch (const SqliteError& error) {
         sqlite3_close(m_db);
         m_db = nullptr;
+        if (error.kind() == StorageError::Kind::Damaged)
+            throw;
         throw SqliteError(
             error.resultCode(), QStringLiteral("无法打开数据库「%1」：%2").arg(path, error.message()));
     }
@@ -47,13 +59,36 @@ void SqliteDatabase::exec(const char* sql)
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
         sqlite3_free(message);
-        throw SqliteError(rc, text);
+        throw failure(rc, text);
     }
 }
 
 void SqliteDatabase::enableSharing()
 {
-    exec("PRAGMA journal_mode = WAL");
+    // The pragma answers the mode the file is in afterwards; a switch that
+    // met another connection answers the old mode or SQLITE_BUSY.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        int rc = SQLITE_OK;
+        try {
+            SqliteStatement mode(*this, "PRAGMA journal_mode = WAL");
+            // An in-memory database ("memory") has no one to share with.
+            const QString answer = mode.step() ? mode.columnText(0).toLower() : QString();
+            if (answer == QLatin1String("wal") || answer == QLatin1String("memory"))
+                break;
+            rc = SQLITE_BUSY;
+        } catch (const SqliteError& error) {
+            rc = error.resultCode();
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                throw;
+        }
+        if (waited.elapsed() >= m_busyTimeoutMs)
+            throw SqliteError(rc,
+                QStringLiteral("数据库「%1」正被其他程序独占使用，无法切换到共享模式，请稍后重试")
+                    .arg(m_path));
+        QThread::msleep(10);
+    }
     // FULL: each commit reaches the disk before the caller hears of it, so a
     // record the user was told is saved survives a power cut, not only a
     // killed process.
@@ -70,12 +105,20 @@ int SqliteDatabase::changes() const
     return sqlite3_changes(m_db);
 }
 
+SqliteError SqliteDatabase::failure(int resultCode, const QString& text) const
+{
+    // Whatever call meets a damaged page, the user hears that the file is
+    // damaged and where the last good copy is, not a bare SQLite text.
+    return SqliteError(
+        resultCode, resultCode == SQLITE_CORRUPT ? ServiceDatabaseFile::damagedMessage(m_path, text) : text);
+}
+
 void SqliteDatabase::raise(int resultCode, const char* what) const
 {
     QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
     if (reason.isEmpty() || resultCode == SQLITE_MISUSE)
         reason = QString::fromUtf8(sqlite3_errstr(resultCode));
-    throw SqliteError(resultCode, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), reason));
+    throw failure(resultCode, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), reason));
 }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql) : m_db(db)

@@ -31,9 +31,13 @@ class SqliteStatement;
 class SqliteDatabase
 {
 public:
-    // Opens (and creates, when missing) the file. Throws SqliteError when it
-    // cannot be opened or is no database.
-    explicit SqliteDatabase(const QString& path, int busyTimeoutMs = 5000);
+    enum class Open { CreateIfMissing, ExistingOnly };
+
+    // Opens the file; `Open::CreateIfMissing` makes an empty one when there is
+    // none. Opening reads the file's header and changes nothing in it. Throws
+    // SqliteError when it cannot be opened or is no database.
+    explicit SqliteDatabase(
+        const QString& path, Open open = Open::CreateIfMissing, int busyTimeoutMs = kBusyTimeoutMs);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -43,7 +47,9 @@ public:
     void exec(const char* sql);
     // Sets the file up for several processes sharing it: write-ahead log
     // (readers and a writer do not block each other), synchronous FULL.
-    // The journal mode is stored in the file.
+    // The journal mode is stored in the file. Switching to it needs the file
+    // to itself, which SQLite does not wait for: while another connection
+    // holds it, the switch is retried for up to the busy timeout.
     void enableSharing();
     qint64 lastInsertRowId() const;
     int changes() const;
@@ -52,9 +58,14 @@ public:
 
     [[noreturn]] void raise(int resultCode, const char* what) const;
 
+    static constexpr int kBusyTimeoutMs = 5000;
+
 private:
+    SqliteError failure(int resultCode, const QString& text) const;
+
     sqlite3* m_db = nullptr;
     QString m_path;
+    int m_busyTimeoutMs;
 };
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.

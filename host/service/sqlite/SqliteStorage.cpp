@@ -3,29 +3,56 @@
 #include "host/service/sqlite/RecordSetResult.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
+#include <QStringDecoder>
+#include <QStringList>
+
 SqliteStorage::SqliteStorage(std::unique_ptr<SqliteDatabase> db) : m_db(std::move(db)) {}
 
 SqliteStorage::~SqliteStorage() = default;
 
-void SqliteStorage::listCategories(RecordsetXmlWriter& out)
+QList<qint64> SqliteStorage::listCategories(RecordsetXmlWriter& out)
 {
-    SqliteStatement query(*m_db, "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh");
+    // SQLite keeps whatever bytes another program gave it as text.
+    QList<qint64> unreadable;
+    SqliteStatement names(*m_db, "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh");
+    while (names.step()) {
+        const std::string_view name = names.columnUtf8(1);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(QByteArrayView(name.data(), qsizetype(name.size())));
+        if (decoder.hasError())
+            unreadable.append(names.columnInt(0));
+    }
+    QStringList numbers;
+    for (const qint64 number : unreadable)
+        numbers.append(QString::number(number));
+    SqliteStatement query(*m_db,
+        "SELECT l_bh, vc_mc FROM ywlb WHERE l_bh NOT IN (SELECT value FROM json_each(?1)) ORDER BY l_bh");
+    query.bind(1, QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']'));
     writeRows(query, { ResultColumn::Int, ResultColumn::Text }, out);
+    return unreadable;
 }
 
 void SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
-    // Category 0 stands for every category.
+    // Category 0 stands for every category. Every record's account is in
+    // the chart (a foreign key), so the join with it loses none.
     SqliteStatement query(*m_db,
-        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb "
+        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
                     "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
-                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb WHERE k.l_ywlb = ?1 "
-                    "ORDER BY k.l_jdfx, k.vc_km");
+                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
+                    "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
     if (ywlb != 0)
         query.bind(1, ywlb);
-    writeRows(query, { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text }, out);
+    writeRows(query,
+        { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text, ResultColumn::Text }, out);
+}
+
+void SqliteStorage::listAccounts(RecordsetXmlWriter& out)
+{
+    SqliteStatement query(*m_db, "SELECT vc_km, vc_kmmc FROM kmdm ORDER BY vc_km");
+    writeRows(query, { ResultColumn::Text, ResultColumn::Text }, out);
 }
 
 void SqliteStorage::readRecord(const FilterKey& key, RecordsetXmlWriter& out)

@@ -17,8 +17,9 @@ public:
 
     SqliteDatabase& database() { return *m_db; }
 
-    void listCategories(RecordsetXmlWriter& out) override;
+    QList<qint64> listCategories(RecordsetXmlWriter& out) override;
     void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
+    void listAccounts(RecordsetXmlWriter& out) override;
     void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override;
     bool categoryExists(qint64 number) override;
     bool accountExists(const QString& code) override;

@@ -1,35 +1,17 @@
 #include "platform/core/data/FilterExpression.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/data/LikePattern.h"
 #include "platform/core/data/RecordStore.h"
 #include "platform/core/data/TextNumbers.h"
 
 #include <QDateTime>
 
+#include <optional>
+
 namespace {
 
 enum class Op { Eq, Ne, Lt, Gt, Le, Ge, Like };
-
-struct Segment
-{
-    QString text;
-    Qt::CaseSensitivity cs; // CaseSensitive when no character has case
-};
-
-// A character for which matching with or without case is the same.
-bool caseless(QChar c)
-{
-    return c.toLower() == c && c.toUpper() == c && c.toCaseFolded() == c;
-}
-
-Qt::CaseSensitivity searchCase(QStringView text)
-{
-    for (QChar c : text) {
-        if (!caseless(c))
-            return Qt::CaseInsensitive;
-    }
-    return Qt::CaseSensitive;
-}
 
 } // namespace
 
@@ -43,12 +25,7 @@ struct FilterExpression::Node
     bool constantNull = false;
     Variant constant; // for fields other than text, of the field's type
     QString text; // for text fields
-    Qt::CaseSensitivity textCase = Qt::CaseInsensitive;
-    // LIKE: the pattern split at its wildcards.
-    std::vector<Segment> segments;
-    bool wildcard = false; // the pattern has a wildcard at all
-    bool anchoredStart = true; // no wildcard before the first segment
-    bool anchoredEnd = true; // no wildcard after the last segment
+    std::optional<LikePattern> pattern; // of LIKE
 };
 
 namespace {
@@ -67,6 +44,10 @@ struct Token
 };
 
 constexpr int maxDepth = 200;
+// Each comparison keeps a result per distinct string of its field and is
+// tested per row: far more than a person or a program writes would make a
+// pass over the rows take minutes.
+constexpr int maxComparisons = 1000;
 
 class Parser
 {
@@ -235,6 +216,9 @@ private:
 
     int parseComparison()
     {
+        if (++m_comparisons > maxComparisons)
+            throw EDatabaseError(
+                QStringLiteral("筛选条件过长：一个筛选表达式最多 %1 个比较，请减少条件。").arg(maxComparisons));
         if (m_tok.kind != Tok::Name
             || (!m_tok.bracketed && (isKeyword(m_tok, "AND") || isKeyword(m_tok, "OR")))) {
             fail(m_tok.at, QStringLiteral("a field name is expected"));
@@ -271,7 +255,7 @@ private:
             node.constantNull = true;
         } else if (value.kind == Tok::String || value.kind == Tok::Number || value.kind == Tok::Date) {
             if (node.kind == Node::Kind::Like)
-                bindPattern(node, literalText(value));
+                node.pattern.emplace(literalText(value));
             else
                 bindConstant(node, def, value);
         } else {
@@ -315,7 +299,6 @@ private:
     {
         if (node.textField) {
             node.text = literalText(t);
-            node.textCase = searchCase(node.text);
             return;
         }
         Variant v;
@@ -340,73 +323,13 @@ private:
         node.constant = v;
     }
 
-    void bindPattern(Node& node, const QString& pattern) const
-    {
-        QString current;
-        bool first = true;
-        const qsizetype n = pattern.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = pattern[i];
-            if (c == u'[' && i + 2 < n && pattern[i + 2] == u']') {
-                current += pattern[i + 1]; // [x] stands for x, so [%] is a percent sign
-                i += 2;
-            } else if (c == u'%' || c == u'*') {
-                if (first && current.isEmpty())
-                    node.anchoredStart = false;
-                if (!current.isEmpty())
-                    node.segments.push_back({ current, searchCase(current) });
-                current.clear();
-                node.wildcard = true;
-                first = false;
-                node.anchoredEnd = false;
-                continue;
-            } else {
-                current += c;
-            }
-            node.anchoredEnd = true;
-            first = false;
-        }
-        if (!current.isEmpty())
-            node.segments.push_back({ current, searchCase(current) });
-        if (!node.wildcard) {
-            node.text = node.segments.empty() ? QString() : node.segments.front().text;
-            node.textCase = searchCase(node.text);
-        }
-    }
-
     const QString& m_text;
     const QList<FieldDef>& m_fields;
     std::vector<Node>& m_nodes;
     qsizetype m_pos = 0;
     Token m_tok;
+    int m_comparisons = 0;
 };
-
-bool likeMatches(const Node& node, QStringView s)
-{
-    if (!node.wildcard)
-        return s.compare(node.text, node.textCase) == 0;
-    const std::vector<Segment>& segs = node.segments;
-    qsizetype pos = 0;
-    for (size_t i = 0; i < segs.size(); ++i) {
-        const Segment& seg = segs[i];
-        const qsizetype len = seg.text.size();
-        if (i == 0 && node.anchoredStart) {
-            if (!s.startsWith(seg.text, seg.cs))
-                return false;
-            pos = len;
-        } else if (i + 1 == segs.size() && node.anchoredEnd) {
-            if (s.size() - len < pos || s.mid(s.size() - len).compare(seg.text, seg.cs) != 0)
-                return false;
-            pos = s.size();
-        } else {
-            const qsizetype at = s.indexOf(seg.text, pos, seg.cs);
-            if (at < 0)
-                return false;
-            pos = at + len;
-        }
-    }
-    return true;
-}
 
 bool holds(Op op, int c)
 {
@@ -471,8 +394,8 @@ bool evaluate(
             return false;
         if (column.kind() == Column::Kind::Text)
             return textTest(
-                results, index, column, row, [&](const QString& s) { return likeMatches(node, s); });
-        return likeMatches(node, column.value(row).toString());
+                results, index, column, row, [&](const QString& s) { return node.pattern->matches(s); });
+        return node.pattern->matches(column.value(row).toString());
     }
     case Node::Kind::Compare: {
         const Column& column = store.columns[size_t(node.field)];
@@ -482,7 +405,10 @@ bool evaluate(
             return false;
         if (node.textField)
             return textTest(results, index, column, row, [&](const QString& s) {
-                return holds(node.op, QStringView(s).compare(node.text, node.textCase));
+                // Without regard to case, always: a text with no letters of
+                // its own still equals and orders against letters by their
+                // folded case ("ẞ" equals "ß", "A" comes after "_" as "a").
+                return holds(node.op, QStringView(s).compare(node.text, Qt::CaseInsensitive));
             });
         return holds(node.op, Variant::compare(column.value(row), node.constant));
     }

@@ -21,9 +21,11 @@ class RecordStore;
 // Keywords ignore case. Text is compared without regard to case; a value is
 // converted to its field's type first (a number field compares numbers).
 // LIKE takes % or * as "any text" anywhere in the pattern; [x] stands for
-// x itself. NULL matches only with = and <>; any other comparison with a
-// Null field value fails. AND binds closer than OR, and any nesting of
-// parentheses is accepted.
+// x itself; it takes time linear in the value and the pattern. NULL matches
+// only with = and <>; any other comparison with a Null field value fails.
+// AND binds closer than OR. Parentheses nest up to 200 deep, and an
+// expression holds at most 1000 comparisons: beyond either, parsing raises
+// EDatabaseError.
 class FilterExpression
 {
 public:

@@ -198,3 +198,10 @@ private:
     std::vector<int> m_fenwick; // live counts, 1-based, only while dead > 0
     std::vector<int> m_positionOf;
 };
+
+// The order a Sort expression gives two rows of the store, key by key: Null
+// first, numbers and dates by value, text in the locale's order without
+// regard to case (Collation); a
+// descending key reversed; 0 when every key ties. A view's sort leaves its
+// rows as a stable sort by this comparison would, by faster means.
+int compareForSort(const RecordStore& store, const std::vector<RecordView::SortKey>& keys, int a, int b);

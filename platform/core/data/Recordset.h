@@ -179,6 +179,8 @@ public:
     // order; -1 is BOF, recordCount() is EOF.
     qsizetype currentIndex() const;
     void setCurrentIndex(qsizetype index);
+    // Internal, for checks of the data layer: the shared rows.
+    const RecordStore& store() const { return *m_store; }
 
 private:
     Recordset(std::shared_ptr<RecordStore> store, bool readOnly);

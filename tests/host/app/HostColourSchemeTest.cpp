@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +62,31 @@ TEST(HostColourScheme, ReadsTheColorsSectionAndKeepsDefaultsForTheRest)
     const HostColourScheme missing = HostColourScheme::read(dir.filePath("none.ini"));
     EXPECT_EQ(missing.oddRow, defaults.oddRow);
     EXPECT_EQ(missing.markedFont, defaults.markedFont);
+}
+
+// The host's ini file that is no regular file, or is huge, is not read: the
+// host starts at once with its default colours instead of blocking on a FIFO
+// or filling its memory from /dev/zero.
+TEST(HostColourScheme, AnIniFileThatIsNoRegularFileOrHugeGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString huge = dir.filePath(QStringLiteral("huge.ini"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Colors]\r\nOddRowColor=#FF0000\r\n");
+        ASSERT_TRUE(file.resize(64 * 1024 * 1024)); // sparse: no disk is used
+    }
+    const HostColourScheme defaults;
+    for (const QString& path : { fifo, zero, huge }) {
+        const HostColourScheme read = HostColourScheme::read(path);
+        EXPECT_EQ(read.oddRow, defaults.oddRow) << qPrintable(path);
+        EXPECT_EQ(read.markedFont, defaults.markedFont) << qPrintable(path);
+    }
 }
 
 TEST(HostColourScheme, WritesColourReferencesAtTheirOffsetsAndNothingElse)

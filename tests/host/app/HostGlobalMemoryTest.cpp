@@ -1,12 +1,16 @@
 #include "host/app/HostGlobalMemory.h"
 
 #include "host/app/HostColourScheme.h"
+#include "platform/core/Errors.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <csignal>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +45,27 @@ TEST(HostGlobalMemory, PublishesTheColoursWhereAModuleFindsThem)
     EXPECT_EQ(colourAt(module, 308), 0x563412u);
     EXPECT_EQ(module.data()[0], 0);
     EXPECT_EQ(module.data()[351], 0);
+}
+
+TEST(HostGlobalMemory, RemovesTheBlockAKilledHostLeftBehind)
+{
+    const QString leftOver = HostGlobalMemory::blockName(710000 + QCoreApplication::applicationPid());
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        auto* block = new SharedMemory;
+        block->create(leftOver, 352);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+
+    HostGlobalMemory next;
+    next.publish(720000 + QCoreApplication::applicationPid(), HostColourScheme());
+    SharedMemory probe;
+    EXPECT_THROW(probe.open(leftOver), EOSError);
+    probe.open(next.block().name());
+    EXPECT_TRUE(probe.isOpen()) << "the new host's own block is there";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // on the host's database, with the rights the host's users have there.
 #include "host/app/HostMainWindow.h"
 #include "host/app/HostOptions.h"
+#include "host/app/HostScreenshot.h"
 #include "host/app/HostSession.h"
 #include "host/app/KmsxwhModule.h"
 #include "platform/widgets/Action.h"
@@ -16,6 +17,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,7 +104,7 @@ TEST_F(KmsxwhInHost, TheFunctionShowsTheHostsRecordsWithPicturedButtonsAndCloses
     QStringList titles;
     for (int c = 0; c < model->columnCount(); ++c)
         titles << model->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList { "业务类别", "借贷方向", "科目代码" }));
+    EXPECT_EQ(titles, (QStringList { "业务类别", "借贷方向", "科目代码", "科目名称" }));
     EXPECT_GT(model->rowCount(), 10);
 
     // Another category: only its records.
@@ -180,3 +184,26 @@ TEST_F(KmsxwhInHost, AUserWithoutTheDeleteRightCannotDelete)
 }
 
 } // namespace
+
+// The picture is what the user would see: the actions' enabling is in it.
+// It is kept in the build folder (screenshots/kmsxwh-lihua.png) to look at.
+TEST_F(KmsxwhInHost, AScreenshotShowsTheActionsAsTheUserWouldFindThem)
+{
+    Start(QStringLiteral("lihua"));
+    ASSERT_NE(window->openKmsxwh(), nullptr);
+    const QString png = QFileInfo(QStringLiteral(HOSTAPP_SCREENSHOT)).dir().filePath("kmsxwh-lihua.png");
+    QString error;
+    ASSERT_TRUE(saveScreenshot(window.get(), png, error)) << error.toStdString();
+    EXPECT_EQ(Captions(window->tabs()->currentWidget()),
+        (QStringList { "查看", "新建", "编辑", "删除(off)", "刷新", "关闭" }));
+    EXPECT_FALSE(QImage(png).isNull());
+}
+
+TEST_F(KmsxwhInHost, AboutNamesTheVersionAndTheDatabase)
+{
+    Start(QString());
+    window->setSession(QStringLiteral("系统管理员"), session->database());
+    const QString about = window->aboutText();
+    EXPECT_TRUE(about.contains(QStringLiteral("版本 ") + QStringLiteral(QLHOST_VERSION))) << about.toStdString();
+    EXPECT_TRUE(about.contains(session->database())) << about.toStdString();
+}

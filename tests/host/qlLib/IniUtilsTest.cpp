@@ -121,6 +121,36 @@ TEST_F(IniFile, WritesWhenFreedAndLeavesOtherLinesByteForByte)
     EXPECT_EQ(contents().toStdString(), expected.toStdString());
 }
 
+TEST_F(IniFile, AByteOrderMarkReadsTheFirstSectionAsUtf8AndIsKept)
+{
+    // Saved by an editor as UTF-8: the mark once hid "[SysInfo]".
+    const QByteArray utf8 = "\xEF\xBB\xBF[SysInfo]\r\nAccountDateStep=2\r\nCaption=科目\r\n";
+    write(utf8);
+    {
+        TqlIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), 0), 2);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("SysInfo"), QStringLiteral("Caption"), QString()), "科目");
+        ini.WriteString(QStringLiteral("SysInfo"), QStringLiteral("Name"), QStringLiteral("筛选"));
+    }
+    EXPECT_EQ(contents().toStdString(), (utf8 + "Name=筛选\r\n").toStdString());
+}
+
+TEST_F(IniFile, ACarriageReturnAloneEndsALineAndIsKept)
+{
+    // The value once read as "v2\r=FieldName3=vc_mc", which saving it again refused.
+    const QByteArray lone = "[LastSelect]\r\nFieldValue2=v2\r=FieldName3=vc_mc\r\nFieldName4=x\r\n";
+    write(lone);
+    {
+        TqlIniFile ini(path);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"), QString()), "v2");
+        EXPECT_EQ(ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldName4"), QString()), "x");
+        ini.WriteString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"),
+            ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"), QString()) + u'!');
+    }
+    EXPECT_EQ(contents().toStdString(),
+        "[LastSelect]\r\nFieldValue2=v2!\r=FieldName3=vc_mc\r\nFieldName4=x\r\n");
+}
+
 TEST_F(IniFile, ValuesReadBackAsWritten)
 {
     const QString values[] = {

@@ -178,7 +178,8 @@ TEST(WaitJobSummary, SaysWhatWasDone)
                 WaitCancelButton(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         job.step(row.done);
         job.finish();
-        EXPECT_EQ(job.summary(QStringLiteral("已删除"), row.done), QString::fromUtf8(row.expected)) << row.name;
+        EXPECT_EQ(job.summary(QStringLiteral("已删除"), row.done), QString::fromUtf8(row.expected))
+            << row.name;
     }
     WaitJob::setTiming(500ms, 50ms);
 }

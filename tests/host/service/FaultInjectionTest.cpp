@@ -7,6 +7,11 @@
 
 #include "ServiceTestSupport.h"
 
+#include "platform/core/Errors.h"
+
+#include <QDir>
+#include <QFile>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -242,6 +247,52 @@ TEST_P(FaultInjectionTest, EveryWriteFailingAtEveryPointAnswersAnErrorAndChanges
         EXPECT_GT(failures, 0);
     }
     std::printf("fault injection, %s: %d failed calls checked\n", f.name, failures);
+}
+
+// Making a new database that meets the fault at its writes: the start fails
+// with a message and leaves no file, or only the whole database (a lock
+// refused once it is in place), so that the next start, with room on the
+// disk, opens the whole database with its users. Every third point of
+// failure is tried, to keep the test short.
+TEST_P(FaultInjectionTest, ANewDatabaseIsMadeWholeOrNotAtAll)
+{
+    const FaultCase f = GetParam();
+    if (f.fault == Fault::Busy)
+        GTEST_SKIP() << "a lock refused for good only makes each start wait out its busy timeout";
+    const QString fresh = m_dir.filePath(QStringLiteral("new.db"));
+    int failures = 0;
+    for (int point = 0; point < 1000; point += 3) {
+        g_injector = Injector { f.fault, point, 0 };
+        QString message;
+        try {
+            SqliteBusinessService made(fresh, QString(), SqliteBusinessService::NewDatabase::DemoData);
+        } catch (const QlError& error) {
+            message = error.message();
+        }
+        const int hits = g_injector.hits;
+        g_injector = Injector();
+        if (!message.isEmpty())
+            ++failures;
+        EXPECT_EQ(QDir(m_dir.path()).entryList({ QStringLiteral("new.db.*") }, QDir::Files), QStringList())
+            << f.name << " at " << point << ": " << qPrintable(message);
+        // Made now, or by the next start: the whole database with its users.
+        {
+            SqliteBusinessService next(fresh, QString(), SqliteBusinessService::NewDatabase::DemoData);
+            for (const char* user : { "admin", "lihua" })
+                EXPECT_TRUE(next.authenticate(QString::fromLatin1(user), {}))
+                    << f.name << " at " << point << ": " << user;
+            const Answer categories = call(next, QStringLiteral("KMSXWH_ywlbList"));
+            EXPECT_GE(rowsOf(categories.result).size(), 18) << f.name << " at " << point;
+        }
+        for (const char* suffix : { "", "-wal", "-shm" })
+            QFile::remove(fresh + QLatin1String(suffix));
+        if (hits == 0)
+            break;
+    }
+    if (f.fault != Fault::SyncError) {
+        EXPECT_GT(failures, 0);
+    }
+    std::printf("fault injection while making a database, %s: %d failed starts checked\n", f.name, failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultInjectionTest,

@@ -1,6 +1,8 @@
 // The account filter methods of the business service over a fresh database.
 #include "ServiceTestSupport.h"
 
+#include "host/service/sqlite/SqliteDatabase.h"
+
 #include <QProcess>
 #include <QThread>
 
@@ -43,8 +45,8 @@ TEST_F(ServiceTest, ListShowsOneCategoryOrAllOfThem)
     const Answer one = call(
         QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" }, { "ywlbmc", "股票买入" } }));
     ASSERT_EQ(one.code, 0) << qPrintable(one.error);
-    EXPECT_EQ(fieldsOf(one.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc" }));
-    EXPECT_EQ(rowsOf(one.result), kFixtureRecords.mid(0, 2));
+    EXPECT_EQ(fieldsOf(one.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc", "vc_kmmc" }));
+    EXPECT_EQ(rowsOf(one.result), QStringList({ "1|1|1101|股票买入|交易性金融资产", "1|2|1002|股票买入|银行存款" }));
 
     EXPECT_EQ(allRecords(), kFixtureRecords);
 
@@ -52,8 +54,19 @@ TEST_F(ServiceTest, ListShowsOneCategoryOrAllOfThem)
     const Answer none
         = call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "" }, { "ywlbmc", "" } }));
     ASSERT_EQ(none.code, 0) << qPrintable(none.error);
-    EXPECT_EQ(fieldsOf(none.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc" }));
+    EXPECT_EQ(fieldsOf(none.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc", "vc_kmmc" }));
     EXPECT_TRUE(rowsOf(none.result).isEmpty());
+}
+
+TEST_F(ServiceTest, AccountListIsTheChartInCodeOrder)
+{
+    const Answer answer = call(QStringLiteral("KMSXWH_kmList"));
+    ASSERT_EQ(answer.code, 0) << qPrintable(answer.error);
+    EXPECT_EQ(fieldsOf(answer.result), QStringList({ "vc_km", "vc_kmmc" }));
+    const QStringList rows = rowsOf(answer.result);
+    EXPECT_EQ(rows.mid(0, 4),
+        QStringList({ "1001|库存现金", "1001\U0001F600|表情代码", "1002|银行存款", "100201|工商银行存款" }));
+    EXPECT_EQ(rows.size(), 6);
 }
 
 TEST_F(ServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
@@ -84,7 +97,7 @@ TEST_F(ServiceTest, AddAnswersAPositiveNumberAndTheListShowsTheRecord)
 
     const Answer list = call(
         QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "2" }, { "ywlbmc", "债券买入" } }));
-    EXPECT_EQ(rowsOf(list.result),
+    EXPECT_EQ(rowsOf(list.result, 4),
         QStringList({ "2|0|100201|债券买入", "2|3|1001|债券买入", "2|5|1001|债券买入" }));
 }
 
@@ -126,6 +139,24 @@ TEST_F(ServiceTest, RefusedCallsChangeNothing)
         { "malformed document", "KMSXWH_Add_cg", QStringLiteral("<param ywlb=\"1\" jdfx="),
             Service::BadDocument, "格式错误" },
         { "empty document", "KMSXWH_Del_cg", QString(), Service::BadDocument, "格式错误" },
+        // Documents that are not XML, each of which a lenient reader would
+        // take as a delete of record 1|2|1002.
+        { "an attribute given twice", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"9\" km=\"1002\"/>"), Service::BadDocument,
+            "格式错误" },
+        { "two root elements", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002\"/><Params/>"), Service::BadDocument,
+            "格式错误" },
+        { "a NUL character by reference", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002&#0;zzz\"/>"), Service::BadDocument,
+            "格式错误" },
+        { "a control character by reference", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002&#x1;\"/>"), Service::BadDocument,
+            "格式错误" },
+        { "a lone surrogate", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002") + QChar(0xD800)
+                + QStringLiteral("\"/>"),
+            Service::BadDocument, "格式错误" },
         { "unknown method", "KMSXWH_Drop", keyDoc("1", "1", "1101"), Service::BadDocument, "KMSXWH_Drop" },
         { "edit of a record that is gone", "KMSXWH_Edit_cg", saveDoc("1", "1", "1001", "3", "1101"),
             Service::Gone, "不存在" },
@@ -227,7 +258,7 @@ TEST_F(ServiceTest, HostileTextIsStoredAndReadBackUnchanged)
     const Answer list
         = call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "3" }, { "ywlbmc", name } }));
     ASSERT_EQ(list.code, 0) << qPrintable(list.error);
-    EXPECT_EQ(rowsOf(list.result), QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
+    EXPECT_EQ(rowsOf(list.result, 4), QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
     const Answer item = call(QStringLiteral("KMSXWH_Item"), keyDoc("3", "1", code));
     EXPECT_EQ(rowsOf(item.result), QStringList({ QStringLiteral("3|1|") + code }));
     EXPECT_TRUE(rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("3|") + name));
@@ -342,4 +373,33 @@ TEST_F(ServiceTest, TwoProcessesWritingAtOnceLoseNothing)
     }
     EXPECT_EQ(allRecords().size(), kFixtureRecords.size() + 2 * kPerWriter);
     EXPECT_EQ(integrityCheck(path()), QStringLiteral("ok"));
+}
+
+// A category name in bytes that are no UTF-8 text (written by another
+// program) leaves that category out, named in a notice; the others load.
+TEST_F(ServiceTest, ACategoryNameThatIsNoTextIsLeftOutAndNamed)
+{
+    {
+        SqliteDatabase other(path());
+        other.exec("UPDATE ywlb SET vc_mc = CAST(X'E882A1FF' AS TEXT) WHERE l_bh = 2");
+    }
+    const Answer list = call(QStringLiteral("KMSXWH_ywlbList"));
+    ASSERT_EQ(list.code, 0) << qPrintable(list.error);
+    EXPECT_EQ(rowsOf(list.result), QStringList({ "0|全部", "1|股票买入" }));
+    EXPECT_TRUE(
+        list.error.contains(QStringLiteral("编号 2")) && list.error.contains(QStringLiteral("重新输入")))
+        << qPrintable(list.error);
+}
+
+TEST_F(ServiceTest, ACategoryNameThatCodePage936CannotHoldIsRefused)
+{
+    for (const QString& name : { QStringLiteral("股票\U0001F600"), QStringLiteral("주식") }) {
+        try {
+            m_service->addCategory(7, name);
+            ADD_FAILURE() << qPrintable(name) << " was stored";
+        } catch (const EDatabaseError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("GBK"))) << qPrintable(error.message());
+        }
+    }
+    EXPECT_EQ(rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).size(), 3);
 }

@@ -18,13 +18,14 @@ QString paramDoc(const char* root, std::initializer_list<std::pair<const char*, 
     return QString::fromStdString(out.str());
 }
 
-QStringList rowsOf(const QString& xml)
+QStringList rowsOf(const QString& xml, int fieldCount)
 {
     const RecordsetPtr records = RecordsetXml::read(QStringView(xml));
+    const int fields = fieldCount < 0 ? records->fieldCount() : std::min(fieldCount, records->fieldCount());
     QStringList rows;
     for (qsizetype row = 0; row < records->recordCount(); ++row) {
         QStringList values;
-        for (int field = 0; field < records->fieldCount(); ++field)
+        for (int field = 0; field < fields; ++field)
             values.append(records->valueAt(row, field).toString());
         rows.append(values.join(QLatin1Char('|')));
     }
@@ -55,7 +56,6 @@ void ServiceTest::SetUp()
     s.addAccount(QStringLiteral("交易性金融资产1"), QStringLiteral("长代码"), 1);
     // In the chart, but with a character that code page 936 cannot hold.
     s.addAccount(QStringLiteral("1001\U0001F600"), QStringLiteral("表情代码"), 1);
-    s.addUser(QStringLiteral("admin"), QStringLiteral("系统管理员"));
     s.addUser(QStringLiteral("clerk"), QStringLiteral("李华"));
     s.addUser(QStringLiteral("viewer"), QStringLiteral("王芳"));
     s.setFormGrant(QStringLiteral("admin"), SqliteBusinessService::kKmsxwhWindow, 3);
@@ -103,7 +103,8 @@ QStringList ServiceTest::allRecords(SqliteBusinessService& service)
     const Answer list = call(
         service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" }, { "ywlbmc", "全部" } }));
     EXPECT_EQ(list.code, 0) << qPrintable(list.error);
-    return list.code < 0 ? QStringList() : rowsOf(list.result);
+    // The record and its category's name; the account's name is the chart's.
+    return list.code < 0 ? QStringList() : rowsOf(list.result, 4);
 }
 
 QString integrityCheck(const QString& path)

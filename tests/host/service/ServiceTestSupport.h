@@ -24,8 +24,9 @@ struct Answer
 // attributes of the root element, in order.
 QString paramDoc(const char* root, std::initializer_list<std::pair<const char*, QString>> values);
 
-// The rows of a record-set XML result as "value|value|...", in order.
-QStringList rowsOf(const QString& xml);
+// The rows of a record-set XML result as "value|value|...", in order; of
+// the first fieldCount fields only when it is not negative.
+QStringList rowsOf(const QString& xml, int fieldCount = -1);
 // The field names of a record-set XML result.
 QStringList fieldsOf(const QString& xml);
 
@@ -34,7 +35,8 @@ QString integrityCheck(const QString& path);
 
 // A fresh database file in a temporary folder with a small fixture: two
 // categories besides "全部", a few accounts, three filter records, and three
-// users whose rights on the maintenance window are 3, 1 and 0.
+// users whose rights on the maintenance window are 3 (the administrator every
+// database starts with), 1 and 0.
 class ServiceTest : public ::testing::Test
 {
 protected:

@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/mman.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -139,7 +141,7 @@ TEST(SharedMemory, FailuresCarryTheSystemErrorAndLeaveNothingOpen)
         } catch (const EOSError& e) {
             EXPECT_EQ(e.code(), c.code) << c.name;
             EXPECT_FALSE(e.systemMessage().isEmpty()) << c.name;
-            EXPECT_TRUE(e.message().contains(QStringLiteral("Code: %1.").arg(c.code))) << c.name;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("代码：%1。").arg(c.code))) << c.name;
         }
         EXPECT_FALSE(block.isOpen()) << c.name;
         EXPECT_FALSE(block.isMapped()) << c.name;
@@ -149,4 +151,54 @@ TEST(SharedMemory, FailuresCarryTheSystemErrorAndLeaveNothingOpen)
     // The failed create did not take the name from its holder.
     SharedMemory again;
     EXPECT_NO_THROW(again.open(taken));
+}
+
+TEST(SharedMemory, ReadCopiesWhatTheBlockHoldsNowAndNeverFaults)
+{
+    SharedMemory block;
+    block.create(blockName("read"), 352);
+    block.map();
+    setWordAt(block, 256, 0x00C0FFEE);
+    quint32 value = 0;
+    EXPECT_TRUE(block.read(256, &value, sizeof value));
+    EXPECT_EQ(value, 0x00C0FFEEu);
+    EXPECT_FALSE(block.read(350, &value, sizeof value)) << "past the end";
+
+    // Another process cuts the block short: the view now faults past the new
+    // end, a read answers false.
+    const int fd = ::shm_open(('/' + block.name().toUtf8()).constData(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 100), 0);
+    ::close(fd);
+    EXPECT_FALSE(block.read(256, &value, sizeof value));
+    EXPECT_TRUE(block.read(96, &value, sizeof value));
+    EXPECT_FALSE(SharedMemory().read(0, &value, sizeof value)) << "a closed block";
+}
+
+TEST(SharedMemory, RemoveAbandonedTakesOnlyBlocksNoLivingCreatorHolds)
+{
+    const QString prefix = blockName("sweep_");
+    SharedMemory held;
+    held.create(prefix + QStringLiteral("held"), 352);
+    SharedMemory opened;
+    opened.open(held.name()); // a reader does not keep a block alive, its creator does
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A creator killed before it could remove its block's name.
+        auto* leaked = new SharedMemory;
+        leaked->create(prefix + QStringLiteral("killed"), 352);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(SharedMemory::removeAbandoned(prefix), QStringList { prefix + QStringLiteral("killed") });
+    SharedMemory probe;
+    EXPECT_THROW(probe.open(prefix + QStringLiteral("killed")), EOSError);
+    probe.open(held.name());
+    EXPECT_TRUE(probe.isOpen()) << "a block whose creator lives stays";
+    EXPECT_TRUE(SharedMemory::removeAbandoned(prefix).isEmpty());
 }

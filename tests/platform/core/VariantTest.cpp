@@ -77,6 +77,9 @@ TEST(Variant, OleDatesRoundTrip)
     const QDateTime now(QDate(2026, 12, 22), QTime(15, 30, 12));
     EXPECT_EQ(Variant::fromDateTime(now).toDateTime(), now);
     EXPECT_EQ(Variant("2026-12-22").toDateTime(), QDateTime(QDate(2026, 12, 22), QTime(0, 0)));
+    // Far out of range: no date, and no day count that overflows on the way.
+    for (double days : { 1e300, -1e300, 1e15, -9.3e18 })
+        EXPECT_FALSE(Variant::dateTimeFromOleDate(days).isValid()) << days;
 }
 
 TEST(Variant, ComparisonAcrossKindsAndCase)

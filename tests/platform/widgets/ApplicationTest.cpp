@@ -2,7 +2,11 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Form.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFontInfo>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(Application, IsOneObjectWithAHandleOfItsOwn)
@@ -43,4 +47,30 @@ TEST(Application, MessageBoxGoesToTheResponderWithTextCaptionAndStyle)
     EXPECT_EQ(shown[0].text, "请确认是否删除当前所选的记录？");
     EXPECT_EQ(shown[0].caption, "确认删除");
     EXPECT_EQ(shown[1].style, MB_ICONEXCLAMATION | MB_OK);
+}
+
+// Qt's own buttons speak the program's language, whatever the user's locale.
+TEST(QtTranslations, MessageBoxButtonsReadChinese)
+{
+    struct Row
+    {
+        int style;
+        QStringList buttons;
+    };
+    ASSERT_TRUE(Application()->InstallQtTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
+    for (const Row& row : { Row { MB_OKCANCEL, { "确定", "取消" } }, Row { MB_YESNO, { "是(&Y)", "否(&N)" } } }) {
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* button : box->buttons())
+                shown << button->text();
+            box->buttons().constLast()->click();
+        });
+        Application()->MessageBox(QStringLiteral("确认吗？"), QStringLiteral("提示"), row.style);
+        shown.sort();
+        QStringList expected = row.buttons;
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+    }
 }

@@ -155,6 +155,13 @@ TEST_F(ComboFixture, EditPartLimitCountsGbkBytes)
     EXPECT_EQ(combo->Text(), "科目");
 }
 
+TEST_F(ComboFixture, EditPartWithoutMaxLengthTakesALongTextWhole)
+{
+    const QString longText(40000, u'a');
+    combo->SetText(longText);
+    EXPECT_EQ(combo->Text().size(), longText.size());
+}
+
 TEST_F(ComboFixture, DropDownRunsBeforeTheListOpensAndTheListIsAtLeastDroppedWidth)
 {
     combo->SetStyle(csDropDownList);

@@ -31,6 +31,19 @@ TEST(Edit, MaxLengthCountsGbkBytesAndNeverSplitsACharacter)
     EXPECT_EQ(edit.Text(), "1002科目代码");
 }
 
+TEST(Edit, WithoutMaxLengthALongTextStaysWhole)
+{
+    // QLineEdit's own limit once cut such a text at 32,767 characters.
+    const QString longText(40000, u'科');
+    TEdit edit;
+    edit.SetText(longText);
+    EXPECT_EQ(edit.Text().size(), longText.size()) << "set by code";
+    edit.clear();
+    QApplication::clipboard()->setText(longText);
+    edit.paste();
+    EXPECT_EQ(edit.Text().size(), longText.size()) << "pasted";
+}
+
 TEST(Edit, ReadOnlyAndColourByNameAndChangeEvents)
 {
     struct Changes

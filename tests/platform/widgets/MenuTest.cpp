@@ -83,7 +83,8 @@ TEST_F(PopupFixture, DefaultItemIsBoldAndLinkedItemsFollowTheirActions)
     NacOpen->SetDefault(true);
     acEdit->SetEnabled(false);
     menu->Popup(10, 10);
-    EXPECT_EQ(Shown(), (QStringList { "查看 b", "-", "编辑 d", "自定义" }));
+    // The shortcut column (after the tab) names keys as Windows programs do.
+    EXPECT_EQ(Shown(), (QStringList { "查看\tEnter b", "-", "编辑\tF2 d", "自定义" }));
 
     // Only one default among siblings.
     NacEdit->SetDefault(true);
@@ -96,7 +97,7 @@ TEST_F(PopupFixture, DefaultItemIsBoldAndLinkedItemsFollowTheirActions)
     acEdit->SetCaption("编辑记录");
     acOpen->SetVisible(false);
     menu->Popup(10, 10);
-    EXPECT_EQ(Shown(), (QStringList { "-", "修改 b", "自定义" }));
+    EXPECT_EQ(Shown(), (QStringList { "-", "修改\tF2 b", "自定义" }));
     EXPECT_EQ(NacOpen->Caption(), "显示");
 }
 
@@ -126,11 +127,28 @@ TEST_F(PopupFixture, AutomaticHotKeysMarkEachItemOnScreenOnly)
     NacOwn->SetCaption("Find");
     acEdit->SetCaption("&Edit");
     menu->Popup(10, 10);
-    EXPECT_EQ(Shown(), (QStringList { "查看(&A)", "-", "&Edit", "&Find" }));
+    EXPECT_EQ(Shown(), (QStringList { "查看(&A)\tEnter", "-", "&Edit\tF2", "&Find" }));
     EXPECT_EQ(NacOpen->Caption(), "查看");
     menu->SetAutoHotkeys(maManual);
     menu->Popup(10, 10);
-    EXPECT_EQ(Shown(), (QStringList { "查看", "-", "&Edit", "Find" }));
+    EXPECT_EQ(Shown(), (QStringList { "查看\tEnter", "-", "&Edit\tF2", "Find" }));
+}
+
+TEST(ShortCutToText, WindowsNamesOfTheKeys)
+{
+    const std::pair<QKeySequence, const char*> rows[] = {
+        { QKeySequence(Qt::Key_Return), "Enter" },
+        { QKeySequence(Qt::Key_Enter), "Enter" },
+        { QKeySequence(Qt::Key_Insert), "Ins" },
+        { QKeySequence(Qt::Key_Delete), "Del" },
+        { QKeySequence(Qt::Key_F5), "F5" },
+        { QKeySequence(Qt::CTRL | Qt::Key_F), "Ctrl+F" },
+        { QKeySequence(Qt::SHIFT | Qt::Key_F10), "Shift+F10" },
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), "Ctrl+Shift+Del" },
+        { QKeySequence(), "" },
+    };
+    for (const auto& [key, text] : rows)
+        EXPECT_EQ(ShortCutToText(key), QString::fromLatin1(text)) << text;
 }
 
 TEST_F(PopupFixture, PopupHandlerRunsBeforeTheMenuShowsAndTheControlIsRemembered)

@@ -65,6 +65,7 @@ TEST(RecordsetFilter, SelectsTheRecordsTheExpressionAccepts)
         { "vc_km < '1002'", "1001" }, // text compares as text
         { "vc_km <= 1002", "1001,1002" }, // a number against a text field as its text: "100201" > "1002"
         { "vc_mc = 'STOCK BUY'", "1001" }, // without regard to case
+        { "vc_mc < '_'", "6001,1121" }, // "S" compares as "s", after "_"
         { "vc_mc LIKE 'stock%'", "1001,1002" },
         { "vc_mc like '*SELL'", "1002" }, // a wildcard only at the start
         { "vc_mc LIKE '%o%k%'", "1001,1002" }, // wildcards anywhere
@@ -126,6 +127,54 @@ TEST(RecordsetFilter, MalformedExpressionNamesWhereItFailsAndKeepsTheOldFilter)
     }
     const QString deep = QString(300, u'(') + QStringLiteral("l_ywlb = 1") + QString(300, u')');
     EXPECT_TRUE(errorOf(*rs, deep).contains(QLatin1String("nested too deeply")));
+}
+
+TEST(RecordsetFilter, AValueWithoutLettersOfItsOwnStillComparesWithoutRegardToCase)
+{
+    // "ß" has no other case of its own, yet the capital "ẞ" folds to it.
+    auto rs = Recordset::create({ { QStringLiteral("t"), DataType::VarWChar } });
+    for (const char* t : { "ẞ", "ß", "SS", "_", "A" })
+        rs->addRow({ QString::fromUtf8(t) });
+    const auto shown = [&](const char* filter) {
+        rs->setFilter(QString::fromUtf8(filter));
+        QStringList out;
+        for (qsizetype i = 0; i < rs->recordCount(); ++i)
+            out << rs->valueAt(i, 0).toString();
+        return out.join(u',');
+    };
+    EXPECT_EQ(shown("t = 'ß'"), "ẞ,ß");
+    EXPECT_EQ(shown("t LIKE '%ß'"), "ẞ,ß");
+    EXPECT_EQ(shown("t > '_'"), "ẞ,ß,SS,A");
+}
+
+TEST(RecordsetFilter, LikeOnALongValueTakesOnePass)
+{
+    // Every place in the value matches the pattern's piece but for its first
+    // letter: a search that starts over at each place compares 10^11
+    // characters here (it ran past any test's time limit), one pass 10^6.
+    auto rs = Recordset::create({ { QStringLiteral("vc_mc"), DataType::VarWChar } });
+    const QString piece = u'b' + QString(100'000, u'a');
+    rs->addRow({ QString(1'000'000, u'a') });
+    rs->addRow({ QString(1'000'000, u'a') + piece });
+    rs->setFilter(QStringLiteral("vc_mc LIKE '%") + piece + QStringLiteral("%'"));
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_TRUE(rs->valueAt(0, 0).toString().endsWith(piece));
+}
+
+TEST(RecordsetFilter, AnExpressionOfMoreThanAThousandComparisonsIsRefused)
+{
+    // 100,001 terms once took half a minute over ten thousand rows.
+    const auto terms = [](int count) {
+        QStringList or_;
+        for (int i = 0; i < count; ++i)
+            or_ << QStringLiteral("l_ywlb = %1").arg(i);
+        return or_.join(QLatin1String(" OR "));
+    };
+    auto rs = sample();
+    rs->setFilter(terms(1000));
+    EXPECT_EQ(codes(*rs), QStringLiteral("1001,1002,100201,6001,1121"));
+    EXPECT_EQ(errorOf(*rs, terms(1001)), QStringLiteral("筛选条件过长：一个筛选表达式最多 1000 个比较，请减少条件。"));
+    EXPECT_EQ(rs->filter(), terms(1000)) << "the filter before stays";
 }
 
 TEST(RecordsetSort, SortsStablyByFieldTypeInEitherDirection)

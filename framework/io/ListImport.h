@@ -1,0 +1,59 @@
+#pragma once
+
+// Imports records into a list from an XLSX or CSV file. The file's first
+// non-empty row is its title row; the wanted columns are found there by
+// their titles, in any order (other columns are left alone). Every row
+// below gets a verdict from the list (new, already there, what is wrong);
+// a preview shows them all, the good rows ticked, and the user may change
+// the ticks. On OK the ticked rows are added one by one through the list's
+// own add, on the wait window (cancel between two rows), and a summary ends
+// the import: what was added, skipped and failed, each row with its reason,
+// in a text the user can copy.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TForm;
+
+class TListImport
+{
+public:
+    struct Row
+    {
+        int line = 0; // 1-based, in the file
+        QStringList values; // of the wanted columns, trimmed
+        QString verdict;
+        bool good = false;
+        bool ticked = false;
+    };
+    // The verdict of one row's values (at line of the file, rows checked in
+    // file order); true when the row can be added.
+    using Check = std::function<bool(int line, const QStringList& values, QString& verdict)>;
+    // Adds one row; answers why it failed, empty when it was added.
+    using Add = std::function<QString(const QStringList& values)>;
+
+    TListImport(QStringList titles, Check check, Add add);
+
+    // Reads the file and gives every row its verdict; raises QlError when
+    // the file cannot be read or its title row lacks a wanted column.
+    void Load(const QString& path);
+    std::vector<Row>& Rows() { return m_rows; }
+
+    // The preview form; true when the user pressed OK.
+    bool Preview();
+    // Adds the ticked rows; answers how many were added.
+    int Commit();
+    // The summary of the last commit, as the summary form shows it.
+    const QString& Summary() const { return m_summary; }
+    void ShowSummary() const;
+
+private:
+    QStringList m_titles;
+    Check m_check;
+    Add m_add;
+    std::vector<Row> m_rows;
+    QString m_summary;
+};

@@ -1,0 +1,60 @@
+#include "host/service/sqlite/ServiceUpkeep.h"
+
+#include "host/service/sqlite/SqliteDatabase.h"
+
+#include "platform/core/Gbk.h"
+
+namespace ServiceUpkeep {
+
+void addCategory(SqliteDatabase& db, qint64 number, const QString& name)
+{
+    qsizetype unrepresentable = 0;
+    Gbk::fromUnicode(name, &unrepresentable);
+    if (unrepresentable > 0)
+        throw EDatabaseError(
+            QStringLiteral("业务类别名称「%1」含有 %2 个 GBK 字符集无法表示的字符，请改用其他字符")
+                .arg(name)
+                .arg(unrepresentable));
+    SqliteStatement(db, "INSERT INTO ywlb (l_bh, vc_mc) VALUES (?1, ?2)").bind(1, number).bind(2, name).run();
+}
+
+void addAccount(SqliteDatabase& db, const QString& code, const QString& name, int level)
+{
+    SqliteStatement(db, "INSERT INTO kmdm (vc_km, vc_kmmc, l_jb) VALUES (?1, ?2, ?3)")
+        .bind(1, code)
+        .bind(2, name)
+        .bind(3, level)
+        .run();
+}
+
+void addUser(SqliteDatabase& db, const QString& code, const QString& name)
+{
+    SqliteStatement(db, "INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES (?1, ?2)")
+        .bind(1, code)
+        .bind(2, name)
+        .run();
+}
+
+void setFormGrant(SqliteDatabase& db, const QString& userCode, const QString& windowName, int grant)
+{
+    SqliteStatement(db,
+        "INSERT INTO yhqx (vc_yhdm, vc_ckmc, l_qx) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT (vc_yhdm, vc_ckmc) DO UPDATE SET l_qx = excluded.l_qx")
+        .bind(1, userCode)
+        .bind(2, windowName)
+        .bind(3, grant)
+        .run();
+}
+
+void addDictionaryItem(
+    SqliteDatabase& db, const QString& dictionary, const QString& code, const QString& caption, int order)
+{
+    SqliteStatement(db, "INSERT INTO zd (vc_zdmc, vc_dm, vc_mc, l_xh) VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, dictionary)
+        .bind(2, code)
+        .bind(3, caption)
+        .bind(4, order)
+        .run();
+}
+
+} // namespace ServiceUpkeep

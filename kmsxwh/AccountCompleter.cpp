@@ -1,0 +1,70 @@
+#include "kmsxwh/AccountCompleter.h"
+
+#include "platform/widgets/Edit.h"
+
+#include <QAbstractItemView>
+
+AccountMatchModel::AccountMatchModel(const AccountChart& chart, QObject* parent)
+    : QAbstractListModel(parent), m_chart(chart)
+{
+}
+
+void AccountMatchModel::setMatches(std::vector<int> matches)
+{
+    beginResetModel();
+    m_matches = std::move(matches);
+    endResetModel();
+}
+
+int AccountMatchModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_matches.size());
+}
+
+QVariant AccountMatchModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const AccountChart::Account& account = m_chart.at(m_matches[size_t(index.row())]);
+    if (role == Qt::DisplayRole)
+        return account.code + QStringLiteral("  ") + account.name;
+    if (role == Qt::EditRole)
+        return account.code;
+    return {};
+}
+
+AccountCompleter::AccountCompleter(TLineEditBase* edit, const AccountChart& chart)
+    : QCompleter(edit), m_edit(edit), m_chart(chart), m_matches(new AccountMatchModel(m_chart, this))
+{
+    setModel(m_matches);
+    // The model holds the matches already; the completer shows them all.
+    setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    setWidget(edit);
+    popup()->setObjectName(QStringLiteral("AccountList"));
+    connect(edit, &QLineEdit::textEdited, this, &AccountCompleter::Search);
+    connect(this, qOverload<const QString&>(&QCompleter::activated), this, &AccountCompleter::Take);
+}
+
+QStringList AccountCompleter::ShownRows() const
+{
+    QStringList rows;
+    for (int row = 0; row < m_matches->rowCount(); ++row)
+        rows << m_matches->index(row).data().toString();
+    return rows;
+}
+
+void AccountCompleter::Search(const QString& text)
+{
+    m_matches->setMatches(m_chart.search(QStringView(text).trimmed(), kMaxShown));
+    if (m_matches->rowCount() == 0) {
+        popup()->hide();
+        return;
+    }
+    complete();
+}
+
+void AccountCompleter::Take(const QString& code)
+{
+    m_edit->SetText(code);
+    m_edit->setFocus();
+}

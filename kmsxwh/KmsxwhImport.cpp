@@ -1,0 +1,127 @@
+#include "kmsxwh/KmsxwhImport.h"
+
+#include "kmsxwh/KmsxwhMethods.h"
+#include "platform/core/Gbk.h"
+#include "platform/core/Variant.h"
+#include "platform/core/data/Recordset.h"
+
+namespace {
+
+// The account code's limit, in bytes of code page 936, as the record
+// dialog's box and the service count it.
+constexpr int MaxAccountBytes = 15;
+
+QString KeyText(const QStringList& key)
+{
+    return key.join(u'|');
+}
+
+} // namespace
+
+const QStringList& TKmsxwhImportRules::Titles()
+{
+    static const QStringList titles { QStringLiteral("业务类别"), QStringLiteral("借贷方向"), QStringLiteral("科目代码") };
+    return titles;
+}
+
+QString TKmsxwhImportRules::Instructions()
+{
+    return QStringLiteral(
+        "导入文件：Excel 工作簿（.xlsx，读第一个工作表）或 CSV 文件（逗号分隔，UTF-8 或 GBK 编码）。\n"
+        "第一行是标题行，须有以下三列，顺序不限，其他列不读：\n"
+        "  业务类别：业务类别的名称或编号\n"
+        "  借贷方向：%1，或其代码 0 到 5\n"
+        "  科目代码：会计科目表中的科目代码，最长 15 个字节（一个汉字 2 个字节）\n"
+        "导入前先预览每一行的结果，可导入的行已勾选；已存在的记录不会重复导入。\n\n"
+        "示例：\n"
+        "业务类别,借贷方向,科目代码\n"
+        "股票买入,借方科目,1101\n"
+        "2,贷方科目,1002\n")
+        .arg(KmsxwhMethods::directionNames().join(QStringLiteral("、")));
+}
+
+bool TKmsxwhImportRules::Load()
+{
+    using namespace KmsxwhMethods;
+    Variant result;
+    QString error;
+    if (call(Method::YwlbList, QString(), result, error) < 0)
+        return false;
+    if (const RecordsetPtr categories = records(result)) {
+        for (categories->moveFirst(); !categories->eof(); categories->moveNext()) {
+            const QString number = categories->value(QStringLiteral("l_bh")).toString();
+            // Category 0 stands for all of them: no record belongs to it.
+            if (number == u"0")
+                continue;
+            m_categoryNumbers.insert(number);
+            m_categoryByName.insert(categories->value(QStringLiteral("vc_mc")).toString().trimmed(), number);
+        }
+    }
+    RecordsetPtr all;
+    if (!LoadList(buildParams(Method::List, { QStringLiteral("0"), QStringLiteral("全部") }), all))
+        return false;
+    if (all) {
+        for (all->moveFirst(); !all->eof(); all->moveNext())
+            m_existing.insert(KeyText({ all->value(QStringLiteral("l_ywlb")).toString(),
+                all->value(QStringLiteral("l_jdfx")).toString(), all->value(QStringLiteral("vc_km")).toString() }));
+    }
+    return true;
+}
+
+QStringList TKmsxwhImportRules::KeyOf(const QStringList& values) const
+{
+    const QString& category = values.value(0);
+    QString ywlb = m_categoryByName.value(category);
+    if (ywlb.isEmpty() && m_categoryNumbers.contains(category))
+        ywlb = category;
+    const QString& direction = values.value(1);
+    QString jdfx;
+    const qsizetype named = KmsxwhMethods::directionNames().indexOf(direction);
+    if (named >= 0)
+        jdfx = QString::number(named);
+    else if (direction.size() == 1 && direction[0] >= u'0' && direction[0] <= u'5')
+        jdfx = direction;
+    return { ywlb, jdfx, values.value(2) };
+}
+
+bool TKmsxwhImportRules::Check(int line, const QStringList& values, QString& verdict)
+{
+    const QStringList key = KeyOf(values);
+    if (key[0].isEmpty()) {
+        verdict = values.value(0).isEmpty() ? QStringLiteral("业务类别为空") : QStringLiteral("业务类别不存在");
+        return false;
+    }
+    if (key[1].isEmpty()) {
+        verdict = values.value(1).isEmpty() ? QStringLiteral("借贷方向为空") : QStringLiteral("借贷方向无效");
+        return false;
+    }
+    if (key[2].isEmpty()) {
+        verdict = QStringLiteral("科目代码为空");
+        return false;
+    }
+    if (Gbk::byteLength(key[2]) > MaxAccountBytes) {
+        verdict = QStringLiteral("科目代码超过 %1 个字节").arg(MaxAccountBytes);
+        return false;
+    }
+    const QString text = KeyText(key);
+    if (m_existing.contains(text)) {
+        verdict = QStringLiteral("已存在");
+        return false;
+    }
+    // Rows are checked in file order; the first of two equal rows is the new one.
+    const auto first = m_inFile.constFind(text);
+    if (first != m_inFile.constEnd()) {
+        verdict = QStringLiteral("与第 %1 行重复").arg(*first);
+        return false;
+    }
+    m_inFile.insert(text, line);
+    verdict = QStringLiteral("新记录");
+    return true;
+}
+
+QString TKmsxwhImportRules::Add(const QStringList& values)
+{
+    QString error;
+    KmsxwhMethods::AddQuietly(KeyOf(values), error);
+    return error;
+}

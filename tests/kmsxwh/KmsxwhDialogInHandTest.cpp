@@ -1,0 +1,285 @@
+// The record dialog and the window in an accountant's hands: the chart of
+// accounts under the account code, the keyboard, the status bar.
+#include "KmsxwhWindowFixture.h"
+
+#include "kmsxwh/AccountCompleter.h"
+#include "platform/widgets/BitBtn.h"
+#include "platform/widgets/Label.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QPainter>
+
+namespace {
+
+class KmsxwhDialogInHand : public KmsxwhWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        KmsxwhWindowTest::SetUp();
+        database->addAccount(QStringLiteral("100201"), QStringLiteral("工商银行存款"), 2);
+        database->addAccount(QStringLiteral("1012"), QStringLiteral("其他货币资金"), 1);
+        database->addAccount(QStringLiteral("2202"), QStringLiteral("应付账款"), 1);
+        Open();
+    }
+
+    // Runs `person` on a new record's dialog, opened with the tool bar.
+    void OnNewDialog(std::function<void(TFrmKMSXWH_Edit*)> person)
+    {
+        WhenDialogOpens([person](TFrmKMSXWH_Edit* dialog) {
+            QApplication::setActiveWindow(dialog);
+            person(dialog);
+        });
+        Press(window->btnAdd);
+    }
+
+    static QAbstractItemView* List(TFrmKMSXWH_Edit* dialog) { return dialog->FAccounts->popup(); }
+    static QStringList Offered(TFrmKMSXWH_Edit* dialog)
+    {
+        return List(dialog)->isVisible() ? dialog->FAccounts->ShownRows() : QStringList();
+    }
+    static QString Focused(TFrmKMSXWH_Edit* dialog)
+    {
+        QWidget* focused = dialog->focusWidget();
+        return focused ? focused->objectName() : QStringLiteral("none");
+    }
+};
+
+TEST_F(KmsxwhDialogInHand, TheAccountListOffersWhatTheTypedTextFinds)
+{
+    struct Row
+    {
+        const char* typed;
+        QStringList offered;
+    };
+    const Row rows[] = {
+        { "100", { "1001  科目1001", "1002  科目1002", "100201  工商银行存款", "1003  科目1003" } },
+        { "银行", { "100201  工商银行存款" } },
+        { "yhck", { "100201  工商银行存款" } },
+        { "YXCK", { "100201  工商银行存款" } }, // 行 is read hang and xing
+        { "yfzk", { "2202  应付账款" } },
+        { "qthb", { "1012  其他货币资金" } },
+        { "zz", {} },
+    };
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        ASSERT_NE(dialog->FAccounts, nullptr);
+        for (const Row& row : rows) {
+            Type(dialog->edtKm, QString::fromUtf8(row.typed));
+            EXPECT_EQ(Offered(dialog), row.offered) << row.typed;
+        }
+    });
+}
+
+TEST_F(KmsxwhDialogInHand, DownAndEnterTakeAnAccountEscapeClosesOnlyTheList)
+{
+    QStringList seen;
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        Type(dialog->edtKm, QStringLiteral("工商"));
+        ASSERT_TRUE(List(dialog)->isVisible());
+        QTest::keyClick(List(dialog), Qt::Key_Down);
+        QTest::keyClick(List(dialog), Qt::Key_Return);
+        seen << dialog->edtKm->Text() << dialog->lblKmmc->Caption();
+        EXPECT_FALSE(List(dialog)->isVisible());
+        EXPECT_TRUE(dialog->isVisible()) << "Enter in the list takes the account only";
+
+        Type(dialog->edtKm, QStringLiteral("10"));
+        ASSERT_TRUE(List(dialog)->isVisible());
+        // Typing goes on while the list is open, with the edit's refusals.
+        QTest::keyClicks(List(dialog), QStringLiteral("0'2"));
+        EXPECT_EQ(dialog->edtKm->Text(), QStringLiteral("1002"));
+        EXPECT_EQ(Offered(dialog), (QStringList { "1002  科目1002", "100201  工商银行存款" }));
+        QTest::keyClick(List(dialog), Qt::Key_Escape);
+        EXPECT_FALSE(List(dialog)->isVisible());
+        EXPECT_TRUE(dialog->isVisible()) << "Escape in the list closes the list only";
+        EXPECT_TRUE(boxes.shown.isEmpty());
+        seen << dialog->edtKm->Text();
+    });
+    EXPECT_EQ(seen, (QStringList { "100201", "工商银行存款", "1002" }));
+}
+
+TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
+{
+    QStringList shown;
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        for (const char* code : { "2202", " 1012 ", "9999", "" }) {
+            Type(dialog->edtKm, QString::fromLatin1(code));
+            shown << dialog->lblKmmc->Caption();
+        }
+    });
+    EXPECT_EQ(shown, (QStringList { "应付账款", "其他货币资金", "会计科目表中没有此科目代码", "" }));
+}
+
+TEST_F(KmsxwhDialogInHand, WithoutAChartTheCodeIsTypedAsBefore)
+{
+    service.answerWith(QStringLiteral("KMSXWH_kmList"), [](const QString&) {
+        return ScriptedBusinessService::Answer { -1, QString(), QStringLiteral("未知的业务方法") };
+    });
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        EXPECT_EQ(dialog->FAccounts, nullptr);
+        Type(dialog->edtKm, QStringLiteral("9999"));
+        EXPECT_EQ(dialog->lblKmmc->Caption(), QString());
+    });
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "the chart is an aid: its failure is not reported";
+}
+
+TEST_F(KmsxwhDialogInHand, KeyboardFocusStartsInTheFirstEmptyFieldAndTabVisitsEveryField)
+{
+    QStringList order;
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+            << "a dialog has neither minimise nor maximise";
+        order << Focused(dialog);
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+            order << Focused(dialog);
+        }
+    });
+    EXPECT_EQ(order, (QStringList { "edtKm", "BBtnOK", "BBtnCancel", "cbbYwlb", "cbbJdfx", "edtKm" }));
+
+    // Editing: the category cannot change and is passed over.
+    order.clear();
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        QApplication::setActiveWindow(dialog);
+        order << Focused(dialog);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        order << Focused(dialog);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Backtab);
+        order << Focused(dialog);
+    });
+    Press(window->btnEdit);
+    EXPECT_EQ(order, (QStringList { "cbbJdfx", "edtKm", "BBtnCancel" }));
+}
+
+TEST_F(KmsxwhDialogInHand, EnterMovesOnAndOnTheLastFieldSaves)
+{
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        dialog->cbbJdfx->setFocus();
+        QTest::keyClick(dialog->cbbJdfx, Qt::Key_Down);
+        QTest::keyClick(dialog->cbbJdfx, Qt::Key_Return);
+        EXPECT_EQ(Focused(dialog), QStringLiteral("edtKm"));
+        QTest::keyClicks(dialog->edtKm, QStringLiteral("2202"));
+        QTest::keyClick(List(dialog), Qt::Key_Escape);
+        QTest::keyClick(dialog->edtKm, Qt::Key_Return);
+        EXPECT_EQ(dialog->ModalResult(), mrOk);
+    });
+    EXPECT_EQ(Calls("KMSXWH_Add_cg"), QStringList { "param ywlb=1 jdfx=1 km=2202 old_jdfx= old_km=" });
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|2202|应付账款")) << "the cursor is on the new record";
+    EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("已保存 股票买入 / 借方科目 / 2202 应付账款"));
+    EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 4 条"));
+}
+
+TEST_F(KmsxwhDialogInHand, EscapeAsksBeforeTypedChangesAreThrownAway)
+{
+    constexpr int kQuestion = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+    struct Row
+    {
+        const char* shows;
+        const char* typed;
+        QList<int> answers;
+        int questions;
+        bool closes;
+    };
+    const Row rows[] = {
+        { "nothing typed closes at once", "", {}, 0, true },
+        { "No keeps the dialog with the input", "1003", { IDNO }, 1, false },
+        { "Yes throws the input away", "1003", { IDYES }, 1, true },
+    };
+    for (const Row& row : rows) {
+        boxes.shown.clear();
+        boxes.answers = row.answers;
+        bool open = false;
+        OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+            if (*row.typed)
+                Type(dialog->edtKm, QString::fromLatin1(row.typed));
+            if (dialog->FAccounts->popup()->isVisible())
+                QTest::keyClick(List(dialog), Qt::Key_Escape);
+            QTest::keyClick(dialog->edtKm, Qt::Key_Escape);
+            open = dialog->ModalResult() == mrNone;
+        });
+        EXPECT_EQ(open, !row.closes) << row.shows;
+        ASSERT_EQ(boxes.shown.size(), row.questions) << row.shows;
+        if (row.questions) {
+            EXPECT_EQ(boxes.shown.at(0).style, kQuestion);
+            EXPECT_EQ(boxes.shown.at(0).text, QStringLiteral("输入的内容尚未保存，确定要放弃吗？"));
+        }
+        EXPECT_TRUE(Calls("KMSXWH_Add_cg").isEmpty()) << row.shows;
+    }
+}
+
+TEST_F(KmsxwhDialogInHand, AnEditThatChangesTheKeyLeavesTheCursorOnTheEditedRecord)
+{
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    const int row = int(Rows().indexOf(QStringLiteral("股票买入|对应科目|1001|科目1001")));
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(Grid()->model()->index(row, 0)).center());
+    Settle();
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        Type(dialog->edtKm, QStringLiteral("2202"));
+        QTest::mouseClick(dialog->BBtnOK, Qt::LeftButton);
+    });
+    Press(window->btnEdit);
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|对应科目|2202|应付账款"));
+    EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("已保存 股票买入 / 对应科目 / 2202 应付账款"));
+}
+
+TEST_F(KmsxwhDialogInHand, TheStatusBarCountsTheRowsShownAndConfirmsADelete)
+{
+    EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 5 条"));
+    Choose(window->cbbYwlb, QStringLiteral("股票卖出"));
+    EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 2 条"));
+    Press(window->btnDel);
+    EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("已删除 1 条"));
+    EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 1 条"));
+    // A thousand and more reads with a separator.
+    window->ShowConfirmation(QStringLiteral("已删除 3 条"));
+    EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("已删除 3 条"));
+}
+
+TEST_F(KmsxwhDialogInHand, TabLeavesTheGridForTheCategoryBoxAndComesBack)
+{
+    QApplication::setActiveWindow(window);
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), window->cbbYwlb);
+    QTest::keyClick(window->cbbYwlb, Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), Grid());
+}
+
+// Pictures to look at, left in the build folder: the dialog with the focus
+// on a combo box and with the account list open on "yhck", a view of a
+// record, and the window.
+TEST_F(KmsxwhDialogInHand, ScreenshotsOfTheDialogAndTheWindow)
+{
+    const QDir folder(QStringLiteral(QL_SCREENSHOT_DIR));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        dialog->cbbJdfx->setFocus();
+        EXPECT_TRUE(dialog->grab().save(folder.filePath(QStringLiteral("record-dialog-focus.png"))));
+        Type(dialog->edtKm, QStringLiteral("yhck"));
+        ASSERT_TRUE(List(dialog)->isVisible());
+        QTest::keyClick(List(dialog), Qt::Key_Down);
+        // The list is a window of its own: it is painted over the dialog's
+        // picture where it stands.
+        QWidget* list = List(dialog)->window();
+        const QPoint at = list->mapToGlobal(QPoint()) - dialog->mapToGlobal(QPoint());
+        QImage picture(QSize(dialog->width(), std::max(dialog->height(), at.y() + list->height())),
+            QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, dialog->grab());
+        painter.drawPixmap(at, list->grab());
+        painter.end();
+        EXPECT_TRUE(picture.save(folder.filePath(QStringLiteral("record-dialog-yhck.png"))));
+    });
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        EXPECT_TRUE(dialog->grab().save(folder.filePath(QStringLiteral("record-dialog-view.png"))));
+    });
+    Press(window->BtnOpen);
+    window->ShowConfirmation(QStringLiteral("已保存 股票买入 / 借方科目 / 1002 科目1002"));
+    EXPECT_TRUE(window->grab().save(folder.filePath(QStringLiteral("kmsxwh-window.png"))));
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// Importing filter records into the list from a workbook openpyxl wrote,
+// through the real service: each row's verdict in the preview, the ticked
+// rows added by the dialog's business method, and the summary.
+
+#include "KmsxwhWindowFixture.h"
+
+#include "framework/io/FileChoice.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/PopupMenu.h"
+#include "module/host/Qlwaitform.h"
+#include "support/Programs.h"
+#include "support/WaitWindow.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+// Titles in another order than the list's, and a column the import leaves.
+const char* const WriteRows = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(['科目代码', '借贷方向', '备注', '业务类别'])
+for row in [['1003', '借方科目', 'a', '股票买入'],
+            [1001, 0, None, 1],
+            [],
+            ['1002', '贷方科目', None, '期货买入'],
+            ['1002', '借方', None, 2],
+            ['9999', '借方科目', None, 3],
+            ['1234567890123456', '借方科目', None, 3],
+            ['1003', 1, None, '股票买入'],
+            ['2002', 5, None, '债券买入']]:
+    ws.append(row)
+wb.save(sys.argv[1])
+)";
+
+class KmsxwhImportTest : public KmsxwhWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        SetFileChoiceResponder({});
+        KmsxwhWindowTest::TearDown();
+    }
+
+    TAction* Action(const char* name) const { return Frame()->findChild<TAction*>(QLatin1String(name)); }
+
+    // The preview's rows: "line|业务类别|借贷方向|科目代码|verdict", "+" when ticked.
+    static QStringList PreviewRows(TForm* form)
+    {
+        QStringList rows;
+        auto* table = form->findChild<QTableWidget*>(QStringLiteral("Rows"));
+        for (int r = 0; table && r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c)
+                cells << table->item(r, c)->text();
+            rows << cells.join(u'|') + (table->item(r, 0)->checkState() == Qt::Checked ? "+" : "");
+        }
+        return rows;
+    }
+
+    static void Press(TForm* form, const char* button)
+    {
+        QTest::mouseClick(form->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+TEST_F(KmsxwhImportTest, PreviewsEachRowsVerdictAddsTheTickedOnesAndSumsUp)
+{
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("records.xlsx"));
+    Python(WriteRows, { path });
+    SetFileChoiceResponder([&](const FileChoice& choice) {
+        EXPECT_EQ(choice.mode, FileChoice::Mode::Open);
+        return path;
+    });
+    Open();
+    QStringList preview;
+    QString summary;
+    Application()->SetModalHook([&](TForm* form) {
+        if (form->objectName() == u"ImportPreview") {
+            preview = PreviewRows(form);
+            QDir().mkpath(QStringLiteral(QL_SCREENSHOT_DIR));
+            form->grab().save(QStringLiteral(QL_SCREENSHOT_DIR "/import-preview.png"));
+            Press(form, "BtnOK");
+        } else if (form->objectName() == u"ImportSummary") {
+            summary = form->findChild<QPlainTextEdit*>(QStringLiteral("Summary"))->toPlainText();
+            Press(form, "BtnOK");
+        }
+    });
+    Action("actImport")->Execute();
+    Settle();
+
+    EXPECT_EQ(preview,
+        (QStringList { "2|股票买入|借方科目|1003|新记录+", "3|1|0|1001|已存在", "4||||空行",
+            "5|期货买入|贷方科目|1002|业务类别不存在", "6|2|借方|1002|借贷方向无效", "7|3|借方科目|9999|新记录+",
+            "8|3|借方科目|1234567890123456|科目代码超过 15 个字节", "9|股票买入|1|1003|与第 2 行重复",
+            "10|债券买入|5|2002|新记录+" }));
+    EXPECT_EQ(Calls("KMSXWH_Add_cg"),
+        (QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx= old_km=", "param ywlb=3 jdfx=1 km=9999 old_jdfx= old_km=",
+            "param ywlb=3 jdfx=5 km=2002 old_jdfx= old_km=" }));
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("新增 2 条，跳过 6 条，失败 1 条。\n\n失败：\n"
+                                                  "第 7 行（3，借方科目，9999）：科目代码「9999」不在会计科目表中\n\n跳过：\n"
+                                                  "第 3 行（1，0，1001）：已存在\n")))
+        << summary.toStdString();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "no box per failed row";
+    EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
+    EXPECT_TRUE(Stored().contains(QStringLiteral("3 5 2002")));
+    EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|借方科目|1003|科目1003"))) << "the list reloads";
+}
+
+TEST_F(KmsxwhImportTest, ACancelStopsBeforeTheNextRowAndTheSummarySaysWhere)
+{
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("records.xlsx"));
+    Python(WriteRows, { path });
+    SetFileChoiceResponder([&](const FileChoice&) { return path; });
+    struct Timing
+    {
+        Timing() { WaitJob::setTiming(std::chrono::milliseconds(0), std::chrono::milliseconds(0)); }
+        ~Timing() { WaitJob::setTiming(std::chrono::milliseconds(500), std::chrono::milliseconds(50)); }
+    } timing;
+    Open();
+    QString summary;
+    bool previewCancelled = true;
+    Application()->SetModalHook([&](TForm* form) {
+        if (form->objectName() == u"ImportPreview")
+            Press(form, previewCancelled ? "BtnCancel" : "BtnOK");
+        else if (form->objectName() == u"ImportSummary")
+            summary = form->findChild<QPlainTextEdit*>(QStringLiteral("Summary"))->toPlainText();
+    });
+    Action("actImport")->Execute();
+    EXPECT_TRUE(Calls("KMSXWH_Add_cg").isEmpty()) << "a cancelled preview adds nothing";
+
+    // 取消 on the wait window while the first row goes in.
+    previewCancelled = false;
+    service.answerWith(QStringLiteral("KMSXWH_Add_cg"), [&](const QString& params) {
+        if (QWidget* cancel = WaitCancelButton())
+            PostClick(cancel);
+        ScriptedBusinessService::Answer answer;
+        answer.outcome = database->call(QStringLiteral("KMSXWH_Add_cg"), params, answer.result, answer.error);
+        return answer;
+    });
+    Action("actImport")->Execute();
+    EXPECT_EQ(Calls("KMSXWH_Add_cg").size(), 1);
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("新增 1 条，跳过 8 条，失败 0 条。"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("第 7 行（3，借方科目，9999）：导入已取消")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("第 10 行（债券买入，5，2002）：导入已取消")));
+}
+
+TEST_F(KmsxwhImportTest, TheListsMenuOffersExportPrintImportAndTheFormat)
+{
+    Open();
+    QStringList captions;
+    for (int i = 0; i < Frame()->PopupMenu1->Items()->Count(); ++i)
+        captions << Frame()->PopupMenu1->Items()->Items(i)->Caption();
+    EXPECT_EQ(captions.mid(captions.size() - 4), (QStringList { "导出", "打印", "导入", "导入说明" }));
+
+    Action("actDRSM")->Execute();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("导入说明"));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("业务类别,借贷方向,科目代码\n股票买入,借方科目,1101")));
+}

@@ -1,0 +1,51 @@
+// The LIKE pattern on its own: wildcards and escapes, case, characters
+// beyond the basic plane, and pieces whose start repeats inside them.
+#include "platform/core/data/LikePattern.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+TEST(LikePattern, MatchesAsTheWildcardsAndEscapesSay)
+{
+    struct Case
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool matches;
+    };
+    const Case cases[] = {
+        { u"", u"", true },
+        { u"", u"a", false },
+        { u"%", u"", true },
+        { u"*", u"任何文字", true },
+        { u"1002", u"1002", true },
+        { u"1002", u"100201", false }, // no wildcard: the whole text
+        { u"1002%", u"100201", true },
+        { u"%01", u"100201", true },
+        { u"%01", u"10020", false },
+        { u"ab%ab", u"ab", false }, // the two ends may not share characters
+        { u"ab%ab", u"abab", true },
+        { u"a%a", u"a", false },
+        { u"%aab%", u"aaab", true }, // the search does not skip the second start
+        { u"%abab%", u"abacabab", true },
+        { u"%abcabd%", u"abcabcabd", true },
+        { u"%a%b%c%", u"cbaabc", true },
+        { u"%a%b%c%", u"cba", false },
+        { u"STOCK%sell", u"stock buy and Sell", true }, // without regard to case
+        { u"%股票%", u"买入股票", true },
+        { u"%\U00010428%", u"x\U00010400y", true }, // Deseret letters: case beyond the basic plane
+        { u"%\U00010400", u"\U00010401", false },
+        { u"%\xD800%", u"a\xD800z", true }, // a lone surrogate stands for itself
+        { u"50[%]%", u"50% off", true },
+        { u"50[%]%", u"500 off", false },
+        { u"[*]star[*]", u"*STAR*", true },
+        { u"[a", u"[a", true }, // no closing bracket: the bracket itself
+    };
+    for (const Case& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(LikePattern(pattern).matches(text), c.matches)
+            << pattern.toStdString() << " on " << text.toStdString();
+    }
+}
