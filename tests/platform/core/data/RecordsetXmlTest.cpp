@@ -126,8 +126,9 @@ TEST(RecordsetXml, AFieldOfKeysThatLaterRepeatReadsSortsAndFindsAlike)
     const int keys = 40000;
     for (int i = 0; i < keys; ++i)
         rs->addRow({ i, QStringLiteral("k%1").arg(i) });
-    for (int i = 0; i < 4096; ++i)
-        rs->addRow({ -2, QStringLiteral("k%1").arg(keys - 4096 + i) });
+    const int again = 12288; // long enough to be seen repeating while left out
+    for (int i = 0; i < again; ++i)
+        rs->addRow({ -2, QStringLiteral("k%1").arg(keys - again + i) });
     for (const char* again : { "k0", "K0", "k39999", "k0" })
         rs->addRow({ -1, again });
     auto back = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*rs)));
