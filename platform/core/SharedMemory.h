@@ -51,9 +51,9 @@ public:
     // Unmaps the view when there is one, then closes the block.
     void close();
 
-    // Copies length bytes at offset into buffer; false, buffer untouched
-    // in part or whole, when the block is closed or does not hold them (now:
-    // another process may have shrunk it since it was opened).
+    // Copies length bytes at offset into buffer. False when the block is
+    // closed or does not hold them now (another process may have shrunk it
+    // since it was opened); the buffer may then hold some of the bytes.
     bool read(qsizetype offset, void* buffer, qsizetype length) const;
 
     // Removes the blocks whose names start with prefix and that no creator

@@ -41,6 +41,8 @@ void checkSound(SqliteDatabase& db)
 
 const QLatin1StringView kTempInfix(".new-");
 
+constexpr qint64 kCopyEverySeconds = 24 * 60 * 60;
+
 // Removes what a start killed while making the database left beside it
 // (its temporary file and SQLite's companions), once it is old enough to
 // belong to no start still at work: making a database takes moments.
@@ -162,6 +164,11 @@ QString lastGoodCopyPath(const QString& path)
 void saveLastGoodCopy(SqliteDatabase& db)
 {
     const QString copy = lastGoodCopyPath(db.path());
+    // One copy a day: copying a large database at every start would make
+    // every start wait for it.
+    const QDateTime copied = QFileInfo(copy).lastModified();
+    if (copied.isValid() && copied.secsTo(QDateTime::currentDateTime()) < kCopyEverySeconds)
+        return;
     const QString temp = QStringLiteral("%1.new-%2").arg(copy).arg(QCoreApplication::applicationPid());
     QFile::remove(temp);
     try {
@@ -181,9 +188,10 @@ QString damagedMessage(const QString& path, const QString& detail)
 {
     const QString copy = lastGoodCopyPath(path);
     const QString where = QFileInfo::exists(copy)
-        ? QStringLiteral("最近一次正常启动时保存的副本是「%1」：请关闭本程序，先把损坏的文件另存备查，"
+        ? QStringLiteral("正常时的副本是「%1」（保存于 %2）：请关闭本程序，先把损坏的文件另存备查，"
                          "再用该副本替换它。")
-              .arg(QDir::toNativeSeparators(copy))
+              .arg(QDir::toNativeSeparators(copy),
+                  QFileInfo(copy).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
         : QStringLiteral("没有找到正常时的副本（应在「%1」）：请关闭本程序，用您最近的备份替换该文件。")
               .arg(QDir::toNativeSeparators(copy));
     return QStringLiteral("数据库文件「%1」已损坏（%2），不能再使用。%3请勿在损坏的文件上继续工作。")

@@ -30,7 +30,8 @@ std::unique_ptr<SqliteDatabase> open(
 QString lastGoodCopyPath(const QString& path);
 
 // Keeps a copy of the open database at lastGoodCopyPath(): the way back when
-// the file is damaged later. The copy is written whole or not at all.
+// the file is damaged later. The copy is written whole or not at all, at most
+// once a day: a copy younger than that stays as it is.
 void saveLastGoodCopy(SqliteDatabase& db);
 
 // The message for a damaged file: what happened, what `detail` SQLite saw,

@@ -36,7 +36,8 @@ public:
     // Whether this open made the database.
     bool createdDatabase() const { return m_createdDatabase; }
     // Keeps a copy of the database as it is now, the last good copy that the
-    // message for a damaged file points to. Throws EDatabaseError.
+    // message for a damaged file points to, unless the copy is less than a
+    // day old. Throws EDatabaseError.
     void saveLastGoodCopy();
 
     // Upkeep of the host's data. These throw EDatabaseError on failure.

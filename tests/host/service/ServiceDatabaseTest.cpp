@@ -283,6 +283,35 @@ TEST(ServiceDatabase, ADamagedFileIsReportedAsDamagedWithTheLastGoodCopy)
     }
 }
 
+// The copy is made once a day, so that a large database does not make every
+// start wait for a copy of itself; a day later the next start copies anew.
+TEST(ServiceDatabase, TheLastGoodCopyIsRemadeOnceADay)
+{
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, "books.db");
+    const QString copy = path + QStringLiteral(".bak");
+    const auto start = [&] {
+        SqliteBusinessService service(path, QString(), NewDatabase::DemoData);
+        service.saveLastGoodCopy();
+        service.addCategory(9000 + int(categories(service).size()), QStringLiteral("新增类别"));
+    };
+    const auto categoriesOfCopy = [&] {
+        SqliteBusinessService service(copy, QString());
+        return categories(service).size();
+    };
+    start();
+    const qsizetype first = categoriesOfCopy();
+    start();
+    EXPECT_EQ(categoriesOfCopy(), first);
+
+    QFile old(copy);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    old.close();
+    start();
+    EXPECT_EQ(categoriesOfCopy(), first + 2);
+}
+
 // Damage that the check at the start did not meet, because it came later:
 // the call that reads the damaged page says the file is damaged. The
 // categories fill more pages than SQLite keeps in memory, so that the first
