@@ -117,6 +117,17 @@ TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
         }
     });
     EXPECT_EQ(shown, (QStringList { "应付账款", "其他货币资金", "会计科目表中没有此科目代码", "" }));
+
+    // A text that still finds accounts is a search while it is typed, and
+    // marked once the user leaves it.
+    shown.clear();
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        Type(dialog->edtKm, QStringLiteral("100"));
+        shown << dialog->lblKmmc->Caption();
+        dialog->cbbJdfx->setFocus();
+        shown << dialog->lblKmmc->Caption();
+    });
+    EXPECT_EQ(shown, (QStringList { "", "会计科目表中没有此科目代码" }));
 }
 
 TEST_F(KmsxwhDialogInHand, WithoutAChartTheCodeIsTypedAsBefore)
