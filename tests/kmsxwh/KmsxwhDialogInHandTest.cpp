@@ -75,9 +75,18 @@ TEST_F(KmsxwhDialogInHand, DownAndEnterTakeAnAccountEscapeClosesOnlyTheList)
 {
     QStringList seen;
     OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        // Enter takes the highlighted candidate, the first one at the start.
+        Type(dialog->edtKm, QStringLiteral("yfzk"));
+        QTest::keyClick(List(dialog), Qt::Key_Return);
+        seen << dialog->edtKm->Text();
+        Type(dialog->edtKm, QStringLiteral("100"));
+        QTest::keyClick(List(dialog), Qt::Key_Down);
+        QTest::keyClick(List(dialog), Qt::Key_Down);
+        QTest::keyClick(List(dialog), Qt::Key_Up);
+        QTest::keyClick(List(dialog), Qt::Key_Return);
+        seen << dialog->edtKm->Text();
         Type(dialog->edtKm, QStringLiteral("工商"));
         ASSERT_TRUE(List(dialog)->isVisible());
-        QTest::keyClick(List(dialog), Qt::Key_Down);
         QTest::keyClick(List(dialog), Qt::Key_Return);
         seen << dialog->edtKm->Text() << dialog->lblKmmc->Caption();
         EXPECT_FALSE(List(dialog)->isVisible());
@@ -95,7 +104,7 @@ TEST_F(KmsxwhDialogInHand, DownAndEnterTakeAnAccountEscapeClosesOnlyTheList)
         EXPECT_TRUE(boxes.shown.isEmpty());
         seen << dialog->edtKm->Text();
     });
-    EXPECT_EQ(seen, (QStringList { "100201", "工商银行存款", "1002" }));
+    EXPECT_EQ(seen, (QStringList { "2202", "1002", "100201", "工商银行存款", "1002" }));
 }
 
 TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
