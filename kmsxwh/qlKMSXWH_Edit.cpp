@@ -117,7 +117,7 @@ void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
     TBaseDialogForm::FormShow(Sender);
     Bevel2->SetVisible(true);
     if (FChart.isEmpty()) {
-        FChart = KmsxwhMethods::LoadAccounts();
+        FChart = KmsxwhMethods::LoadAccounts().value_or(AccountChart());
         if (!FChart.isEmpty() && !edtKm->ReadOnly()) {
             FAccounts = new AccountCompleter(edtKm, FChart);
             FAccounts->popup()->installEventFilter(this);
