@@ -8,7 +8,20 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S . -B "$build" -G Ninja -DQL_WERROR=$werror >/dev/null
 cmake --build "$build" -j "$(nproc)"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$(nproc)"
+
+# The tests of the PostgreSQL service run against a throwaway cluster that
+# pg_virtualenv makes for the run and drops after it (as root it runs the
+# server as the postgres user); its libpq environment (PGHOST, PGPORT,
+# PGUSER, PGPASSWORD) reaches the tests. Without it they skip, except in CI.
+in_pg() {
+  if command -v pg_virtualenv >/dev/null; then
+    pg_virtualenv -v 15 "$@"
+  else
+    [ "${CI:-}" = "true" ] && { echo "pg_virtualenv is missing" >&2; exit 1; }
+    "$@"
+  fi
+}
+in_pg env QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$(nproc)"
 
 # The same tests under the address and undefined-behaviour sanitizers (clang,
 # with the fuzz harnesses, which CTest also runs over their corpora), then
@@ -21,5 +34,5 @@ CC=clang CXX=clang++ cmake -S . -B "$san" -G Ninja -DQL_WERROR=$werror -DQL_SANI
 cmake --build "$san" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$san" --output-on-failure --timeout 300 -j "$(nproc)"
+in_pg env QT_QPA_PLATFORM=offscreen ctest --test-dir "$san" --output-on-failure --timeout 300 -j "$(nproc)"
 bash scripts/fuzz.sh -b "$san" "${QL_FUZZ_SECONDS:-30}"

@@ -9,8 +9,10 @@ struct HostParser
 {
     QCommandLineParser parser;
     QCommandLineOption db { QStringLiteral("db"),
-        QStringLiteral("业务数据库文件（SQLite）；缺省为用户数据目录中的演示数据库"),
-        QStringLiteral("FILE") };
+        QStringLiteral("业务数据库：SQLite 文件，或 PostgreSQL 连接（postgresql://主机/库名 或 "
+                       "libpq 的 key=value 串）；缺省为 qlhost.ini 的 [Database] Setting，"
+                       "再缺省为用户数据目录中的演示数据库"),
+        QStringLiteral("DB") };
     QCommandLineOption user { QStringLiteral("user"),
         QStringLiteral("以该用户登录：登录窗口中预先填入此用户名；用户有密码时，密码取自 QL_PASSWORD，"
                        "没有时在登录窗口中输入"),

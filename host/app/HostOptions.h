@@ -7,7 +7,7 @@
 // decides what to do with help and with an error.
 struct HostOptions
 {
-    QString database; // --db FILE; empty: the demo database in the user's data folder
+    QString database; // --db FILE or a PostgreSQL setting; empty: the host's ini, else the demo database
     QString user; // --user NAME: the name the log-in starts with; empty: none
     QString screenshot; // --screenshot FILE; empty: run interactively
     QString setPasswordUser; // --set-password USER: set USER's password and end

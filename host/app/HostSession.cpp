@@ -5,6 +5,7 @@
 #include "host/app/HostSignIn.h"
 #include "host/qlxaLib/BusinessGateway.h"
 #include "host/service/SignIn.h"
+#include "host/service/postgres/PgBusinessService.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
@@ -18,6 +19,15 @@
 #include <QStandardPaths>
 
 namespace {
+
+// The database as the window shows it: the file, or the server's database
+// and host, never a setting's password.
+QString shownDatabase(const QString& database, const SignInResult& signedIn)
+{
+    if (auto* server = dynamic_cast<PgBusinessService*>(signedIn.service.get()))
+        return server->databaseDescription();
+    return database;
+}
 
 // The next log-in starts with the name of the last one filled in, kept in
 // the user's ini file. A file that cannot be read or written only loses the
@@ -66,10 +76,15 @@ QString HostSession::defaultDatabasePath()
 
 QString HostSession::databaseSetting(const HostOptions& options)
 {
-    if (options.database.isEmpty())
+    // An office keeps its server's setting in the host's ini, so that no one
+    // has to type it.
+    const QString database = !options.database.isEmpty()
+        ? options.database
+        : TqlIniFile(hostIniPath())
+              .ReadString(QStringLiteral("Database"), QStringLiteral("Setting"), QString());
+    if (database.isEmpty())
         return defaultDatabasePath();
-    return isPostgresSetting(options.database) ? options.database
-                                               : QFileInfo(options.database).absoluteFilePath();
+    return isPostgresSetting(database) ? database : QFileInfo(database).absoluteFilePath();
 }
 
 bool HostSession::prepareSqliteDatabase(const QString& file)
@@ -119,7 +134,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
 }
 
 HostSession::HostSession(const QString& database, bool createdDatabase, SignInResult&& signedIn)
-    : m_database(database)
+    : m_database(shownDatabase(database, signedIn))
     , m_userCode(signedIn.userCode)
     , m_createdDatabase(createdDatabase)
     , m_service(std::move(signedIn.service))

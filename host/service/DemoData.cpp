@@ -1,9 +1,4 @@
-// The demo data of a new business database: what the host shows on its first
-// run, shaped like the books of a securities and fund accounting business.
-#include "host/service/sqlite/SqliteBusinessService.h"
-
-#include "host/service/sqlite/ServiceUpkeep.h"
-#include "host/service/sqlite/SqliteDatabase.h"
+#include "host/service/DemoData.h"
 
 #include <QStringList>
 
@@ -192,7 +187,15 @@ const Category kCategories[] = {
 // The accounts every category offers as corresponding accounts.
 const char* const kCorresponding = "1002 100201 100202 100203 1021";
 
-const Named kUsers[] = { { "lihua", "李华" } };
+// The administrator may do everything; the clerk may add and edit but not
+// delete.
+struct User
+{
+    const char* code;
+    const char* name;
+    int grant;
+};
+const User kUsers[] = { { "admin", "系统管理员", 3 }, { "lihua", "李华", 1 } };
 
 struct DictionaryItem
 {
@@ -221,19 +224,18 @@ QStringList codes(const char* list)
 
 } // namespace
 
-void SqliteBusinessService::writeDemoData(SqliteDatabase& db)
+void writeDemoData(DemoDataSink& sink)
 {
     for (const Named& account : kAccounts) {
         const QString code = QString::fromUtf8(account.code);
-        ServiceUpkeep::addAccount(db, code, QString::fromUtf8(account.name), int(code.size() - 4) / 2 + 1);
+        sink.account(code, QString::fromUtf8(account.name), int(code.size() - 4) / 2 + 1);
     }
-    SqliteStatement record(db, "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)");
-    const auto addRecords = [&record](int category, int direction, const QStringList& accounts) {
+    const auto addRecords = [&sink](int category, int direction, const QStringList& accounts) {
         for (const QString& km : accounts)
-            record.bind(1, category).bind(2, direction).bind(3, km).run();
+            sink.record(category, direction, km);
     };
     for (const Category& category : kCategories) {
-        ServiceUpkeep::addCategory(db, category.number, QString::fromUtf8(category.name));
+        sink.category(category.number, QString::fromUtf8(category.name));
         const QStringList own = codes(category.own);
         addRecords(category.number, 0, codes(kCorresponding));
         addRecords(category.number, 1, own);
@@ -243,14 +245,11 @@ void SqliteBusinessService::writeDemoData(SqliteDatabase& db)
         addRecords(category.number, 5, codes(category.loss));
     }
 
-    // The administrator comes with the schema, with every right; the clerk
-    // may add and edit but not delete.
-    for (const Named& user : kUsers)
-        ServiceUpkeep::addUser(db, QString::fromUtf8(user.code), QString::fromUtf8(user.name));
-    ServiceUpkeep::setFormGrant(db, QStringLiteral("lihua"), kKmsxwhWindow, 1);
+    for (const User& user : kUsers)
+        sink.user(QString::fromUtf8(user.code), QString::fromUtf8(user.name), user.grant);
 
     int order = 0;
     for (const DictionaryItem& item : kDictionaries)
-        ServiceUpkeep::addDictionaryItem(db, QString::fromUtf8(item.dictionary), QString::fromUtf8(item.code),
+        sink.dictionaryItem(QString::fromUtf8(item.dictionary), QString::fromUtf8(item.code),
             QString::fromUtf8(item.caption), ++order);
 }

@@ -68,6 +68,12 @@ int duplicate(const FilterKey& key, QString& error)
     return StoredBusinessService::Duplicate;
 }
 
+int goneBeforeEdit(QString& error)
+{
+    error = QStringLiteral("要修改的记录已不存在，可能已被其他用户删除，请刷新后重试");
+    return StoredBusinessService::Gone;
+}
+
 int unknownCategory(qint64 ywlb, QString& error)
 {
     error = QStringLiteral("业务类别「%1」不存在，请刷新业务类别后重试").arg(ywlb);
@@ -122,12 +128,6 @@ int readKey(const ParamDocument& params, const char* directionName, const char* 
         return StoredBusinessService::BadValue;
     }
     key.km = params.value(QString::fromUtf8(codeName));
-    // A database's text may end at a NUL character: "1101<NUL>x" would then
-    // read, change or delete the record of "1101".
-    if (key.km.contains(QChar(0))) {
-        error = QStringLiteral("科目代码含有不允许的字符（NUL）");
-        return StoredBusinessService::BadValue;
-    }
     return 0;
 }
 
@@ -242,16 +242,16 @@ int StoredBusinessService::editRecord(const ParamDocument& params, QString& erro
         return code;
     if (const int code = checkWritable(key, error); code < 0)
         return code;
-    if (!m_storage->findRecord(old)) {
-        error = QStringLiteral("要修改的记录已不存在，可能已被其他用户删除，请刷新后重试");
-        return Gone;
-    }
+    if (!m_storage->findRecord(old))
+        return goneBeforeEdit(error);
     if (key.jdfx == old.jdfx && key.km == old.km)
         return 0;
     if (m_storage->findRecord(key))
         return duplicate(key, error);
     try {
-        m_storage->updateRecord(old, key);
+        // Another user may have deleted it since it was found.
+        if (!m_storage->updateRecord(old, key))
+            return goneBeforeEdit(error);
         transaction.commit();
         return 0;
     } catch (const StorageError& failure) {

@@ -85,8 +85,8 @@ public:
     virtual void rollback() noexcept = 0;
     // The new record's number.
     virtual qint64 insertRecord(const FilterKey& key) = 0;
-    virtual void updateRecord(const FilterKey& old, const FilterKey& now) = 0;
-    // False when there was no such record.
+    // Both false when there was no record with the key (`old`).
+    virtual bool updateRecord(const FilterKey& old, const FilterKey& now) = 0;
     virtual bool deleteRecord(const FilterKey& key) = 0;
 };
 

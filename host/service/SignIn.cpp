@@ -1,5 +1,6 @@
 #include "host/service/SignIn.h"
 
+#include "host/service/postgres/PgSignIn.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 
 #include "platform/core/Errors.h"
@@ -50,12 +51,6 @@ SignInResult signInSqlite(const SignInRequest& request)
     } catch (const QlError& error) {
         return failed(error.message());
     }
-}
-
-// Stands in for the PostgreSQL service's sign-in until it is built.
-SignInResult signInPostgres(const SignInRequest&)
-{
-    return failed(QStringLiteral("本程序尚不支持 PostgreSQL 数据库，请使用 SQLite 数据库文件。"));
 }
 
 } // namespace

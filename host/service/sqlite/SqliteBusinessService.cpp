@@ -1,5 +1,6 @@
 #include "host/service/sqlite/SqliteBusinessService.h"
 
+#include "host/service/DemoData.h"
 #include "host/service/PasswordHash.h"
 
 #include "host/service/sqlite/ServiceDatabaseFile.h"
@@ -32,6 +33,44 @@ SqliteBusinessService::Opened SqliteBusinessService::open(const QString& path, N
 }
 
 SqliteBusinessService::~SqliteBusinessService() = default;
+
+void SqliteBusinessService::writeDemoData(SqliteDatabase& db)
+{
+    struct Sink final : DemoDataSink
+    {
+        SqliteDatabase& db;
+        SqliteStatement insertRecord;
+        explicit Sink(SqliteDatabase& d)
+            : db(d), insertRecord(d, "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (?1, ?2, ?3)")
+        {
+        }
+        void account(const QString& code, const QString& name, int level) override
+        {
+            ServiceUpkeep::addAccount(db, code, name, level);
+        }
+        void category(qint64 number, const QString& name) override
+        {
+            ServiceUpkeep::addCategory(db, number, name);
+        }
+        void record(qint64 ywlb, int jdfx, const QString& km) override
+        {
+            insertRecord.bind(1, ywlb).bind(2, jdfx).bind(3, km).run();
+        }
+        void user(const QString& code, const QString& name, int grant) override
+        {
+            // The administrator comes with the schema.
+            if (code != kDefaultUser)
+                ServiceUpkeep::addUser(db, code, name);
+            ServiceUpkeep::setFormGrant(db, code, kKmsxwhWindow, grant);
+        }
+        void dictionaryItem(
+            const QString& dictionary, const QString& code, const QString& caption, int order) override
+        {
+            ServiceUpkeep::addDictionaryItem(db, dictionary, code, caption, order);
+        }
+    } sink(db);
+    ::writeDemoData(sink);
+}
 
 void SqliteBusinessService::saveLastGoodCopy()
 {

@@ -148,7 +148,7 @@ qint64 SqliteStorage::insertRecord(const FilterKey& key)
     return m_db->lastInsertRowId();
 }
 
-void SqliteStorage::updateRecord(const FilterKey& old, const FilterKey& now)
+bool SqliteStorage::updateRecord(const FilterKey& old, const FilterKey& now)
 {
     SqliteStatement(*m_db,
         "UPDATE kmsx SET l_jdfx = ?1, vc_km = ?2 "
@@ -159,6 +159,7 @@ void SqliteStorage::updateRecord(const FilterKey& old, const FilterKey& now)
         .bind(4, old.jdfx)
         .bind(5, old.km)
         .run();
+    return m_db->changes() > 0;
 }
 
 bool SqliteStorage::deleteRecord(const FilterKey& key)

@@ -32,7 +32,7 @@ public:
     void commit() override;
     void rollback() noexcept override;
     qint64 insertRecord(const FilterKey& key) override;
-    void updateRecord(const FilterKey& old, const FilterKey& now) override;
+    bool updateRecord(const FilterKey& old, const FilterKey& now) override;
     bool deleteRecord(const FilterKey& key) override;
 
 private:

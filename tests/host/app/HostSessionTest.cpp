@@ -1,5 +1,7 @@
 #include "host/app/HostSession.h"
 
+#include "host/service/PgTestServer.h"
+
 #include "host/app/HostColourScheme.h"
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
@@ -125,6 +127,41 @@ TEST_F(HostSessionTest, UserWithAPasswordIsAskedForItUnlessItIsGiven)
     EXPECT_EQ(HostSession::open(options, true)->userCode(), "lihua");
     EXPECT_EQ(dialogs, 3);
     Application()->SetModalHook({});
+}
+
+// An office's server: the setting signs in as the person with their password
+// (here inside the URI, as libpq takes it); the window shows the database and
+// its host, never the password.
+TEST_F(HostSessionTest, SignsInToAServerAndShowsItsDatabaseWithoutThePassword)
+{
+    QL_REQUIRE_PG_SERVER();
+    const PgTestDatabase database;
+    const QString host = qEnvironmentVariable("PGHOST", QStringLiteral("localhost"));
+    const QString port = qEnvironmentVariable("PGPORT", QStringLiteral("5432"));
+    HostOptions options;
+    options.database
+        = QStringLiteral("postgresql://clerk:%1@%2:%3/%4")
+              .arg(PgTestServer::password(), host.startsWith(u'/') ? QStringLiteral("localhost") : host, port,
+                  database.name());
+    options.user = QStringLiteral("clerk");
+    const auto session = HostSession::open(options, false);
+    ASSERT_NE(session, nullptr);
+    EXPECT_FALSE(session->createdDatabase());
+    EXPECT_EQ(session->userCode(), "clerk");
+    EXPECT_EQ(session->userName(), "李华");
+    EXPECT_TRUE(session->database().contains(database.name())) << session->database().toStdString();
+    EXPECT_FALSE(session->database().contains(PgTestServer::password())) << session->database().toStdString();
+    ASSERT_NE(BusinessGateway::service(), nullptr);
+    EXPECT_EQ(BusinessGateway::service()->formGrant(StoredBusinessService::kKmsxwhWindow), 1);
+
+    options.database = database.setting();
+    options.password = QStringLiteral("wrong");
+    try {
+        HostSession::open(options, false);
+        FAIL() << "signed in with a wrong password";
+    } catch (const QlError& error) {
+        EXPECT_TRUE(error.message().contains("用户名或密码错误")) << error.message().toStdString();
+    }
 }
 
 TEST_F(HostSessionTest, PublishesTheColourBlockUnderTheApplicationHandle)

@@ -1,4 +1,5 @@
 // The account filter methods of the business service over a fresh database.
+#include "ForwardingStorage.h"
 #include "ServiceTestSupport.h"
 
 #include "host/service/sqlite/SqliteDatabase.h"
@@ -8,15 +9,11 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace {
 
-using Service = SqliteBusinessService;
-
-const QStringList kFixtureRecords = {
-    QStringLiteral("1|1|1101|股票买入"),
-    QStringLiteral("1|2|1002|股票买入"),
-    QStringLiteral("2|0|100201|债券买入"),
-};
+using Service = StoredBusinessService;
 
 QString saveDoc(const QString& ywlb, const QString& jdfx, const QString& km, const QString& oldJdfx = {},
     const QString& oldKm = {})
@@ -32,7 +29,7 @@ QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km)
 
 } // namespace
 
-TEST_F(ServiceTest, CategoryListHasEveryCategoryWithAllFirst)
+TEST_P(EveryServiceTest, CategoryListHasEveryCategoryWithAllFirst)
 {
     const Answer answer = call(QStringLiteral("KMSXWH_ywlbList"));
     ASSERT_EQ(answer.code, 0) << qPrintable(answer.error);
@@ -40,13 +37,14 @@ TEST_F(ServiceTest, CategoryListHasEveryCategoryWithAllFirst)
     EXPECT_EQ(rowsOf(answer.result), QStringList({ "0|全部", "1|股票买入", "2|债券买入" }));
 }
 
-TEST_F(ServiceTest, ListShowsOneCategoryOrAllOfThem)
+TEST_P(EveryServiceTest, ListShowsOneCategoryOrAllOfThem)
 {
     const Answer one = call(
         QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" }, { "ywlbmc", "股票买入" } }));
     ASSERT_EQ(one.code, 0) << qPrintable(one.error);
     EXPECT_EQ(fieldsOf(one.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc", "vc_kmmc" }));
-    EXPECT_EQ(rowsOf(one.result), QStringList({ "1|1|1101|股票买入|交易性金融资产", "1|2|1002|股票买入|银行存款" }));
+    EXPECT_EQ(rowsOf(one.result),
+        QStringList({ "1|1|1101|股票买入|交易性金融资产", "1|2|1002|股票买入|银行存款" }));
 
     EXPECT_EQ(allRecords(), kFixtureRecords);
 
@@ -58,7 +56,7 @@ TEST_F(ServiceTest, ListShowsOneCategoryOrAllOfThem)
     EXPECT_TRUE(rowsOf(none.result).isEmpty());
 }
 
-TEST_F(ServiceTest, AccountListIsTheChartInCodeOrder)
+TEST_P(EveryServiceTest, AccountListIsTheChartInCodeOrder)
 {
     const Answer answer = call(QStringLiteral("KMSXWH_kmList"));
     ASSERT_EQ(answer.code, 0) << qPrintable(answer.error);
@@ -69,7 +67,7 @@ TEST_F(ServiceTest, AccountListIsTheChartInCodeOrder)
     EXPECT_EQ(rows.size(), 6);
 }
 
-TEST_F(ServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
+TEST_P(EveryServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
 {
     const Answer found = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "2", "1002"));
     ASSERT_EQ(found.code, 0) << qPrintable(found.error);
@@ -82,7 +80,7 @@ TEST_F(ServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
     EXPECT_TRUE(gone.error.contains(QStringLiteral("不存在"))) << qPrintable(gone.error);
 }
 
-TEST_F(ServiceTest, AddAnswersAPositiveNumberAndTheListShowsTheRecord)
+TEST_P(EveryServiceTest, AddAnswersAPositiveNumberAndTheListShowsTheRecord)
 {
     const Answer first = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "5", "1001"));
     const Answer second = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "3", "1001"));
@@ -102,7 +100,7 @@ TEST_F(ServiceTest, AddAnswersAPositiveNumberAndTheListShowsTheRecord)
 }
 
 // Every refusal: a negative code, a clear text, and no record changed.
-TEST_F(ServiceTest, RefusedCallsChangeNothing)
+TEST_P(EveryServiceTest, RefusedCallsChangeNothing)
 {
     struct Row
     {
@@ -186,7 +184,7 @@ TEST_F(ServiceTest, RefusedCallsChangeNothing)
     }
 }
 
-TEST_F(ServiceTest, EditChangesDirectionAndAccountOfOneRecord)
+TEST_P(EveryServiceTest, EditChangesDirectionAndAccountOfOneRecord)
 {
     const Answer edited = call(QStringLiteral("KMSXWH_Edit_cg"), saveDoc("1", "4", "1001", "1", "1101"));
     ASSERT_EQ(edited.code, 0) << qPrintable(edited.error);
@@ -198,14 +196,14 @@ TEST_F(ServiceTest, EditChangesDirectionAndAccountOfOneRecord)
     EXPECT_EQ(allRecords().size(), 3);
 }
 
-TEST_F(ServiceTest, DeleteRemovesOneRecordOnce)
+TEST_P(EveryServiceTest, DeleteRemovesOneRecordOnce)
 {
     ASSERT_EQ(call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "1101")).code, 0);
     EXPECT_EQ(allRecords(), kFixtureRecords.mid(1));
     EXPECT_EQ(call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "1101")).code, Service::Gone);
 }
 
-TEST_F(ServiceTest, WritesNeedTheUsersRights)
+TEST_P(EveryServiceTest, WritesNeedTheUsersRights)
 {
     EXPECT_EQ(m_service->formGrant(Service::kKmsxwhWindow), 3);
     EXPECT_EQ(m_service->formGrant(QStringLiteral("FrmOther")), 0);
@@ -225,6 +223,11 @@ TEST_F(ServiceTest, WritesNeedTheUsersRights)
     };
     for (const Row& row : rows) {
         std::unique_ptr<Service> service = open(QString::fromUtf8(row.user));
+        // A server signs in no one it does not know: nobody is refused there.
+        if (!service) {
+            EXPECT_EQ(GetParam(), Backend::Postgres) << row.user;
+            continue;
+        }
         EXPECT_EQ(service->formGrant(Service::kKmsxwhWindow), row.grant) << row.user;
         const Answer add = call(*service, QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "0", "1001"));
         const Answer edit
@@ -246,19 +249,20 @@ TEST_F(ServiceTest, WritesNeedTheUsersRights)
     }
 }
 
-TEST_F(ServiceTest, HostileTextIsStoredAndReadBackUnchanged)
+TEST_P(EveryServiceTest, HostileTextIsStoredAndReadBackUnchanged)
 {
     const QString name = QStringLiteral("O'Brien <b>&amp; \"x\"'); DROP TABLE kmsx;--\n第二行");
     const QString code = QStringLiteral("1'<&>\"--;");
-    m_service->addCategory(3, name);
-    m_service->addAccount(code, name, 1);
+    m_backend->addCategory(3, name);
+    m_backend->addAccount(code, name, 1);
 
     const Answer added = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("3", "1", code));
     ASSERT_GT(added.code, 0) << qPrintable(added.error);
     const Answer list
         = call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "3" }, { "ywlbmc", name } }));
     ASSERT_EQ(list.code, 0) << qPrintable(list.error);
-    EXPECT_EQ(rowsOf(list.result, 4), QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
+    EXPECT_EQ(
+        rowsOf(list.result, 4), QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
     const Answer item = call(QStringLiteral("KMSXWH_Item"), keyDoc("3", "1", code));
     EXPECT_EQ(rowsOf(item.result), QStringList({ QStringLiteral("3|1|") + code }));
     EXPECT_TRUE(rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("3|") + name));
@@ -269,9 +273,34 @@ TEST_F(ServiceTest, HostileTextIsStoredAndReadBackUnchanged)
     const Answer deleted = call(QStringLiteral("KMSXWH_Del_cg"), keyDoc("1", "1", "x' OR 1=1 --"));
     EXPECT_EQ(deleted.code, Service::Gone);
     EXPECT_EQ(allRecords().size(), 4);
+
+    // A NUL would end the text: "1101<NUL>x" must not reach the record of
+    // "1101", whether written raw or as a character reference.
+    for (const QString& nulDoc : { QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101&#0;x\"/>"),
+             QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101&#x00;\"/>"),
+             QStringLiteral("<Params ywlb=\"1\" jdfx=\"1\" km=\"1101") + QChar(0)
+                 + QStringLiteral("x\"/>") }) {
+        for (const char* method : { "KMSXWH_Del_cg", "KMSXWH_Item" }) {
+            const Answer nul = call(QString::fromUtf8(method), nulDoc);
+            EXPECT_EQ(nul.code, Service::BadDocument) << method;
+            EXPECT_TRUE(nul.error.contains(QStringLiteral("格式错误"))) << qPrintable(nul.error);
+        }
+    }
+    EXPECT_TRUE(allRecords().contains(QStringLiteral("1|1|1101|股票买入")));
+    // Long values: a code far over its limit is refused, a long name is kept.
+    const Answer longCode = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", QString(20000, u'9')));
+    EXPECT_EQ(longCode.code, Service::BadValue);
+    const Answer longItem = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "1", QString(20000, u'9')));
+    EXPECT_EQ(longItem.code, Service::Gone);
+    const QString longName(100000, u'名');
+    m_backend->addCategory(4, longName);
+    EXPECT_TRUE(
+        rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("4|") + longName));
+    EXPECT_EQ(allRecords(),
+        kFixtureRecords + QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
 }
 
-TEST_F(ServiceTest, ValuesWrittenAsChildElementsAreRead)
+TEST_P(EveryServiceTest, ValuesWrittenAsChildElementsAreRead)
 {
     const Answer added = call(QStringLiteral("KMSXWH_Add_cg"),
         QStringLiteral("<param><ywlb>2</ywlb><jdfx>1</jdfx><km>1001</km>"
@@ -299,7 +328,7 @@ TEST_F(ServiceTest, AWriteThatFailsInTheDatabaseChangesNothing)
     EXPECT_GT(call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "1", "1001")).code, 0);
 }
 
-TEST_F(ServiceTest, TwoInstancesOnOneFileSeeEachOthersChanges)
+TEST_P(EveryServiceTest, TwoInstancesOnOneFileSeeEachOthersChanges)
 {
     std::unique_ptr<Service> other = open(QStringLiteral("admin"));
     ASSERT_GT(call(*other, QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "2", "1001")).code, 0);
@@ -311,45 +340,187 @@ TEST_F(ServiceTest, TwoInstancesOnOneFileSeeEachOthersChanges)
     EXPECT_EQ(gone.code, Service::Gone);
 }
 
-TEST_F(ServiceTest, TwoInstancesWritingAtOnceLoseNothing)
+// Two and then four hosts at once, each adding records of its own and all
+// racing for the same few keys: every acknowledged add is in the table, and
+// each contested key was given to exactly one of them.
+TEST_P(EveryServiceTest, SeveralHostsWritingAtOnceLoseNothing)
 {
-    constexpr int kPerWriter = 100;
-    m_service->addAccount(QStringLiteral("2001"), QStringLiteral("短期借款"), 1);
-    m_service->addAccount(QStringLiteral("2002"), QStringLiteral("存入保证金"), 1);
-    for (int i = 0; i < kPerWriter; ++i) {
-        m_service->addAccount(
-            QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("甲"), 2);
-        m_service->addAccount(
-            QStringLiteral("2002%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("乙"), 2);
+    constexpr int kPerWriter = 40;
+    constexpr int kContested = 10;
+    m_backend->addAccount(QStringLiteral("2001"), QStringLiteral("短期借款"), 1);
+    for (int i = 0; i < kContested; ++i)
+        m_backend->addAccount(
+            QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("争"), 2);
+    for (int w = 0; w < 4; ++w) {
+        for (int i = 0; i < kPerWriter; ++i)
+            m_backend->addAccount(
+                QStringLiteral("3%1%2").arg(w).arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("甲"), 2);
     }
-    QStringList failures[2];
-    const auto writer = [this, &failures](int index) {
-        std::unique_ptr<Service> service = open(QStringLiteral("admin"));
-        for (int i = 0; i < kPerWriter; ++i) {
-            const QString km = QStringLiteral("200%1%2").arg(index + 1).arg(i, 2, 10, QLatin1Char('0'));
+    qsizetype expected = kFixtureRecords.size();
+    for (const int writers : { 2, 4 }) {
+        SCOPED_TRACE(writers);
+        const QString category = writers == 2 ? QStringLiteral("1") : QStringLiteral("2");
+        std::vector<QStringList> failures(writers);
+        std::vector<QStringList> contestedWins(writers);
+        std::vector<std::unique_ptr<Service>> services;
+        for (int w = 0; w < writers; ++w)
+            services.push_back(open(QStringLiteral("admin")));
+        const auto writer = [&](int index) {
+            Service& service = *services[index];
             QString result;
             QString error;
-            if (service->call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", km), result, error) <= 0)
-                failures[index].append(error);
-            if (i % 5 == 0
-                && service->call(
-                       QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" } }), result, error)
-                    < 0)
-                failures[index].append(error);
+            for (int i = 0; i < kPerWriter; ++i) {
+                const QString own = QStringLiteral("3%1%2").arg(index).arg(i, 3, 10, QLatin1Char('0'));
+                if (service.call(QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "3", own), result, error)
+                    <= 0)
+                    failures[index].append(error);
+                if (i < kContested) {
+                    const QString contested = QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0'));
+                    const int code = service.call(
+                        QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "4", contested), result, error);
+                    if (code > 0)
+                        contestedWins[index].append(contested);
+                    else if (code != Service::Duplicate)
+                        failures[index].append(error);
+                }
+                if (i % 8 == 0
+                    && service.call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" } }),
+                           result, error)
+                        < 0)
+                    failures[index].append(error);
+            }
+        };
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back(QThread::create(writer, w));
+        for (auto& thread : threads)
+            thread->start();
+        for (auto& thread : threads)
+            thread->wait();
+        QStringList won;
+        for (int w = 0; w < writers; ++w) {
+            EXPECT_TRUE(failures[w].isEmpty()) << qPrintable(failures[w].join(QLatin1Char('\n')));
+            won += contestedWins[w];
         }
-    };
-    std::unique_ptr<QThread> threads[2] = { std::unique_ptr<QThread>(QThread::create(writer, 0)),
-        std::unique_ptr<QThread>(QThread::create(writer, 1)) };
-    for (auto& thread : threads)
-        thread->start();
-    for (auto& thread : threads)
-        thread->wait();
-    EXPECT_TRUE(failures[0].isEmpty()) << qPrintable(failures[0].join(QLatin1Char('\n')));
-    EXPECT_TRUE(failures[1].isEmpty()) << qPrintable(failures[1].join(QLatin1Char('\n')));
-    EXPECT_EQ(allRecords().size(), kFixtureRecords.size() + 2 * kPerWriter);
-
-    EXPECT_EQ(integrityCheck(path()), QStringLiteral("ok"));
+        won.sort();
+        QStringList everyContested;
+        for (int i = 0; i < kContested; ++i)
+            everyContested.append(QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(won, everyContested);
+        expected += qsizetype(writers) * kPerWriter + kContested;
+        EXPECT_EQ(allRecords().size(), expected);
+    }
 }
+
+namespace {
+
+// A storage whose commit reaches the database, or not, and whose answer is
+// then lost, as when the connection goes while the server commits.
+class LostCommitAnswer final : public ForwardingStorage
+{
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool committed = true;
+    int failures = 1;
+    void commit() override
+    {
+        if (failures == 0)
+            return m_inner->commit();
+        --failures;
+        if (committed)
+            m_inner->commit();
+        throw StorageError(StorageError::Kind::CommitUnknown, QStringLiteral("server closed the connection"));
+    }
+};
+
+// A storage that finds every category, account and free key, so that a
+// write meets the database's own rules.
+class ChecksPassed final : public ForwardingStorage
+{
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool categoryExists(qint64) override { return true; }
+    bool accountExists(const QString&) override { return true; }
+    std::optional<qint64> findRecord(const FilterKey&) override { return std::nullopt; }
+};
+
+} // namespace
+
+TEST_P(EveryServiceTest, AWriteWhoseCommitAnswerWasLostIsNotRepeatedBlindly)
+{
+    struct Row
+    {
+        const char* name;
+        bool committed;
+        const char* method;
+        QString params;
+        const char* present; // after the call made again: once in the list
+        const char* absent;
+    };
+    const Row rows[] = {
+        { "add that was kept", true, "KMSXWH_Add_cg", saveDoc("2", "3", "1001"), "2|3|1001|债券买入", "" },
+        { "add that was not", false, "KMSXWH_Add_cg", saveDoc("2", "5", "1001"), "2|5|1001|债券买入", "" },
+        { "delete that was kept", true, "KMSXWH_Del_cg", keyDoc("1", "1", "1101"), "", "1|1|1101|股票买入" },
+        { "edit that was kept", true, "KMSXWH_Edit_cg", saveDoc("1", "4", "1001", "2", "1002"),
+            "1|4|1001|股票买入", "1|2|1002|股票买入" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto storage = std::make_unique<LostCommitAnswer>(m_backend->openStorage(QStringLiteral("admin")));
+        storage->committed = row.committed;
+        ServiceOverStorage service(std::move(storage), QStringLiteral("admin"));
+        const QString method = QString::fromUtf8(row.method);
+        const Answer lost = call(service, method, row.params);
+        EXPECT_EQ(lost.code, Service::DatabaseFailed);
+        EXPECT_TRUE(lost.error.contains(QStringLiteral("无法确定"))) << qPrintable(lost.error);
+        // The same call again: the data say whether the first was kept; a
+        // kept add answers its record rather than a duplicate.
+        const Answer again = call(service, method, row.params);
+        EXPECT_GE(again.code, 0) << qPrintable(again.error);
+        const QStringList after = allRecords();
+        if (*row.present) {
+            EXPECT_EQ(after.count(QString::fromUtf8(row.present)), 1);
+        }
+        if (*row.absent) {
+            EXPECT_FALSE(after.contains(QString::fromUtf8(row.absent)));
+        }
+    }
+}
+
+// The checks found nothing wrong, but the database's own rules refuse the
+// write: the answer is the one the check would have given.
+TEST_P(EveryServiceTest, TheDatabasesRulesAnswerAsTheChecksDo)
+{
+    struct Row
+    {
+        const char* name;
+        QString params;
+        int code;
+    };
+    const Row rows[] = {
+        { "duplicate key", saveDoc("1", "1", "1101"), Service::Duplicate },
+        { "account not in the chart", saveDoc("1", "1", "9999"), Service::BadValue },
+        { "category that does not exist", saveDoc("9", "1", "1001"), Service::BadValue },
+    };
+    ServiceOverStorage blind(std::make_unique<ChecksPassed>(m_backend->openStorage(QStringLiteral("admin"))),
+        QStringLiteral("admin"));
+    for (const Row& row : rows) {
+        const Answer checked = call(QStringLiteral("KMSXWH_Add_cg"), row.params);
+        const Answer ruled = call(blind, QStringLiteral("KMSXWH_Add_cg"), row.params);
+        EXPECT_EQ(checked.code, row.code) << row.name;
+        if (GetParam() == Backend::Postgres) {
+            EXPECT_EQ(ruled.code, checked.code) << row.name << ": " << qPrintable(ruled.error);
+            EXPECT_EQ(ruled.error, checked.error) << row.name;
+        } else {
+            // SQLite's constraint errors do not say which rule broke.
+            EXPECT_LT(ruled.code, 0) << row.name;
+        }
+        EXPECT_EQ(allRecords(), kFixtureRecords) << row.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, EveryServiceTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
 
 TEST_F(ServiceTest, TwoProcessesWritingAtOnceLoseNothing)
 {

@@ -1,11 +1,24 @@
 #include "ServiceTestSupport.h"
 
+#include "PgTestServer.h"
+
+#include "host/service/postgres/PgAdministration.h"
+#include "host/service/postgres/PgBusinessService.h"
+#include "host/service/postgres/PgStorage.h"
+#include "host/service/sqlite/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteStorage.h"
 #include "platform/core/data/RecordsetXml.h"
 
 #include <pugixml.hpp>
 #include <sqlite3.h>
 
 #include <sstream>
+
+const QStringList kFixtureRecords = {
+    QStringLiteral("1|1|1101|股票买入"),
+    QStringLiteral("1|2|1002|股票买入"),
+    QStringLiteral("2|0|100201|债券买入"),
+};
 
 QString paramDoc(const char* root, std::initializer_list<std::pair<const char*, QString>> values)
 {
@@ -41,26 +54,110 @@ QStringList fieldsOf(const QString& xml)
     return names;
 }
 
-void ServiceTest::SetUp()
+Answer callService(StoredBusinessService& service, const QString& method, const QString& params)
 {
-    ASSERT_TRUE(m_dir.isValid());
-    m_service = open();
-    SqliteBusinessService& s = *m_service;
-    s.addCategory(1, QStringLiteral("股票买入"));
-    s.addCategory(2, QStringLiteral("债券买入"));
-    s.addAccount(QStringLiteral("1001"), QStringLiteral("库存现金"), 1);
-    s.addAccount(QStringLiteral("1002"), QStringLiteral("银行存款"), 1);
-    s.addAccount(QStringLiteral("100201"), QStringLiteral("工商银行存款"), 2);
-    s.addAccount(QStringLiteral("1101"), QStringLiteral("交易性金融资产"), 1);
+    Answer answer;
+    answer.code = service.call(method, params, answer.result, answer.error);
+    return answer;
+}
+
+QStringList allRecordsOf(StoredBusinessService& service)
+{
+    const Answer list = callService(
+        service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" }, { "ywlbmc", "全部" } }));
+    EXPECT_EQ(list.code, 0) << qPrintable(list.error);
+    // The record and its category's name; the account's name is the chart's.
+    return list.code < 0 ? QStringList() : rowsOf(list.result, 4);
+}
+
+namespace {
+
+class SqliteBackend final : public ServiceBackend
+{
+public:
+    explicit SqliteBackend(const QString& path) : m_path(path)
+    {
+        // The administrator comes with the schema.
+        SqliteBusinessService s(m_path, QStringLiteral("admin"));
+        s.addUser(QStringLiteral("clerk"), QStringLiteral("李华"));
+        s.addUser(QStringLiteral("viewer"), QStringLiteral("王芳"));
+        s.setFormGrant(QStringLiteral("admin"), SqliteBusinessService::kKmsxwhWindow, 3);
+        s.setFormGrant(QStringLiteral("clerk"), SqliteBusinessService::kKmsxwhWindow, 1);
+        s.setFormGrant(QStringLiteral("viewer"), SqliteBusinessService::kKmsxwhWindow, 0);
+    }
+    std::unique_ptr<StoredBusinessService> open(const QString& user) override
+    {
+        return std::make_unique<SqliteBusinessService>(m_path, user);
+    }
+    std::unique_ptr<ServiceStorage> openStorage(const QString&) override
+    {
+        return std::make_unique<SqliteStorage>(std::make_unique<SqliteDatabase>(m_path));
+    }
+    void addCategory(qint64 number, const QString& name) override
+    {
+        SqliteBusinessService(m_path, QString()).addCategory(number, name);
+    }
+    void addAccount(const QString& code, const QString& name, int level) override
+    {
+        SqliteBusinessService(m_path, QString()).addAccount(code, name, level);
+    }
+
+private:
+    QString m_path;
+};
+
+class PgBackend final : public ServiceBackend
+{
+public:
+    std::unique_ptr<StoredBusinessService> open(const QString& user) override
+    {
+        try {
+            return std::make_unique<PgBusinessService>(m_database.connect(user));
+        } catch (const QlError&) {
+            return nullptr;
+        }
+    }
+    std::unique_ptr<ServiceStorage> openStorage(const QString& user) override
+    {
+        return std::make_unique<PgStorage>(m_database.connect(user));
+    }
+    void addCategory(qint64 number, const QString& name) override
+    {
+        PgAdministration(m_database.admin()).addCategory(number, name);
+    }
+    void addAccount(const QString& code, const QString& name, int level) override
+    {
+        PgAdministration(m_database.admin()).addAccount(code, name, level);
+    }
+
+private:
+    PgTestDatabase m_database;
+};
+
+} // namespace
+
+std::unique_ptr<ServiceBackend> makeSqliteBackend(const QString& path)
+{
+    return std::make_unique<SqliteBackend>(path);
+}
+
+std::unique_ptr<ServiceBackend> makePgBackend()
+{
+    return std::make_unique<PgBackend>();
+}
+
+void fillFixture(ServiceBackend& backend, StoredBusinessService& admin)
+{
+    backend.addCategory(1, QStringLiteral("股票买入"));
+    backend.addCategory(2, QStringLiteral("债券买入"));
+    backend.addAccount(QStringLiteral("1001"), QStringLiteral("库存现金"), 1);
+    backend.addAccount(QStringLiteral("1002"), QStringLiteral("银行存款"), 1);
+    backend.addAccount(QStringLiteral("100201"), QStringLiteral("工商银行存款"), 2);
+    backend.addAccount(QStringLiteral("1101"), QStringLiteral("交易性金融资产"), 1);
     // 15 bytes in code page 936 (7 two-byte characters and a digit), 22 in UTF-8.
-    s.addAccount(QStringLiteral("交易性金融资产1"), QStringLiteral("长代码"), 1);
+    backend.addAccount(QStringLiteral("交易性金融资产1"), QStringLiteral("长代码"), 1);
     // In the chart, but with a character that code page 936 cannot hold.
-    s.addAccount(QStringLiteral("1001\U0001F600"), QStringLiteral("表情代码"), 1);
-    s.addUser(QStringLiteral("clerk"), QStringLiteral("李华"));
-    s.addUser(QStringLiteral("viewer"), QStringLiteral("王芳"));
-    s.setFormGrant(QStringLiteral("admin"), SqliteBusinessService::kKmsxwhWindow, 3);
-    s.setFormGrant(QStringLiteral("clerk"), SqliteBusinessService::kKmsxwhWindow, 1);
-    s.setFormGrant(QStringLiteral("viewer"), SqliteBusinessService::kKmsxwhWindow, 0);
+    backend.addAccount(QStringLiteral("1001\U0001F600"), QStringLiteral("表情代码"), 1);
     struct Record
     {
         const char* ywlb;
@@ -69,11 +166,19 @@ void ServiceTest::SetUp()
     };
     for (const auto& [ywlb, jdfx, km] :
         { Record { "1", "1", "1101" }, Record { "1", "2", "1002" }, Record { "2", "0", "100201" } }) {
-        const Answer added = call(QStringLiteral("KMSXWH_Add_cg"),
+        const Answer added = callService(admin, QStringLiteral("KMSXWH_Add_cg"),
             paramDoc("param",
                 { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km }, { "old_jdfx", "" }, { "old_km", "" } }));
         ASSERT_GT(added.code, 0) << qPrintable(added.error);
     }
+}
+
+void ServiceTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    const std::unique_ptr<ServiceBackend> backend = makeSqliteBackend(path());
+    m_service = open();
+    fillFixture(*backend, *m_service);
 }
 
 std::unique_ptr<SqliteBusinessService> ServiceTest::open(const QString& user)
@@ -83,28 +188,66 @@ std::unique_ptr<SqliteBusinessService> ServiceTest::open(const QString& user)
 
 Answer ServiceTest::call(const QString& method, const QString& params)
 {
-    return call(*m_service, method, params);
+    return callService(*m_service, method, params);
 }
 
-Answer ServiceTest::call(SqliteBusinessService& service, const QString& method, const QString& params)
+Answer ServiceTest::call(StoredBusinessService& service, const QString& method, const QString& params)
 {
-    Answer answer;
-    answer.code = service.call(method, params, answer.result, answer.error);
-    return answer;
+    return callService(service, method, params);
 }
 
 QStringList ServiceTest::allRecords()
 {
-    return allRecords(*m_service);
+    return allRecordsOf(*m_service);
 }
 
-QStringList ServiceTest::allRecords(SqliteBusinessService& service)
+QStringList ServiceTest::allRecords(StoredBusinessService& service)
 {
-    const Answer list = call(
-        service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" }, { "ywlbmc", "全部" } }));
-    EXPECT_EQ(list.code, 0) << qPrintable(list.error);
-    // The record and its category's name; the account's name is the chart's.
-    return list.code < 0 ? QStringList() : rowsOf(list.result, 4);
+    return allRecordsOf(service);
+}
+
+void EveryServiceTest::SetUp()
+{
+    if (GetParam() == Backend::Postgres) {
+        QL_REQUIRE_PG_SERVER();
+        m_backend = makePgBackend();
+    } else {
+        ASSERT_TRUE(m_dir.isValid());
+        m_backend = makeSqliteBackend(m_dir.filePath(QStringLiteral("business.db")));
+    }
+    m_service = open();
+    ASSERT_TRUE(m_service);
+    fillFixture(*m_backend, *m_service);
+}
+
+std::unique_ptr<StoredBusinessService> EveryServiceTest::open(const QString& user)
+{
+    return m_backend->open(user);
+}
+
+Answer EveryServiceTest::call(const QString& method, const QString& params)
+{
+    return callService(*m_service, method, params);
+}
+
+Answer EveryServiceTest::call(StoredBusinessService& service, const QString& method, const QString& params)
+{
+    return callService(service, method, params);
+}
+
+QStringList EveryServiceTest::allRecords()
+{
+    return allRecordsOf(*m_service);
+}
+
+QStringList EveryServiceTest::allRecords(StoredBusinessService& service)
+{
+    return allRecordsOf(service);
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info)
+{
+    return info.param == Backend::Sqlite ? "sqlite" : "postgres";
 }
 
 QString integrityCheck(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/service/ServiceStorage.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 
 #include <QString>
@@ -11,6 +12,8 @@
 #include <initializer_list>
 #include <memory>
 #include <utility>
+
+class PgTestDatabase;
 
 // What a business method answered.
 struct Answer
@@ -33,23 +36,82 @@ QStringList fieldsOf(const QString& xml);
 // What SQLite's own check of a database file says: "ok" for a sound file.
 QString integrityCheck(const QString& path);
 
-// A fresh database file in a temporary folder with a small fixture: two
-// categories besides "全部", a few accounts, three filter records, and three
-// users whose rights on the maintenance window are 3 (the administrator every
-// database starts with), 1 and 0.
+Answer callService(StoredBusinessService& service, const QString& method, const QString& params = {});
+// Every filter record, as the list of category 0 shows them.
+QStringList allRecordsOf(StoredBusinessService& service);
+
+// The users of the fixture and their rights on the maintenance window:
+// admin 3, clerk 1, viewer 0.
+enum class Backend { Sqlite, Postgres };
+
+// A fresh database of one kind with the fixture's users, and the upkeep that
+// the business methods do not do.
+class ServiceBackend
+{
+public:
+    virtual ~ServiceBackend() = default;
+    // The service as `user`; none when the database cannot sign them in.
+    virtual std::unique_ptr<StoredBusinessService> open(const QString& user) = 0;
+    // The storage the service of `user` works on.
+    virtual std::unique_ptr<ServiceStorage> openStorage(const QString& user) = 0;
+    virtual void addCategory(qint64 number, const QString& name) = 0;
+    virtual void addAccount(const QString& code, const QString& name, int level) = 0;
+};
+
+std::unique_ptr<ServiceBackend> makeSqliteBackend(const QString& path);
+std::unique_ptr<ServiceBackend> makePgBackend();
+
+// The fixture's data, written through `backend` and, for the records, by
+// the admin's service: two categories besides "全部", a few accounts, and
+// three filter records.
+void fillFixture(ServiceBackend& backend, StoredBusinessService& admin);
+
+// The business service over a storage a test made.
+class ServiceOverStorage final : public StoredBusinessService
+{
+public:
+    ServiceOverStorage(std::unique_ptr<ServiceStorage> storage, const QString& user)
+        : StoredBusinessService(std::move(storage), user)
+    {
+    }
+};
+
+// The account filter records of the fixture, as the list of all shows them.
+extern const QStringList kFixtureRecords;
+
+// A fresh database file in a temporary folder with the fixture.
 class ServiceTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
 
     Answer call(const QString& method, const QString& params = {});
-    Answer call(SqliteBusinessService& service, const QString& method, const QString& params = {});
-    // Every filter record, as the list of category 0 shows them.
+    Answer call(StoredBusinessService& service, const QString& method, const QString& params = {});
     QStringList allRecords();
-    QStringList allRecords(SqliteBusinessService& service);
+    QStringList allRecords(StoredBusinessService& service);
     QString path() const { return m_dir.filePath(QStringLiteral("business.db")); }
     std::unique_ptr<SqliteBusinessService> open(const QString& user = QStringLiteral("admin"));
 
     QTemporaryDir m_dir;
     std::unique_ptr<SqliteBusinessService> m_service;
 };
+
+// The same fixture in each database the service can work on: the tests of
+// the methods' meaning run on both.
+class EveryServiceTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override;
+
+    Answer call(const QString& method, const QString& params = {});
+    Answer call(StoredBusinessService& service, const QString& method, const QString& params = {});
+    QStringList allRecords();
+    QStringList allRecords(StoredBusinessService& service);
+    std::unique_ptr<StoredBusinessService> open(const QString& user = QStringLiteral("admin"));
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ServiceBackend> m_backend;
+    std::unique_ptr<StoredBusinessService> m_service;
+};
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info);

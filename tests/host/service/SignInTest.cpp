@@ -120,7 +120,8 @@ TEST(SignIn, FailuresOtherThanAWrongPairSayWhat)
     EXPECT_TRUE(r.message.contains(missing)) << r.message.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
 
-    const SignInResult pg = signIn({ "postgresql://localhost/ledger", "admin", {} });
+    // No server listens on port 1.
+    const SignInResult pg = signIn({ "postgresql://127.0.0.1:1/ledger", "admin", {} });
     EXPECT_EQ(pg.outcome, Outcome::Failed);
     EXPECT_TRUE(pg.message.contains("PostgreSQL")) << pg.message.toStdString();
 }

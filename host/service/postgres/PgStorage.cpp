@@ -1,0 +1,179 @@
+#include "host/service/postgres/PgStorage.h"
+
+#include "host/service/StoredBusinessService.h"
+#include "host/service/postgres/PgConnection.h"
+#include "platform/core/data/RecordsetXml.h"
+
+namespace {
+
+using P = PgConnection;
+
+enum class Column { Int, Text };
+
+void writeRows(const PgResult& rows, std::initializer_list<Column> columns, RecordsetXmlWriter& out)
+{
+    const int count = rows.rows();
+    for (int row = 0; row < count; ++row) {
+        out.beginRow();
+        int i = 0;
+        for (const Column column : columns) {
+            if (column == Column::Int)
+                out.addInt(rows.integer(row, i));
+            else
+                out.addUtf8(rows.utf8(row, i));
+            ++i;
+        }
+        out.endRow();
+    }
+}
+
+const PgStatement kCategories { "ywlb_list", "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh" };
+const PgStatement kAllRecords { "kmsx_list_all",
+    "DECLARE ql_rows NO SCROLL CURSOR FOR "
+    "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
+    "JOIN kmdm a ON a.vc_km = k.vc_km ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km" };
+const PgStatement kCategoryRecords { "kmsx_list",
+    "DECLARE ql_rows NO SCROLL CURSOR FOR "
+    "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
+    "JOIN kmdm a ON a.vc_km = k.vc_km WHERE k.l_ywlb = $1::bigint ORDER BY k.l_jdfx, k.vc_km" };
+const PgStatement kAccounts { "kmdm_list", "SELECT vc_km, vc_kmmc FROM kmdm ORDER BY vc_km" };
+// Rows per FETCH of a list: small enough that a batch is written while the
+// server sends the next, large enough that round trips do not count.
+constexpr int kListBatch = 5000;
+const PgStatement kRecord { "kmsx_item",
+    "SELECT l_ywlb, l_jdfx, vc_km FROM kmsx WHERE l_ywlb = $1::bigint AND l_jdfx = $2::integer AND vc_km = "
+    "$3::text" };
+const PgStatement kRecordId { "kmsx_find",
+    "SELECT l_id FROM kmsx WHERE l_ywlb = $1::bigint AND l_jdfx = $2::integer AND vc_km = $3::text" };
+const PgStatement kCategory { "ywlb_exists", "SELECT 1 FROM ywlb WHERE l_bh = $1::bigint" };
+const PgStatement kAccount { "kmdm_exists", "SELECT 1 FROM kmdm WHERE vc_km = $1::text" };
+const PgStatement kGrant { "kmsx_grant",
+    "SELECT has_table_privilege('kmsx', 'INSERT') AND has_table_privilege('kmsx', 'UPDATE'), "
+    "has_table_privilege('kmsx', 'DELETE')" };
+const PgStatement kUsers { "yh_list", "SELECT vc_yhdm, vc_yhmc FROM yh ORDER BY lower(vc_yhdm), vc_yhdm" };
+const PgStatement kDictionary { "zd_list",
+    "SELECT vc_dm, vc_mc FROM zd WHERE vc_zdmc = $1::text ORDER BY l_xh, vc_dm" };
+// 25569 is 1 January 1970 as an OLE date; LOCALTIMESTAMP is the server's
+// local clock time, which extract() counts as if it were UTC.
+const PgStatement kNow { "now", "SELECT extract(epoch FROM localtimestamp)::float8 / 86400 + 25569" };
+const PgStatement kInsert { "kmsx_insert",
+    "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES ($1::bigint, $2::integer, $3::text) RETURNING l_id" };
+const PgStatement kUpdate { "kmsx_update",
+    "UPDATE kmsx SET l_jdfx = $1::integer, vc_km = $2::text "
+    "WHERE l_ywlb = $3::bigint AND l_jdfx = $4::integer AND vc_km = $5::text" };
+const PgStatement kDelete { "kmsx_delete",
+    "DELETE FROM kmsx WHERE l_ywlb = $1::bigint AND l_jdfx = $2::integer AND vc_km = $3::text" };
+
+} // namespace
+
+PgStorage::PgStorage(std::unique_ptr<PgConnection> db) : m_db(std::move(db))
+{
+}
+
+PgStorage::~PgStorage() = default;
+
+QList<qint64> PgStorage::listCategories(RecordsetXmlWriter& out)
+{
+    writeRows(m_db->run(kCategories), { Column::Int, Column::Text }, out);
+    return {};
+}
+
+void PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
+{
+    // Category 0 stands for every category.
+    const auto write = [&out](const PgResult& rows) {
+        writeRows(rows, { Column::Int, Column::Int, Column::Text, Column::Text, Column::Text }, out);
+    };
+    if (ywlb == 0)
+        m_db->forEachBatch(kAllRecords, {}, kListBatch, write);
+    else
+        m_db->forEachBatch(kCategoryRecords, { P::param(ywlb) }, kListBatch, write);
+}
+
+void PgStorage::listAccounts(RecordsetXmlWriter& out)
+{
+    writeRows(m_db->run(kAccounts), { Column::Text, Column::Text }, out);
+}
+
+void PgStorage::readRecord(const FilterKey& key, RecordsetXmlWriter& out)
+{
+    writeRows(m_db->run(kRecord, { P::param(key.ywlb), P::param(key.jdfx), P::param(key.km) }),
+        { Column::Int, Column::Int, Column::Text }, out);
+}
+
+bool PgStorage::categoryExists(qint64 number)
+{
+    return m_db->run(kCategory, { P::param(number) }).rows() > 0;
+}
+
+bool PgStorage::accountExists(const QString& code)
+{
+    return m_db->run(kAccount, { P::param(code) }).rows() > 0;
+}
+
+std::optional<qint64> PgStorage::findRecord(const FilterKey& key)
+{
+    const PgResult found = m_db->run(kRecordId, { P::param(key.ywlb), P::param(key.jdfx), P::param(key.km) });
+    if (found.rows() == 0)
+        return std::nullopt;
+    return found.integer(0, 0);
+}
+
+std::optional<int> PgStorage::formGrant(const QString& /*user*/, const QString& windowName)
+{
+    // The server holds rights on the filter records only; other windows
+    // have none here.
+    if (windowName.compare(StoredBusinessService::kKmsxwhWindow, Qt::CaseInsensitive) != 0)
+        return 0;
+    const PgResult grant = m_db->run(kGrant);
+    return (grant.utf8(0, 0) == "t" ? 1 : 0) | (grant.utf8(0, 1) == "t" ? 2 : 0);
+}
+
+void PgStorage::dictionary(const QString& name, QStringList& codes, QStringList& captions)
+{
+    const PgResult rows
+        = name == QStringLiteral("用户列表") ? m_db->run(kUsers) : m_db->run(kDictionary, { P::param(name) });
+    for (int row = 0; row < rows.rows(); ++row) {
+        codes.append(rows.text(row, 0));
+        captions.append(rows.text(row, 1));
+    }
+}
+
+double PgStorage::databaseDate()
+{
+    return m_db->run(kNow).real(0, 0);
+}
+
+void PgStorage::begin()
+{
+    m_db->begin();
+}
+
+void PgStorage::commit()
+{
+    m_db->commit();
+}
+
+void PgStorage::rollback() noexcept
+{
+    m_db->rollback();
+}
+
+qint64 PgStorage::insertRecord(const FilterKey& key)
+{
+    return m_db->run(kInsert, { P::param(key.ywlb), P::param(key.jdfx), P::param(key.km) }).integer(0, 0);
+}
+
+bool PgStorage::updateRecord(const FilterKey& old, const FilterKey& now)
+{
+    return m_db->run(kUpdate,
+                   { P::param(now.jdfx), P::param(now.km), P::param(old.ywlb), P::param(old.jdfx),
+                       P::param(old.km) })
+               .changes()
+        > 0;
+}
+
+bool PgStorage::deleteRecord(const FilterKey& key)
+{
+    return m_db->run(kDelete, { P::param(key.ywlb), P::param(key.jdfx), P::param(key.km) }).changes() > 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "host/service/ServiceStorage.h"
+
+#include <memory>
+
+class PgConnection;
+
+// The business service's storage on a PostgreSQL server, working as the
+// signed-in person's login role. The server holds the rules (constraints)
+// and the rights (the privileges of the group roles the role is a member
+// of): a write the role may not make is refused by the server, and the
+// rights the window shows are read from it. Writes run at READ COMMITTED;
+// what another writer does between a write's checks and its statement meets
+// the constraints and the row locks.
+class PgStorage final : public ServiceStorage
+{
+public:
+    explicit PgStorage(std::unique_ptr<PgConnection> db);
+    ~PgStorage() override;
+
+    PgConnection& connection() { return *m_db; }
+
+    // The server holds only valid text: no category is left out.
+    QList<qint64> listCategories(RecordsetXmlWriter& out) override;
+    void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
+    void listAccounts(RecordsetXmlWriter& out) override;
+    void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override;
+    bool categoryExists(qint64 number) override;
+    bool accountExists(const QString& code) override;
+    std::optional<qint64> findRecord(const FilterKey& key) override;
+    // The connected role's rights, whoever `user` names: the server knows
+    // no others.
+    std::optional<int> formGrant(const QString& user, const QString& windowName) override;
+    void dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
+    double databaseDate() override;
+
+    void begin() override;
+    void commit() override;
+    void rollback() noexcept override;
+    qint64 insertRecord(const FilterKey& key) override;
+    bool updateRecord(const FilterKey& old, const FilterKey& now) override;
+    bool deleteRecord(const FilterKey& key) override;
+
+private:
+    std::unique_ptr<PgConnection> m_db;
+};

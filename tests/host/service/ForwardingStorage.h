@@ -1,0 +1,42 @@
+#pragma once
+
+#include "host/service/ServiceStorage.h"
+
+#include <memory>
+
+// A storage that hands every call to a real one; a test overrides the calls
+// whose answers it changes, as a fault or another writer would.
+class ForwardingStorage : public ServiceStorage
+{
+public:
+    explicit ForwardingStorage(std::unique_ptr<ServiceStorage> inner) : m_inner(std::move(inner)) { }
+
+    QList<qint64> listCategories(RecordsetXmlWriter& out) override { return m_inner->listCategories(out); }
+    void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override { m_inner->listRecords(ywlb, out); }
+    void listAccounts(RecordsetXmlWriter& out) override { m_inner->listAccounts(out); }
+    void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override { m_inner->readRecord(key, out); }
+    bool categoryExists(qint64 number) override { return m_inner->categoryExists(number); }
+    bool accountExists(const QString& code) override { return m_inner->accountExists(code); }
+    std::optional<qint64> findRecord(const FilterKey& key) override { return m_inner->findRecord(key); }
+    std::optional<int> formGrant(const QString& user, const QString& windowName) override
+    {
+        return m_inner->formGrant(user, windowName);
+    }
+    void dictionary(const QString& name, QStringList& codes, QStringList& captions) override
+    {
+        m_inner->dictionary(name, codes, captions);
+    }
+    double databaseDate() override { return m_inner->databaseDate(); }
+    void begin() override { m_inner->begin(); }
+    void commit() override { m_inner->commit(); }
+    void rollback() noexcept override { m_inner->rollback(); }
+    qint64 insertRecord(const FilterKey& key) override { return m_inner->insertRecord(key); }
+    bool updateRecord(const FilterKey& old, const FilterKey& now) override
+    {
+        return m_inner->updateRecord(old, now);
+    }
+    bool deleteRecord(const FilterKey& key) override { return m_inner->deleteRecord(key); }
+
+protected:
+    std::unique_ptr<ServiceStorage> m_inner;
+};
