@@ -141,3 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IniFilename.clear();
     return 0;
 }
+
+// Fontconfig, under Qt's fonts, keeps its caches to the end of the process,
+// past the leak check that ends a run.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}

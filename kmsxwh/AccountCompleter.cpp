@@ -39,6 +39,9 @@ AccountCompleter::AccountCompleter(TLineEditBase* edit, const AccountChart& char
     setModel(m_matches);
     // The model holds the matches already; the completer shows them all.
     setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    // Down on the last candidate stays there, rather than leaving the list
+    // with nothing chosen.
+    setWrapAround(false);
     setWidget(edit);
     popup()->setObjectName(QStringLiteral("AccountList"));
     connect(edit, &QLineEdit::textEdited, this, &AccountCompleter::Search);
@@ -61,6 +64,8 @@ void AccountCompleter::Search(const QString& text)
         return;
     }
     complete();
+    // The first candidate is the one Enter takes; Up and Down move from it.
+    popup()->setCurrentIndex(completionModel()->index(0, 0));
 }
 
 void AccountCompleter::Take(const QString& code)

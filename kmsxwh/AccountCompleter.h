@@ -30,8 +30,9 @@ private:
 // The drop-down of matching accounts under an account code edit. Each change
 // the user makes to the text (typing, pasting, a Chinese input method's
 // commit) searches the chart and opens the list, or closes it when nothing
-// matches; changes by code do not. Up and Down choose, Enter or a click puts
-// the code into the edit, Escape closes the list only.
+// matches; changes by code do not. The first candidate is highlighted; Up
+// and Down choose, Enter or a click puts the code into the edit, Escape
+// closes the list only.
 class AccountCompleter : public QCompleter
 {
     Q_OBJECT

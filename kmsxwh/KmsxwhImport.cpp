@@ -57,6 +57,7 @@ bool TKmsxwhImportRules::Load()
             m_categoryByName.insert(categories->value(QStringLiteral("vc_mc")).toString().trimmed(), number);
         }
     }
+    m_chart = LoadAccounts();
     RecordsetPtr all;
     if (!LoadList(buildParams(Method::List, { QStringLiteral("0"), QStringLiteral("全部") }), all))
         return false;
@@ -66,6 +67,14 @@ bool TKmsxwhImportRules::Load()
                 all->value(QStringLiteral("l_jdfx")).toString(), all->value(QStringLiteral("vc_km")).toString() }));
     }
     return true;
+}
+
+QString TKmsxwhImportRules::Notice() const
+{
+    if (m_chart)
+        return QString();
+    return QStringLiteral("无法读取会计科目表，预览没有检查科目代码是否在科目表中；"
+                          "不在科目表中的科目代码导入时由业务服务拒绝，结果中列出原因。");
 }
 
 QStringList TKmsxwhImportRules::KeyOf(const QStringList& values) const
@@ -101,6 +110,11 @@ bool TKmsxwhImportRules::Check(int line, const QStringList& values, QString& ver
     }
     if (Gbk::byteLength(key[2]) > MaxAccountBytes) {
         verdict = QStringLiteral("科目代码超过 %1 个字节").arg(MaxAccountBytes);
+        return false;
+    }
+    if (m_chart && !m_chart->find(key[2])) {
+        // The service's own words for the code it would refuse.
+        verdict = QStringLiteral("科目代码不在会计科目表中");
         return false;
     }
     const QString text = KeyText(key);

@@ -2,16 +2,20 @@
 
 // What an import of filter records checks and does: the columns 业务类别
 // (a category's name or number), 借贷方向 (a direction's name or code 0 to
-// 5) and 科目代码; each row's verdict against the host's categories and the
-// records already there; and the add, through the same business method as
-// the record dialog's, so that the service's checks and rights hold (the
-// chart of accounts is the service's to check: a code it does not know
-// fails there, with its reason).
+// 5) and 科目代码; each row's verdict against the host's categories, its
+// chart of accounts and the records already there; and the add, through the
+// same business method as the record dialog's, so that the service's checks
+// and rights hold. Where the chart cannot be read the codes go unchecked
+// here, and a code the service does not know fails there, with its reason.
+
+#include "kmsxwh/AccountChart.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class TKmsxwhImportRules
 {
@@ -20,9 +24,14 @@ public:
     // The format and a sample, for 导入说明.
     static QString Instructions();
 
-    // Loads the categories and every record's key; false when a load failed
-    // (reported as the methods report it).
+    // Loads the categories, the chart of accounts and every record's key;
+    // false when the categories or the records could not be loaded
+    // (reported as the methods report it). The import goes on without the
+    // chart, and Notice() says so.
     bool Load();
+    // What the preview tells the user once about the checks: empty, or that
+    // the chart could not be read.
+    QString Notice() const;
 
     bool Check(int line, const QStringList& values, QString& verdict);
     QString Add(const QStringList& values);
@@ -34,6 +43,7 @@ private:
 
     QHash<QString, QString> m_categoryByName; // name -> number
     QSet<QString> m_categoryNumbers;
+    std::optional<AccountChart> m_chart;
     QSet<QString> m_existing; // "ywlb|jdfx|km"
     QHash<QString, int> m_inFile; // key -> line of the file's first row with it
 };

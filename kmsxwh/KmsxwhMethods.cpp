@@ -182,16 +182,16 @@ int Save(Method method, const QString& params)
     return call(method, params, result, error);
 }
 
-AccountChart LoadAccounts()
+std::optional<AccountChart> LoadAccounts()
 {
     Variant result;
     QString error;
     if (call(Method::AccountList, QString(), result, error) < 0)
-        return {};
+        return std::nullopt;
     const RecordsetPtr accounts = records(result);
     const QStringList& fields = spec(Method::AccountList).resultFields;
     if (!accounts || accounts->fieldIndex(fields.at(0)) < 0 || accounts->fieldIndex(fields.at(1)) < 0)
-        return {};
+        return std::nullopt;
     std::vector<AccountChart::Account> chart;
     chart.reserve(size_t(accounts->recordCount()));
     for (accounts->moveFirst(); !accounts->eof(); accounts->moveNext())

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "kmsxwh/AccountChart.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
-class AccountChart;
 class Recordset;
 class TqlComboBoxValue;
 class Variant;
@@ -115,9 +117,10 @@ bool LoadItem(const QStringList& key, RecordsetPtr& recordset);
 int Save(Method method, const QString& params);
 
 // The chart of accounts from "KMSXWH_kmList" (`vc_km`, `vc_kmmc`), in the
-// order it came. The dialog does without it: a host that cannot answer gives
-// an empty chart, and nothing is reported.
-AccountChart LoadAccounts();
+// order it came; nothing when the host cannot answer it (a failed call, or a
+// result without those fields), which is not reported: the dialog and the
+// import do without the chart then, and leave the check to the service.
+std::optional<AccountChart> LoadAccounts();
 
 // Deletes the rows of a selection as the list's owner answers it (element 0
 // the number of rows, elements 1 on their keys), one "KMSXWH_Del_cg" call

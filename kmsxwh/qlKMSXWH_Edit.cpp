@@ -117,10 +117,11 @@ void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
     TBaseDialogForm::FormShow(Sender);
     Bevel2->SetVisible(true);
     if (FChart.isEmpty()) {
-        FChart = KmsxwhMethods::LoadAccounts();
+        FChart = KmsxwhMethods::LoadAccounts().value_or(AccountChart());
         if (!FChart.isEmpty() && !edtKm->ReadOnly()) {
             FAccounts = new AccountCompleter(edtKm, FChart);
             FAccounts->popup()->installEventFilter(this);
+            edtKm->installEventFilter(this);
         }
     }
     edtKmChange(edtKm);
@@ -135,9 +136,11 @@ void TFrmKMSXWH_Edit::edtKmChange(QObject*)
     QPalette palette = lblKmmc->palette();
     palette.setColor(QPalette::WindowText, account ? clWindowText() : QColor(192, 0, 0));
     lblKmmc->setPalette(palette);
-    // Without a chart nothing can be told about the code; while the typed
-    // text still finds accounts to choose from it is a search, not a code.
-    if (code.isEmpty() || FChart.isEmpty() || (!account && !FChart.search(code, 1).empty()))
+    // Without a chart nothing can be told about the code; while the user is
+    // still typing a text that finds accounts to choose from, it is a search,
+    // not a code.
+    const bool searching = edtKm->hasFocus() && !FChart.search(code, 1).empty();
+    if (code.isEmpty() || FChart.isEmpty() || (!account && searching))
         lblKmmc->SetCaption(QString());
     else
         lblKmmc->SetCaption(account ? account->name : QStringLiteral("会计科目表中没有此科目代码"));
@@ -190,6 +193,9 @@ bool TFrmKMSXWH_Edit::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter and Escape belong to the list (take, close); the characters go
     // through the preview, which refuses those a single-line edit refuses.
+    // Leaving the code with a text that is no account marks it.
+    if (watched == edtKm && event->type() == QEvent::FocusOut)
+        edtKmChange(edtKm);
     if (FAccounts && watched == FAccounts->popup() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();

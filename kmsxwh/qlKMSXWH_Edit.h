@@ -89,6 +89,7 @@ public:
 protected:
     // Keys typed while the account list is open reach the edit through the
     // list; they pass the form's key preview on the way, as typed keys do.
+    // Leaving the account code updates its mark.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -235,6 +235,7 @@ void TFramKMSXWH_List::actImportExecute(QObject*)
         TKmsxwhImportRules::Titles(),
         [&](int line, const QStringList& values, QString& verdict) { return rules.Check(line, values, verdict); },
         [&](const QStringList& values) { return rules.Add(values); });
+    import.SetNotice(rules.Notice());
     try {
         import.Load(path);
     } catch (const QlError& error) {

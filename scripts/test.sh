@@ -13,9 +13,12 @@ cmake --build "$build" -j "$(nproc)"
 # pg_virtualenv makes for the run and drops after it (as root it runs the
 # server as the postgres user); its libpq environment (PGHOST, PGPORT,
 # PGUSER, PGPASSWORD) reaches the tests. Without it they skip, except in CI.
+# -t keeps the cluster in a temporary folder even as root, so that a cluster
+# left by a run that was killed, or another run at the same time, is no
+# obstacle.
 in_pg() {
   if command -v pg_virtualenv >/dev/null; then
-    pg_virtualenv -v 15 "$@"
+    pg_virtualenv -t -v 15 "$@"
   else
     [ "${CI:-}" = "true" ] && { echo "pg_virtualenv is missing" >&2; exit 1; }
     "$@"

@@ -62,13 +62,13 @@ void BM_ServiceList100k(benchmark::State& state)
     const QString params = QStringLiteral("<param ywlb=\"1\" ywlbmc=\"股票买入\"/>");
     qsizetype bytes = 0;
     for (auto _ : state) {
-        QString result;
+        QByteArray result; // UTF-8, as the module asks for a list
         QString error;
-        if (service.call(QStringLiteral("KMSXWH_List"), params, result, error) < 0) {
+        if (service.callUtf8(QStringLiteral("KMSXWH_List"), params, result, error) < 0) {
             state.SkipWithError(qPrintable(error));
             break;
         }
-        bytes = result.size() * qsizetype(sizeof(QChar));
+        bytes = result.size();
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * kRecords);

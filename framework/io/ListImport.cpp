@@ -6,9 +6,11 @@
 #include "platform/widgets/Form.h"
 #include "platform/widgets/Types.h"
 
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -136,6 +138,15 @@ bool TListImport::Preview()
     layout->addWidget(new QLabel(QStringLiteral("共 %1 行，其中 %2 行可以导入（已勾选）。确定后导入勾选的行。")
                                      .arg(m_rows.size())
                                      .arg(good)));
+    if (!m_notice.isEmpty()) {
+        auto* notice = new QLabel(m_notice);
+        notice->setObjectName(QStringLiteral("Notice"));
+        notice->setWordWrap(true);
+        QPalette palette = notice->palette();
+        palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
+        notice->setPalette(palette);
+        layout->addWidget(notice);
+    }
     layout->addWidget(table);
     const std::unique_ptr<TForm> form = MakeForm("ImportPreview", QStringLiteral("导入预览"), box, true);
     if (form->ShowModal() != mrOk)

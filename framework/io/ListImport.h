@@ -41,6 +41,9 @@ public:
     // the file cannot be read or its title row lacks a wanted column.
     void Load(const QString& path);
     std::vector<Row>& Rows() { return m_rows; }
+    // A line the preview shows above the rows, such as a check the list
+    // could not make this time; none when empty.
+    void SetNotice(const QString& notice) { m_notice = notice; }
 
     // The preview form; true when the user pressed OK.
     bool Preview();
@@ -55,5 +58,6 @@ private:
     Check m_check;
     Add m_add;
     std::vector<Row> m_rows;
+    QString m_notice;
     QString m_summary;
 };

@@ -51,11 +51,20 @@ bool isTrail(uchar b)
 }
 
 // Whether the bytes end in a lead byte that has no trail byte. The converter
-// would drop such a byte without a word, so the caller marks it itself.
+// would drop such a byte without a word, so the caller marks it itself. A
+// byte that can be neither lead nor trail (below 0x40, 0x7F, 0xFF) stands
+// alone, so the pairing is read from the last such byte on, not from the
+// start.
 bool endsInCutLead(QByteArrayView bytes)
 {
-    qsizetype i = 0;
     const qsizetype n = bytes.size();
+    qsizetype i = n;
+    while (i > 0) {
+        const auto b = static_cast<uchar>(bytes[i - 1]);
+        if (b < 0x40 || b == 0x7F || b == 0xFF)
+            break;
+        --i;
+    }
     while (i < n) {
         const auto b = static_cast<uchar>(bytes[i]);
         if (!isLead(b)) {
@@ -143,21 +152,42 @@ void checkAvailable()
 
 QByteArray fromUnicode(QStringView text, qsizetype* replaced)
 {
-    // What the converter would drop without a mark (a character beyond
-    // U+FFFF in plane 14, a high surrogate at the very end, a default
-    // ignorable character) is made "?" here first; so is everything beyond
-    // U+FFFF and every lone surrogate, which GBK cannot hold either.
+    // ASCII is copied as it is; each run of other characters goes through
+    // the converter. A character takes at most two bytes, so the output is
+    // sized once and cut to its length.
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    QByteArray bytes(2 * n, Qt::Uninitialized);
+    char* o = bytes.data();
+    QStringEncoder& encode = encoder();
     QString marked;
-    if (std::any_of(
-            text.begin(), text.end(), [](QChar c) { return c.isSurrogate() || mayBeDropped(c.unicode()); })) {
-        marked.reserve(text.size());
-        for (qsizetype i = 0; i < text.size();) {
-            const qsizetype units = charUnits(text, i);
-            marked += needsOwnMark(text[i]) ? QChar(u'?') : text[i];
-            i += units;
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype start = i;
+        if (p[i] < 0x80) {
+            while (i < n && p[i] < 0x80)
+                *o++ = char(p[i++]);
+            continue;
         }
+        while (i < n && p[i] >= 0x80)
+            ++i;
+        QStringView run = text.sliced(start, i - start);
+        // What the converter would drop without a mark (a character beyond
+        // U+FFFF in plane 14, a high surrogate at the very end, a default
+        // ignorable character) is made "?" here first; so is everything
+        // beyond U+FFFF and every lone surrogate, which GBK cannot hold
+        // either.
+        if (std::any_of(run.begin(), run.end(), [](QChar c) { return c.isSurrogate() || mayBeDropped(c.unicode()); })) {
+            marked.clear();
+            for (qsizetype k = 0; k < run.size();) {
+                const qsizetype units = charUnits(run, k);
+                marked += needsOwnMark(run[k]) ? QChar(u'?') : run[k];
+                k += units;
+            }
+            run = marked;
+        }
+        o = encode.appendToBuffer(o, run);
     }
-    const QByteArray bytes = encoder().encode(marked.isNull() ? text : QStringView(marked));
+    bytes.truncate(o - bytes.constData());
     if (replaced) {
         // The converter's only mark is "?", so every "?" beyond those of the
         // text stands for a character GBK cannot hold.
@@ -166,8 +196,38 @@ QByteArray fromUnicode(QStringView text, qsizetype* replaced)
     return bytes;
 }
 
+namespace {
+
+// The end of the run of bytes other than ASCII that starts at `start`: two
+// at a time where a lead byte has its trail byte (which may be ASCII).
+qsizetype otherRunEnd(QByteArrayView bytes, qsizetype start)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = start;
+    while (i < n && p[i] >= 0x80)
+        i += isLead(p[i]) && i + 1 < n && isTrail(p[i + 1]) ? 2 : 1;
+    return i;
+}
+
+// Decodes a run of bytes other than ASCII to out; answers the end. A lead
+// byte cut off by the run's end (by the end of the bytes, or by a byte that
+// is no trail byte) is marked here, as the converter would drop it.
+QChar* decodeRun(QByteArrayView run, QChar* out)
+{
+    const bool cut = endsInCutLead(run);
+    QChar* end = decoder().appendToBuffer(out, cut ? run.first(run.size() - 1) : run);
+    if (cut)
+        *end++ = QChar(replacementMark);
+    return end;
+}
+
+} // namespace
+
 QString toUnicode(QByteArrayView bytes, qsizetype* invalid)
 {
+    // The converter on the whole text at once: over ASCII it is faster than
+    // a split into runs.
     QString text;
     if (endsInCutLead(bytes)) {
         text = decoder().decode(bytes.first(bytes.size() - 1));
@@ -193,7 +253,6 @@ QByteArray toUtf8(QByteArrayView bytes, qsizetype* invalid)
         others += p[i] >> 7;
     QByteArray out(n + 2 * others, Qt::Uninitialized);
     char* o = out.data();
-    QStringDecoder& decode = decoder();
     QVarLengthArray<QChar, 256> units;
     qsizetype marks = 0;
     for (qsizetype i = 0; i < n;) {
@@ -205,21 +264,13 @@ QByteArray toUtf8(QByteArrayView bytes, qsizetype* invalid)
             o += i - start;
             continue;
         }
-        // A run of other bytes, two at a time where a lead byte has its
-        // trail byte (which may be ASCII); a lead byte cut off by the end or
-        // by a byte that is no trail byte is marked here, as the converter
-        // would drop it.
-        const qsizetype start = i;
-        while (i < n && p[i] >= 0x80)
-            i += isLead(p[i]) && i + 1 < n && isTrail(p[i + 1]) ? 2 : 1;
-        const qsizetype decoded = i - start - (endsInCutLead(bytes.sliced(start, i - start)) ? 1 : 0);
-        units.resize(decoded + 1);
-        QChar* end = decode.appendToBuffer(units.data(), bytes.sliced(start, decoded));
-        if (decoded < i - start)
-            *end++ = QChar(replacementMark);
-        for (const QChar* u = units.data(); u < end; ++u) {
+        const qsizetype end = otherRunEnd(bytes, i);
+        units.resize(end - i + 1);
+        const QChar* unitsEnd = decodeRun(bytes.sliced(i, end - i), units.data());
+        i = end;
+        for (const QChar* u = units.data(); u < unitsEnd; ++u) {
             char32_t c = u->unicode();
-            if (u->isHighSurrogate() && u + 1 < end && u[1].isLowSurrogate()) {
+            if (u->isHighSurrogate() && u + 1 < unitsEnd && u[1].isLowSurrogate()) {
                 c = QChar::surrogateToUcs4(*u, u[1]);
                 ++u;
             }

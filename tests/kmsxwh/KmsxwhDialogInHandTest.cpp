@@ -75,9 +75,18 @@ TEST_F(KmsxwhDialogInHand, DownAndEnterTakeAnAccountEscapeClosesOnlyTheList)
 {
     QStringList seen;
     OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        // Enter takes the highlighted candidate, the first one at the start.
+        Type(dialog->edtKm, QStringLiteral("yfzk"));
+        QTest::keyClick(List(dialog), Qt::Key_Return);
+        seen << dialog->edtKm->Text();
+        Type(dialog->edtKm, QStringLiteral("100"));
+        QTest::keyClick(List(dialog), Qt::Key_Down);
+        QTest::keyClick(List(dialog), Qt::Key_Down);
+        QTest::keyClick(List(dialog), Qt::Key_Up);
+        QTest::keyClick(List(dialog), Qt::Key_Return);
+        seen << dialog->edtKm->Text();
         Type(dialog->edtKm, QStringLiteral("工商"));
         ASSERT_TRUE(List(dialog)->isVisible());
-        QTest::keyClick(List(dialog), Qt::Key_Down);
         QTest::keyClick(List(dialog), Qt::Key_Return);
         seen << dialog->edtKm->Text() << dialog->lblKmmc->Caption();
         EXPECT_FALSE(List(dialog)->isVisible());
@@ -95,7 +104,7 @@ TEST_F(KmsxwhDialogInHand, DownAndEnterTakeAnAccountEscapeClosesOnlyTheList)
         EXPECT_TRUE(boxes.shown.isEmpty());
         seen << dialog->edtKm->Text();
     });
-    EXPECT_EQ(seen, (QStringList { "100201", "工商银行存款", "1002" }));
+    EXPECT_EQ(seen, (QStringList { "2202", "1002", "100201", "工商银行存款", "1002" }));
 }
 
 TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
@@ -108,6 +117,17 @@ TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
         }
     });
     EXPECT_EQ(shown, (QStringList { "应付账款", "其他货币资金", "会计科目表中没有此科目代码", "" }));
+
+    // A text that still finds accounts is a search while it is typed, and
+    // marked once the user leaves it.
+    shown.clear();
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        Type(dialog->edtKm, QStringLiteral("100"));
+        shown << dialog->lblKmmc->Caption();
+        dialog->cbbJdfx->setFocus();
+        shown << dialog->lblKmmc->Caption();
+    });
+    EXPECT_EQ(shown, (QStringList { "", "会计科目表中没有此科目代码" }));
 }
 
 TEST_F(KmsxwhDialogInHand, WithoutAChartTheCodeIsTypedAsBefore)

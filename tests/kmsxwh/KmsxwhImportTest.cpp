@@ -12,6 +12,7 @@
 #include "support/WaitWindow.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -66,52 +67,84 @@ protected:
     {
         QTest::mouseClick(form->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
     }
+
+    // What the user saw of one import of WriteRows, OK pressed on the preview
+    // and on the summary; the preview is left as a picture under that name.
+    struct Outcome
+    {
+        QStringList preview;
+        QStringList notices; // the texts of the preview's notices
+        QString summary;
+    };
+
+    Outcome ImportRows(const char* screenshot)
+    {
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("records.xlsx"));
+        Python(WriteRows, { path });
+        SetFileChoiceResponder([&](const FileChoice& choice) {
+            EXPECT_EQ(choice.mode, FileChoice::Mode::Open);
+            return path;
+        });
+        Open();
+        Outcome outcome;
+        Application()->SetModalHook([&](TForm* form) {
+            if (form->objectName() == u"ImportPreview") {
+                outcome.preview = PreviewRows(form);
+                for (const QLabel* notice : form->findChildren<QLabel*>(QStringLiteral("Notice")))
+                    outcome.notices << notice->text();
+                QDir().mkpath(QStringLiteral(QL_SCREENSHOT_DIR));
+                form->grab().save(QStringLiteral(QL_SCREENSHOT_DIR "/") + QLatin1String(screenshot));
+                Press(form, "BtnOK");
+            } else if (form->objectName() == u"ImportSummary") {
+                outcome.summary = form->findChild<QPlainTextEdit*>(QStringLiteral("Summary"))->toPlainText();
+                Press(form, "BtnOK");
+            }
+        });
+        Action("actImport")->Execute();
+        Settle();
+        return outcome;
+    }
 };
 
 } // namespace
 
 TEST_F(KmsxwhImportTest, PreviewsEachRowsVerdictAddsTheTickedOnesAndSumsUp)
 {
-    QTemporaryDir files;
-    const QString path = files.filePath(QStringLiteral("records.xlsx"));
-    Python(WriteRows, { path });
-    SetFileChoiceResponder([&](const FileChoice& choice) {
-        EXPECT_EQ(choice.mode, FileChoice::Mode::Open);
-        return path;
-    });
-    Open();
-    QStringList preview;
-    QString summary;
-    Application()->SetModalHook([&](TForm* form) {
-        if (form->objectName() == u"ImportPreview") {
-            preview = PreviewRows(form);
-            QDir().mkpath(QStringLiteral(QL_SCREENSHOT_DIR));
-            form->grab().save(QStringLiteral(QL_SCREENSHOT_DIR "/import-preview.png"));
-            Press(form, "BtnOK");
-        } else if (form->objectName() == u"ImportSummary") {
-            summary = form->findChild<QPlainTextEdit*>(QStringLiteral("Summary"))->toPlainText();
-            Press(form, "BtnOK");
-        }
-    });
-    Action("actImport")->Execute();
-    Settle();
+    const Outcome outcome = ImportRows("import-preview.png");
 
-    EXPECT_EQ(preview,
+    EXPECT_EQ(outcome.preview,
         (QStringList { "2|股票买入|借方科目|1003|新记录+", "3|1|0|1001|已存在", "4||||空行",
-            "5|期货买入|贷方科目|1002|业务类别不存在", "6|2|借方|1002|借贷方向无效", "7|3|借方科目|9999|新记录+",
-            "8|3|借方科目|1234567890123456|科目代码超过 15 个字节", "9|股票买入|1|1003|与第 2 行重复",
-            "10|债券买入|5|2002|新记录+" }));
+            "5|期货买入|贷方科目|1002|业务类别不存在", "6|2|借方|1002|借贷方向无效",
+            "7|3|借方科目|9999|科目代码不在会计科目表中", "8|3|借方科目|1234567890123456|科目代码超过 15 个字节",
+            "9|股票买入|1|1003|与第 2 行重复", "10|债券买入|5|2002|新记录+" }));
+    EXPECT_EQ(outcome.notices, QStringList {}) << "the chart was read";
+    EXPECT_EQ(Calls("KMSXWH_kmList").size(), 1) << "one chart per import, not one per row";
     EXPECT_EQ(Calls("KMSXWH_Add_cg"),
-        (QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx= old_km=", "param ywlb=3 jdfx=1 km=9999 old_jdfx= old_km=",
-            "param ywlb=3 jdfx=5 km=2002 old_jdfx= old_km=" }));
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("新增 2 条，跳过 6 条，失败 1 条。\n\n失败：\n"
-                                                  "第 7 行（3，借方科目，9999）：科目代码「9999」不在会计科目表中\n\n跳过：\n"
-                                                  "第 3 行（1，0，1001）：已存在\n")))
-        << summary.toStdString();
-    EXPECT_TRUE(boxes.shown.isEmpty()) << "no box per failed row";
+        (QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx= old_km=", "param ywlb=3 jdfx=5 km=2002 old_jdfx= old_km=" }));
+    EXPECT_TRUE(outcome.summary.startsWith(QStringLiteral("新增 2 条，跳过 7 条，失败 0 条。\n\n跳过：\n"
+                                                          "第 3 行（1，0，1001）：已存在\n")))
+        << outcome.summary.toStdString();
+    EXPECT_TRUE(outcome.summary.contains(QStringLiteral("第 7 行（3，借方科目，9999）：科目代码不在会计科目表中")));
+    EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
     EXPECT_TRUE(Stored().contains(QStringLiteral("3 5 2002")));
     EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|借方科目|1003|科目1003"))) << "the list reloads";
+}
+
+TEST_F(KmsxwhImportTest, WithoutTheChartThePreviewSaysSoOnceAndTheServiceRefusesTheUnknownCode)
+{
+    FailCall(QStringLiteral("KMSXWH_kmList"), 1, QStringLiteral("科目表暂时无法读取"));
+    const Outcome outcome = ImportRows("import-preview-without-chart.png");
+
+    ASSERT_EQ(outcome.notices.size(), 1);
+    EXPECT_TRUE(outcome.notices[0].contains(QStringLiteral("无法读取会计科目表"))) << outcome.notices[0].toStdString();
+    EXPECT_EQ(outcome.preview.value(5), QStringLiteral("7|3|借方科目|9999|新记录+"));
+    EXPECT_EQ(outcome.preview.value(0), QStringLiteral("2|股票买入|借方科目|1003|新记录+"));
+    EXPECT_TRUE(outcome.summary.startsWith(QStringLiteral("新增 2 条，跳过 6 条，失败 1 条。\n\n失败：\n"
+                                                          "第 7 行（3，借方科目，9999）：科目代码「9999」不在会计科目表中\n")))
+        << outcome.summary.toStdString();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "neither the chart's failure nor a failed row shows a box";
 }
 
 TEST_F(KmsxwhImportTest, ACancelStopsBeforeTheNextRowAndTheSummarySaysWhere)
@@ -149,7 +182,7 @@ TEST_F(KmsxwhImportTest, ACancelStopsBeforeTheNextRowAndTheSummarySaysWhere)
     Action("actImport")->Execute();
     EXPECT_EQ(Calls("KMSXWH_Add_cg").size(), 1);
     EXPECT_TRUE(summary.startsWith(QStringLiteral("新增 1 条，跳过 8 条，失败 0 条。"))) << summary.toStdString();
-    EXPECT_TRUE(summary.contains(QStringLiteral("第 7 行（3，借方科目，9999）：导入已取消")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("第 7 行（3，借方科目，9999）：科目代码不在会计科目表中")));
     EXPECT_TRUE(summary.contains(QStringLiteral("第 10 行（债券买入，5，2002）：导入已取消")));
 }
 

@@ -8,12 +8,18 @@
 //   BM_DataSetLocatePartial vs BM_StartsWithScan (a caseless code prefix)
 //   BM_DeleteScanHalf       vs BM_CopySurvivors
 //   BM_StreamingXmlWriter   vs BM_AppendRowText (the same text appended, unchecked)
+//   BM_GbkFromUnicode       vs BM_EncodeWholeText (the document's text to code page 936)
+//   BM_GbkToUnicode         vs BM_DecodeWholeText (and back), each peer the converter
+//                              over the whole text at once
+#include "platform/core/Gbk.h"
 #include "platform/core/data/RecordsetXml.h"
 #include "platform/core/data/TADODataSet.h"
 #include "support/FilterRecords.h"
 #include "support/SqliteLike.h"
 
 #include <QHashFunctions>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <benchmark/benchmark.h>
 
@@ -320,6 +326,45 @@ void BM_AppendRowText(benchmark::State& state, const RecordSample& sample)
     }
 }
 
+QString textOf(const RecordSample& sample)
+{
+    return QString::fromUtf8(xmlOf(sample));
+}
+
+void BM_GbkFromUnicode(benchmark::State& state, const RecordSample& sample)
+{
+    const QString text = textOf(sample);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Gbk::fromUnicode(text).size());
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_EncodeWholeText(benchmark::State& state, const RecordSample& sample)
+{
+    const QString text = textOf(sample);
+    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QByteArray(encoder.encode(text)).size());
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_GbkToUnicode(benchmark::State& state, const RecordSample& sample)
+{
+    const QByteArray bytes = Gbk::fromUnicode(textOf(sample));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Gbk::toUnicode(bytes).size());
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_DecodeWholeText(benchmark::State& state, const RecordSample& sample)
+{
+    const QByteArray bytes = Gbk::fromUnicode(textOf(sample));
+    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QString(decoder.decode(bytes)).size());
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 const bool registered = [] {
     registerPair("BM_XmlToRecordset", BM_XmlToRecordset, "BM_PugixmlParseOnly", BM_PugixmlParseOnly);
     registerPair("BM_RecordsetSort", BM_RecordsetSort, "BM_StdStableSortStrings", BM_StdStableSortStrings);
@@ -329,6 +374,8 @@ const bool registered = [] {
     registerPair("BM_DataSetLocatePartial", BM_DataSetLocatePartial, "BM_StartsWithScan", BM_StartsWithScan);
     registerPair("BM_DeleteScanHalf", BM_DeleteScanHalf, "BM_CopySurvivors", BM_CopySurvivors);
     registerPair("BM_StreamingXmlWriter", BM_StreamingXmlWriter, "BM_AppendRowText", BM_AppendRowText);
+    registerPair("BM_GbkFromUnicode", BM_GbkFromUnicode, "BM_EncodeWholeText", BM_EncodeWholeText);
+    registerPair("BM_GbkToUnicode", BM_GbkToUnicode, "BM_DecodeWholeText", BM_DecodeWholeText);
     return true;
 }();
 

@@ -91,6 +91,13 @@ quint32 Column::addText(QString&& value)
 
 quint32 Column::internText(QString&& value)
 {
+    if (!m_repeats.adds()) {
+        // A key field's value: its own string, the table left alone.
+        m_repeats.looked(false, qHash(value), m_slotted);
+        const quint32 id = addText(std::move(value));
+        m_textsInSlots = m_texts.size();
+        return id;
+    }
     // Room for the strings added since the last lookup and the new one at
     // under half full, so that probes stay short.
     if ((m_slotted + (m_texts.size() - m_textsInSlots) + 1) * 2 > m_textSlots.size()) {
@@ -120,17 +127,15 @@ quint32 Column::internText(QString&& value)
         // A null string and an empty one are equal to QString; keep them
         // apart so that each row reads back what it was given.
         if (known == value && known.isNull() == value.isNull()) {
-            m_repeats.looked(true, hash);
+            m_repeats.looked(true, hash, m_slotted);
             return m_textSlots[slot];
         }
     }
-    m_repeats.looked(false, hash);
+    m_repeats.looked(false, hash, m_slotted);
     m_texts.push_back(std::move(value));
     const auto id = quint32(m_texts.size() - 1);
-    if (m_repeats.adds(m_slotted)) {
-        m_textSlots[slot] = id;
-        ++m_slotted;
-    }
+    m_textSlots[slot] = id;
+    ++m_slotted;
     m_textsInSlots = m_texts.size();
     return id;
 }
@@ -285,6 +290,14 @@ size_t hashValue(const Variant& value, Qt::CaseSensitivity cs)
     }
 }
 
+size_t keyIndexHash(size_t combined)
+{
+    quint64 h = combined;
+    h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;
+    h = (h ^ (h >> 33)) * 0xc4ceb9fe1a85ec53ULL;
+    return size_t(h ^ (h >> 33));
+}
+
 const RecordStore::KeyIndex& RecordStore::keyIndex(const std::vector<int>& keyFields, Qt::CaseSensitivity cs)
 {
     for (const auto& index : m_indexes) {
@@ -299,12 +312,10 @@ const RecordStore::KeyIndex& RecordStore::keyIndex(const std::vector<int>& keyFi
     const qsizetype rows = rowCount();
     const size_t buckets = std::bit_ceil(size_t(std::max<qsizetype>(rows * 2, 16)));
     index->mask = buckets - 1;
-    index->heads.assign(buckets, -1);
-    index->next.assign(size_t(rows), -1);
+    index->entries.assign(buckets, KeyIndex::Slot());
     // Each key field's hash for every row, as hashValue gives it for the
     // row's value: a text field hashes each distinct string once.
-    std::vector<size_t>& hashes = index->hashes;
-    hashes.assign(size_t(rows), 0);
+    std::vector<size_t> hashes(size_t(rows), 0);
     for (int f : keyFields) {
         const Column& column = columns[size_t(f)];
         std::vector<size_t> textHashes;
@@ -327,13 +338,14 @@ const RecordStore::KeyIndex& RecordStore::keyIndex(const std::vector<int>& keyFi
             hashes[size_t(row)] = mix(hashes[size_t(row)], h);
         }
     }
-    // Inserted from the last row down, so that each bucket lists its rows in
-    // store order.
-    for (qsizetype row = rows - 1; row >= 0; --row) {
-        const size_t h = hashes[size_t(row)];
-        int& head = index->heads[h & index->mask];
-        index->next[size_t(row)] = head;
-        head = int(row);
+    // Inserted from the first row up, so that the rows of one key come in
+    // store order along their probe.
+    for (qsizetype row = 0; row < rows; ++row) {
+        const size_t h = keyIndexHash(hashes[size_t(row)]);
+        size_t slot = h & index->mask;
+        while (index->entries[slot].row >= 0)
+            slot = (slot + 1) & index->mask;
+        index->entries[slot] = { quint32(h >> 32), int(row) };
     }
     m_indexes.push_back(std::move(index));
     return *m_indexes.back();

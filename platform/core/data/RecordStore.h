@@ -114,9 +114,16 @@ public:
         std::vector<int> fields;
         Qt::CaseSensitivity cs;
         quint64 appendGeneration;
-        std::vector<int> heads; // bucket -> first row, -1 for none
-        std::vector<int> next; // row -> next row in its bucket
-        std::vector<size_t> hashes;
+        // Open addressing: a slot holds a row (-1 for none) and the top half
+        // of its key's hash, so that a lookup reads one slot for each
+        // candidate and the rows' values only for a key that may match.
+        // Rows of one key follow each other in store order along the probe.
+        struct Slot
+        {
+            quint32 tag = 0;
+            int row = -1;
+        };
+        std::vector<Slot> entries;
         size_t mask = 0;
     };
     const KeyIndex& keyIndex(const std::vector<int>& fields, Qt::CaseSensitivity cs);
@@ -140,6 +147,9 @@ private:
 // Hash of a value consistent with Variant equality of values of one field
 // type: numbers by value, text with or without case.
 size_t hashValue(const Variant& value, Qt::CaseSensitivity cs);
+// The slot hash of a key index for the combined hashes of a key's values:
+// every bit reaches the low bits that pick the slot.
+size_t keyIndexHash(size_t combined);
 
 // One cursor over the store: the rows that pass its filter, in its sort
 // order, and its position. Deleting marks a position dead instead of moving

@@ -353,9 +353,12 @@ qsizetype Recordset::find(
     size_t h = 0;
     for (const Variant& v : values)
         h = h ^ (hashValue(v, cs) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    h = keyIndexHash(h);
+    const auto tag = quint32(h >> 32);
     qsizetype best = -1;
-    for (int row = index.heads[h & index.mask]; row >= 0; row = index.next[size_t(row)]) {
-        if (index.hashes[size_t(row)] != h || !store.alive[size_t(row)])
+    for (size_t slot = h & index.mask; index.entries[slot].row >= 0; slot = (slot + 1) & index.mask) {
+        const int row = index.entries[slot].row;
+        if (index.entries[slot].tag != tag || !store.alive[size_t(row)])
             continue;
         bool same = true;
         for (size_t k = 0; k < fields.size() && same; ++k) {
@@ -367,7 +370,7 @@ qsizetype Recordset::find(
         if (position >= 0 && (best < 0 || position < best)) {
             best = position;
             if (m_view->sortKeys.empty())
-                break; // rows in a bucket come in store order, which is the view's order
+                break; // rows of a key come in store order, which is the view's order
         }
     }
     return best;

@@ -74,6 +74,12 @@ public:
         if (m_last != 0 && sameAs(m_last, raw))
             return m_ids[m_last]; // runs of one text (category names)
         const quint64 hash = hashOf(keyOf(raw), raw.size());
+        if (!m_repeats.adds()) {
+            // A key field's value: its own string, the table left alone.
+            m_repeats.looked(false, hash, m_ids.size());
+            m_last = 0;
+            return column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+        }
         const auto tag = quint32(hash);
         if ((m_ids.size() + 1) * 3 > m_slots.size() * 2)
             grow();
@@ -82,16 +88,12 @@ public:
         for (; m_slots[slot].entry != 0; slot = (slot + 1) & mask) {
             const Slot& s = m_slots[slot];
             if (s.tag == tag && sameAs(s.entry, raw)) {
-                m_repeats.looked(true, hash);
+                m_repeats.looked(true, hash, m_ids.size());
                 m_last = s.entry;
                 return m_ids[s.entry];
             }
         }
-        m_repeats.looked(false, hash);
-        if (!m_repeats.adds(m_ids.size())) {
-            m_last = 0;
-            return column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
-        }
+        m_repeats.looked(false, hash, m_ids.size());
         if (m_ids.empty()) {
             // Entry 0 marks a free slot.
             m_ids.push_back(0);

@@ -2,42 +2,51 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
-// Whether a store that gives each distinct text one string should add a new
-// value to its table of texts seen. Every value is looked up; new ones are
-// added while the table is small, and past that only while values repeat
-// (at least one in eight of the last 1,024). A field of keys, whose values
-// nearly all differ, so keeps a table that the caches hold and gives its
-// later values strings of their own. A field whose values come new for a
-// long stretch and then repeat (a chart of accounts listed once for each
-// direction) must go on sharing its strings: while new values are left out
-// of the table, a small array remembers a fingerprint of each of them, so
-// that their repeats are seen and adding starts again.
+// Whether a store that gives each distinct text one string should look a
+// value up in its table of texts seen and add it when new. It does while
+// the table is small, and past that until values stop repeating: fewer
+// than one in eight found over twice as many lookups as the table holds
+// texts, so that a long stretch of new values (a category's part of a chart of
+// accounts) does not stop it while its repeats are still to come. A field
+// of keys, whose values nearly all differ, so keeps a table that the caches
+// hold and gives its later values strings of their own without a lookup.
+// Meanwhile a small array remembers a fingerprint of one value in eight, so
+// that repeats (a chart of accounts listed once for each direction) are
+// seen and looking up starts again.
 class RepeatWatch
 {
 public:
-    // After a lookup in the table: whether it found the value, and the
-    // value's 64-bit hash.
-    void looked(bool found, quint64 hash)
+    // After a value, looked up in a table of `known` texts or not: whether
+    // it was found, and the value's 64-bit hash.
+    void looked(bool found, quint64 hash, size_t known)
     {
-        if (!found && !m_repeating)
+        if (!m_adding) {
+            // One value in eight, chosen by its hash so that its repeats are
+            // chosen too, stands for all.
+            if ((hash >> 40) & 7)
+                return;
             found = seenRecently(hash);
+        }
         m_found += found ? 1 : 0;
-        if (++m_looked < window)
+        if (++m_looked < m_windowLength)
             return;
-        m_repeating = m_found * 8 >= m_looked;
+        m_adding = known < smallTable || m_found * 8 >= m_looked;
         m_found = 0;
         m_looked = 0;
+        // The next window: twice as long as the table, while adding.
+        m_windowLength = m_adding ? std::max(window, 2 * known) : window;
     }
-    // Whether a value not found joins a table of `known` texts.
-    bool adds(size_t known) const { return m_repeating || known < smallTable; }
+    // Whether to look the next value up, and add it when it is new.
+    bool adds() const { return m_adding; }
 
 private:
-    static constexpr quint32 window = 1024;
+    static constexpr size_t window = 1024;
     static constexpr size_t smallTable = 16384;
-    static constexpr size_t recentSlots = size_t(1) << 18;
+    static constexpr size_t recentSlots = size_t(1) << 15;
 
     // Whether the fingerprint of the hash is in its slot; puts it there.
     bool seenRecently(quint64 hash)
@@ -51,8 +60,9 @@ private:
         return seen;
     }
 
-    bool m_repeating = true;
-    quint32 m_looked = 0;
-    quint32 m_found = 0;
+    bool m_adding = true;
+    size_t m_looked = 0;
+    size_t m_found = 0;
+    size_t m_windowLength = window;
     std::vector<quint16> m_recent; // fingerprints of values left out, by hash
 };

@@ -120,6 +120,8 @@ TEST(Gbk, ReadsInvalidBytesAsReplacementMarks)
         { "lead before an ASCII digit", QByteArray("\xA1\x30"), "FFFD 0030", 1 },
         { "lead cut off at the end is marked", QByteArray("\xD6\xD0\xCE"), "4E2D FFFD", 1 },
         { "a lone lead byte is marked", QByteArray("\xD6"), "FFFD", 1 },
+        { "pairs after ASCII end whole", QByteArray("x\xD6\xD0\xD6\xD0"), "0078 4E2D 4E2D", 0 },
+        { "pairs after ASCII end in a cut lead", QByteArray("x\xD6\xD0\xD6"), "0078 4E2D FFFD", 1 },
         { "four-byte GB18030 form is not GBK", QByteArray("\x81\x30\x81\x30"), "FFFD 0030 FFFD 0030", 2 },
         { "zero byte is a character", QByteArray("a\0b", 3), "0061 0000 0062", 0 },
     };

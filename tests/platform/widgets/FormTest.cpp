@@ -29,6 +29,13 @@ public:
     ~DialogFixture() override { Application()->SetModalHook({}); }
 
     void OnClick(QObject*) { clicks << form.ModalResult(); }
+    void CloseQuery(QObject*, bool& CanClose)
+    {
+        asked << form.ModalResult();
+        CanClose = allowClose;
+    }
+    bool allowClose = false;
+    QList<int> asked;
 
     TForm form;
     TBitBtn* ok;
@@ -90,6 +97,38 @@ TEST_F(DialogFixture, ClosingTheWindowOrLeavingItOpenGivesCancel)
     // A handler that sets the result itself decides it.
     Application()->SetModalHook([](TForm* f) { f->SetModalResult(mrYes); });
     EXPECT_EQ(form.ShowModal(), mrYes);
+}
+
+// OnCloseQuery sees the result that would end the run and may keep the
+// form open, whichever way the user tried to close it.
+TEST_F(DialogFixture, CloseQueryMayKeepTheFormOpen)
+{
+    form.OnCloseQuery = TCloseQueryEvent::of<&DialogFixture::CloseQuery>(this);
+    QList<int> left;
+    Application()->SetModalHook([&](TForm* f) {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        left << f->ModalResult();
+        QTest::keyClick(f, Qt::Key_Escape);
+        left << f->ModalResult();
+        f->Close();
+        left << f->ModalResult() << int(f->isVisible());
+        allowClose = true;
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(left, (QList<int> { mrNone, mrNone, mrNone, 1 }));
+    EXPECT_EQ(asked, (QList<int> { mrCancel, mrCancel, mrCancel, mrOk }));
+
+    // A form outside a modal run is asked when it closes.
+    asked.clear();
+    allowClose = false;
+    form.Show();
+    form.Close();
+    EXPECT_TRUE(form.isVisible());
+    allowClose = true;
+    form.Close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(asked.size(), 2);
 }
 
 TEST_F(DialogFixture, ModalRunWithoutAHookWaitsForTheResult)

@@ -123,12 +123,13 @@ TEST(RecordsetXml, AFieldOfKeysThatLaterRepeatReadsSortsAndFindsAlike)
 {
     auto rs = Recordset::create(
         { { QStringLiteral("n"), DataType::Integer }, { QStringLiteral("t"), DataType::VarWChar } });
-    const int keys = 20000;
+    const int keys = 40000;
     for (int i = 0; i < keys; ++i)
         rs->addRow({ i, QStringLiteral("k%1").arg(i) });
-    for (int i = 0; i < 4096; ++i)
-        rs->addRow({ -2, QStringLiteral("k%1").arg(keys - 4096 + i) });
-    for (const char* again : { "k0", "K0", "k19999", "k0" })
+    const int again = 12288; // long enough to be seen repeating while left out
+    for (int i = 0; i < again; ++i)
+        rs->addRow({ -2, QStringLiteral("k%1").arg(keys - again + i) });
+    for (const char* again : { "k0", "K0", "k39999", "k0" })
         rs->addRow({ -1, again });
     auto back = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*rs)));
     EXPECT_EQ(cells(*back), cells(*rs));
@@ -141,11 +142,11 @@ TEST(RecordsetXml, AFieldOfKeysThatLaterRepeatReadsSortsAndFindsAlike)
             return out.join(u',');
         };
         EXPECT_EQ(numbersOf(0, 5), QStringLiteral("0=k0,-1=k0,-1=K0,-1=k0,1=k1"));
-        const std::vector<Variant> key { QStringLiteral("K19999") };
+        const std::vector<Variant> key { QStringLiteral("K39999") };
         for (int twice = 0; twice < 2; ++twice) { // a scan, then the index
             const qsizetype found = r->find({ 1 }, key, Qt::CaseInsensitive);
             ASSERT_GE(found, 0);
-            EXPECT_EQ(numbersOf(found, 3), QStringLiteral("19999=k19999,-2=k19999,-1=k19999"));
+            EXPECT_EQ(numbersOf(found, 3), QStringLiteral("39999=k39999,-2=k39999,-1=k39999"));
         }
     }
 }
