@@ -394,7 +394,7 @@ bool evaluate(
             return false;
         if (column.kind() == Column::Kind::Text)
             return textTest(
-                results, index, column, row, [&](const QString& s) { return node.pattern->matches(s); });
+                results, index, column, row, [&](QStringView s) { return node.pattern->matches(s); });
         return node.pattern->matches(column.value(row).toString());
     }
     case Node::Kind::Compare: {
@@ -404,11 +404,11 @@ bool evaluate(
         if (column.isNull(row))
             return false;
         if (node.textField)
-            return textTest(results, index, column, row, [&](const QString& s) {
+            return textTest(results, index, column, row, [&](QStringView s) {
                 // Without regard to case, always: a text with no letters of
                 // its own still equals and orders against letters by their
                 // folded case ("ẞ" equals "ß", "A" comes after "_" as "a").
-                return holds(node.op, QStringView(s).compare(node.text, Qt::CaseInsensitive));
+                return holds(node.op, s.compare(node.text, Qt::CaseInsensitive));
             });
         return holds(node.op, Variant::compare(column.value(row), node.constant));
     }

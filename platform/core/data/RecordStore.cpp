@@ -4,6 +4,7 @@
 #include "platform/core/text/Collation.h"
 
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <bit>
@@ -28,8 +29,6 @@ Column::Column(const FieldDef& field)
     else
         m_kind = Kind::Other;
     m_scale = field.type == DataType::Currency ? 4 : field.numericScale;
-    if (m_kind == Kind::Text)
-        m_texts.emplace_back(); // what Null rows name
 }
 
 void Column::reserve(qsizetype rows)
@@ -76,25 +75,51 @@ void Column::appendNull()
     }
 }
 
-void Column::appendText(QString&& value)
+quint32 TextPool::add(QStringView text)
 {
-    const quint32 id = internText(std::move(value));
+    if (text.isNull())
+        return 0;
+    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+    return added();
+}
+
+quint32 TextPool::addUtf8(QByteArrayView utf8)
+{
+    if (utf8.isNull())
+        return 0;
+    // Stateless: each value on its own, a cut-off sequence at its end
+    // replaced and a leading byte order mark dropped, as QString::fromUtf8
+    // reads it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const size_t begin = m_chars.size();
+    m_chars.resize(begin + size_t(decoder.requiredSpace(utf8.size())));
+    auto* const start = reinterpret_cast<QChar*>(m_chars.data() + begin);
+    const QChar* const end = decoder.appendToBuffer(start, utf8);
+    m_chars.resize(begin + size_t(end - start));
+    return added();
+}
+
+quint32 TextPool::added()
+{
+    m_ends.push_back(qsizetype(m_chars.size()));
+    return quint32(m_ends.size() - 1);
+}
+
+void Column::appendText(QStringView value)
+{
+    const quint32 id = internText(value);
     m_nulls.push_back(0);
     m_textIds.push_back(id);
 }
 
-quint32 Column::addText(QString&& value)
+quint32 Column::internText(QStringView value)
 {
-    m_texts.push_back(std::move(value));
-    return quint32(m_texts.size() - 1);
-}
-
-quint32 Column::internText(QString&& value)
-{
+    if (value.isNull())
+        return 0; // the null string the pool starts with
     if (!m_repeats.adds()) {
         // A key field's value: its own string, the table left alone.
         m_repeats.looked(false, qHash(value), m_slotted);
-        const quint32 id = addText(std::move(value));
+        const quint32 id = m_texts.add(value);
         m_textsInSlots = m_texts.size();
         return id;
     }
@@ -123,17 +148,15 @@ quint32 Column::internText(QString&& value)
     const size_t hash = qHash(value);
     size_t slot = hash & mask;
     for (; m_textSlots[slot] != 0; slot = (slot + 1) & mask) {
-        const QString& known = m_texts[m_textSlots[slot]];
-        // A null string and an empty one are equal to QString; keep them
-        // apart so that each row reads back what it was given.
-        if (known == value && known.isNull() == value.isNull()) {
+        // Never the null string, which stays out of the table: an empty
+        // string found here is not null, as value is not.
+        if (m_texts[m_textSlots[slot]] == value) {
             m_repeats.looked(true, hash, m_slotted);
             return m_textSlots[slot];
         }
     }
     m_repeats.looked(false, hash, m_slotted);
-    m_texts.push_back(std::move(value));
-    const auto id = quint32(m_texts.size() - 1);
+    const quint32 id = m_texts.add(value);
     m_textSlots[slot] = id;
     ++m_slotted;
     m_textsInSlots = m_texts.size();
@@ -188,7 +211,7 @@ Variant Column::value(qsizetype row) const
     case Kind::Date:
         return Variant::fromOleDate(m_reals[size_t(row)]);
     case Kind::Text:
-        return Variant(m_texts[m_textIds[size_t(row)]]);
+        return Variant(m_texts[m_textIds[size_t(row)]].toString());
     case Kind::Other:
         break;
     }
@@ -265,6 +288,11 @@ size_t hashFolded(QStringView text)
     return h;
 }
 
+size_t hashText(QStringView text, Qt::CaseSensitivity cs)
+{
+    return cs == Qt::CaseSensitive ? size_t(qHash(text)) : hashFolded(text);
+}
+
 } // namespace
 
 size_t hashValue(const Variant& value, Qt::CaseSensitivity cs)
@@ -275,10 +303,8 @@ size_t hashValue(const Variant& value, Qt::CaseSensitivity cs)
         return 0x51ed27;
     case Variant::Type::Bool:
         return value.toBool() ? 2 : 1;
-    case Variant::Type::String: {
-        const QString text = value.toString();
-        return cs == Qt::CaseSensitive ? size_t(qHash(text)) : hashFolded(text);
-    }
+    case Variant::Type::String:
+        return hashText(value.toString(), cs);
     case Variant::Type::Array: {
         size_t h = 0xa77a;
         for (qsizetype i = 0; i < value.count(); ++i)
@@ -320,10 +346,10 @@ const RecordStore::KeyIndex& RecordStore::keyIndex(const std::vector<int>& keyFi
         const Column& column = columns[size_t(f)];
         std::vector<size_t> textHashes;
         if (column.kind() == Column::Kind::Text) {
-            const std::vector<QString>& texts = column.texts();
+            const TextPool& texts = column.texts();
             textHashes.resize(texts.size());
             for (size_t id = 0; id < texts.size(); ++id)
-                textHashes[id] = hashValue(Variant(texts[id]), cs);
+                textHashes[id] = hashText(texts[id], cs);
         }
         for (qsizetype row = 0; row < rows; ++row) {
             size_t h = 0;
@@ -539,7 +565,7 @@ struct SortColumn
 // pass over the rows.
 std::vector<quint32> textRanks(const Column& column, const std::vector<int>& rows, quint32* rankCount)
 {
-    const std::vector<QString>& texts = column.texts();
+    const TextPool& texts = column.texts();
     std::vector<quint32> ranks(texts.size(), 0);
     std::vector<quint32> used;
     for (int row : rows) {

@@ -10,6 +10,36 @@
 
 class FilterExpression;
 
+// A text column's distinct strings, their UTF-16 one after another in one
+// buffer: a string costs its characters and an offset instead of a heap
+// block of its own, which at a million distinct codes was most of a load.
+// The string at 0 is the null string; every other one is not null, even
+// when empty.
+class TextPool
+{
+public:
+    size_t size() const { return m_ends.size(); }
+    QStringView operator[](size_t id) const
+    {
+        if (id == 0)
+            return {};
+        const qsizetype begin = m_ends[id - 1];
+        // A non-null pointer even for an empty string, which is not null.
+        return QStringView(m_chars.data() + begin, m_ends[id] - begin);
+    }
+    quint32 add(QStringView text);
+    // The UTF-8 decoded as QString::fromUtf8 does, straight into the pool.
+    quint32 addUtf8(QByteArrayView utf8);
+
+private:
+    quint32 added();
+
+    // The strings start after one unused character, so that data() is never
+    // null; m_ends holds where each string ends.
+    std::vector<char16_t> m_chars = std::vector<char16_t>(1);
+    std::vector<qsizetype> m_ends = std::vector<qsizetype>(1, 1);
+};
+
 // One field's values, row by row, held by kind: a few bytes a value instead
 // of a whole Variant, and typed reads for filters and sorts. Text is held as
 // its distinct strings, each once, and one number a row naming its string:
@@ -39,11 +69,11 @@ public:
         m_nulls.push_back(0);
         m_reals.push_back(value);
     }
-    void appendText(QString&& value);
+    void appendText(QStringView value);
     // Text for a caller that tells repeated texts apart itself (the XML
-    // reader, by their bytes): addText adds a string the column does not
+    // reader, by their bytes): addTextUtf8 adds a string the column does not
     // look up, appendTextId appends a row holding a string already added.
-    quint32 addText(QString&& value);
+    quint32 addTextUtf8(QByteArrayView utf8) { return m_texts.addUtf8(utf8); }
     void appendTextId(quint32 id)
     {
         m_nulls.push_back(0);
@@ -57,22 +87,22 @@ public:
     bool sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) const;
     qint64 intAt(qsizetype row) const { return m_ints[size_t(row)]; }
     double realAt(qsizetype row) const { return m_reals[size_t(row)]; }
-    const QString& textAt(qsizetype row) const { return m_texts[m_textIds[size_t(row)]]; }
+    QStringView textAt(qsizetype row) const { return m_texts[m_textIds[size_t(row)]]; }
     // The text's strings: the one at 0 is the null string that Null rows
-    // name; the same text may stand more than once (addText), so compare
-    // strings, not numbers.
+    // name; the same text may stand more than once (addTextUtf8), so
+    // compare strings, not numbers.
     quint32 textIdAt(qsizetype row) const { return m_textIds[size_t(row)]; }
-    const std::vector<QString>& texts() const { return m_texts; }
+    const TextPool& texts() const { return m_texts; }
 
 private:
-    quint32 internText(QString&& value);
+    quint32 internText(QStringView value);
 
     Kind m_kind;
     int m_scale = 0;
     std::vector<quint8> m_nulls;
     std::vector<qint64> m_ints;
     std::vector<double> m_reals;
-    std::vector<QString> m_texts;
+    TextPool m_texts;
     std::vector<quint32> m_textIds;
     // Open addressing over m_texts for appendText (0 is a free slot); made at
     // the first appendText and kept up with texts added since, except those

@@ -78,7 +78,7 @@ public:
             // A key field's value: its own string, the table left alone.
             m_repeats.looked(false, hash, m_ids.size());
             m_last = 0;
-            return column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+            return column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size())));
         }
         const auto tag = quint32(hash);
         if ((m_ids.size() + 1) * 3 > m_slots.size() * 2)
@@ -101,7 +101,7 @@ public:
         }
         m_bytes.insert(m_bytes.end(), raw.begin(), raw.end());
         m_starts.push_back(m_bytes.size());
-        m_ids.push_back(column.addText(QString::fromUtf8(raw.data(), qsizetype(raw.size()))));
+        m_ids.push_back(column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size()))));
         m_last = quint32(m_ids.size() - 1);
         m_slots[slot] = { tag, m_last };
         return m_ids.back();
