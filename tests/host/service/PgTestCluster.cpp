@@ -1,5 +1,6 @@
 #include "PgTestCluster.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -34,6 +35,13 @@ bool asRoot()
     return ::geteuid() == 0;
 }
 
+// The cluster's folder. Run as root, it lies in /tmp whatever TMPDIR says:
+// the user postgres must reach it, and a root's own folder it cannot.
+QString folderTemplate()
+{
+    return (asRoot() ? QStringLiteral("/tmp") : QDir::tempPath()) + QStringLiteral("/qlpgtest-XXXXXX");
+}
+
 } // namespace
 
 bool PgTestCluster::available(QString& why)
@@ -60,7 +68,7 @@ void PgTestCluster::prepareFolder()
     }
 }
 
-PgTestCluster::PgTestCluster()
+PgTestCluster::PgTestCluster() : m_dir(folderTemplate())
 {
     prepareFolder();
     if (ok())
@@ -70,7 +78,7 @@ PgTestCluster::PgTestCluster()
                 QStringLiteral("--locale=C"), QStringLiteral("--no-sync") });
 }
 
-PgTestCluster::PgTestCluster(const PgTestCluster& primary)
+PgTestCluster::PgTestCluster(const PgTestCluster& primary) : m_dir(folderTemplate())
 {
     prepareFolder();
     if (ok())
