@@ -51,6 +51,9 @@ public:
     // yyyy-MM-dd (with " hh:mm:ss" when there is a time of day), arrays as
     // their elements joined by ";".
     QString toString() const;
+    // The text of a String value without a copy (empty for other kinds), for
+    // lookups that only read it.
+    QStringView textView() const { return m_type == Type::String ? QStringView(m_string) : QStringView(); }
     // Numbers from any kind; text is read whole ("12a" does not convert).
     // When ok is given it tells whether the value converted; a value that does
     // not convert gives 0.

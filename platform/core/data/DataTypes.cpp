@@ -204,4 +204,14 @@ Variant coerce(const Variant& value, DataType type, int numericScale, bool* ok)
     return Variant::null();
 }
 
+bool fitsAsItIs(const Variant& value, DataType type)
+{
+    if (value.isString())
+        return isText(type);
+    qint64 low = 0;
+    qint64 high = 0;
+    return value.type() == Variant::Type::Int && integerRange(type, &low, &high) && value.toInt() >= low
+        && value.toInt() <= high;
+}
+
 } // namespace DataTypes

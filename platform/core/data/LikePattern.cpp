@@ -22,9 +22,44 @@ void fold(QStringView text, std::u32string& out)
     }
 }
 
-bool sameAt(const std::u32string& text, qsizetype at, const std::u32string& piece)
+// The character at i of a folded text, or the unit at i of a text matched
+// as it stands (against a caseless pattern, which no unit of a surrogate
+// pair equals).
+char32_t at(const std::u32string& text, qsizetype i)
 {
-    return std::equal(piece.begin(), piece.end(), text.begin() + at);
+    return text[size_t(i)];
+}
+
+char32_t at(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+template<typename Text> bool sameAt(const Text& text, qsizetype from, const std::u32string& piece)
+{
+    for (size_t k = 0; k < piece.size(); ++k) {
+        if (at(text, from + qsizetype(k)) != piece[k])
+            return false;
+    }
+    return true;
+}
+
+// Knuth-Morris-Pratt: the first place at or after from where the piece
+// starts, or -1.
+template<typename Text>
+qsizetype find(
+    const std::u32string& piece, const std::vector<qsizetype>& border, const Text& text, qsizetype from)
+{
+    const qsizetype m = qsizetype(piece.size());
+    const qsizetype n = qsizetype(text.size());
+    for (qsizetype i = from, k = 0; i < n; ++i) {
+        const char32_t c = at(text, i);
+        while (k > 0 && c != piece[size_t(k)])
+            k = border[size_t(k - 1)];
+        if (c == piece[size_t(k)] && ++k == m)
+            return i + 1 - m;
+    }
+    return -1;
 }
 
 } // namespace
@@ -38,6 +73,7 @@ LikePattern::LikePattern(QStringView pattern)
             return;
         Piece piece;
         fold(current, piece.folded);
+        m_caseless = m_caseless && std::all_of(piece.folded.begin(), piece.folded.end(), caseless);
         const qsizetype m = qsizetype(piece.folded.size());
         piece.border.assign(size_t(m), 0);
         for (qsizetype i = 1, k = 0; i < m; ++i) {
@@ -73,45 +109,61 @@ LikePattern::LikePattern(QStringView pattern)
     endPiece();
 }
 
-qsizetype LikePattern::find(const Piece& piece, const std::u32string& text, qsizetype from) const
+// Whether the character equals a folded character only where the text has
+// that very character, in one unit: it has no case (no other character
+// folds to one without a case), lies in the basic plane and is no lone
+// surrogate.
+bool LikePattern::caseless(char32_t c)
 {
-    const qsizetype m = qsizetype(piece.folded.size());
-    const qsizetype n = qsizetype(text.size());
-    for (qsizetype i = from, k = 0; i < n; ++i) {
-        while (k > 0 && text[size_t(i)] != piece.folded[size_t(k)])
-            k = piece.border[size_t(k - 1)];
-        if (text[size_t(i)] == piece.folded[size_t(k)] && ++k == m)
-            return i + 1 - m;
+    if (c > 0xFFFF || QChar::isSurrogate(c))
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+        return false;
+    default:
+        return QChar::toCaseFolded(c) == c && QChar::toUpper(c) == c && QChar::toLower(c) == c;
     }
-    return -1;
 }
 
-bool LikePattern::matches(QStringView text) const
+// The pieces in their places in the text: folded, or as it stands when the
+// pattern is caseless.
+template<typename Text> bool LikePattern::matchesPieces(const Text& text) const
 {
-    // Kept between calls, so that a pass over many rows allocates it once.
-    thread_local std::u32string folded;
-    fold(text, folded);
-    const qsizetype n = qsizetype(folded.size());
+    const qsizetype n = qsizetype(text.size());
     if (!m_wildcard)
-        return m_pieces.empty() ? folded.empty() : folded == m_pieces.front().folded;
+        return m_pieces.empty()
+            ? n == 0
+            : n == qsizetype(m_pieces.front().folded.size()) && sameAt(text, 0, m_pieces.front().folded);
     qsizetype pos = 0;
     for (size_t i = 0; i < m_pieces.size(); ++i) {
         const Piece& piece = m_pieces[i];
         const qsizetype m = qsizetype(piece.folded.size());
         if (i == 0 && m_anchoredStart) {
-            if (m > n || !sameAt(folded, 0, piece.folded))
+            if (m > n || !sameAt(text, 0, piece.folded))
                 return false;
             pos = m;
         } else if (i + 1 == m_pieces.size() && m_anchoredEnd) {
-            if (n - m < pos || !sameAt(folded, n - m, piece.folded))
+            if (n - m < pos || !sameAt(text, n - m, piece.folded))
                 return false;
             pos = n;
         } else {
-            const qsizetype at = find(piece, folded, pos);
-            if (at < 0)
+            const qsizetype start = find(piece.folded, piece.border, text, pos);
+            if (start < 0)
                 return false;
-            pos = at + m;
+            pos = start + m;
         }
     }
     return true;
+}
+
+bool LikePattern::matches(QStringView text) const
+{
+    if (m_caseless)
+        return matchesPieces(text);
+    // Kept between calls, so that a pass over many rows allocates it once.
+    thread_local std::u32string folded;
+    fold(text, folded);
+    return matchesPieces(folded);
 }

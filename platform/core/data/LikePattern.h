@@ -14,6 +14,11 @@
 // its first place after the one before (taking the first place never loses
 // a match, as the next piece then has the most text left), and each search
 // is Knuth-Morris-Pratt, which never looks at a character twice.
+//
+// A pattern none of whose characters has a case (digits, signs, Chinese)
+// is matched against the text as it stands: such a character is equal to a
+// folded character only if the text had that very character there, so the
+// text need not be folded first.
 class LikePattern
 {
 public:
@@ -28,9 +33,12 @@ private:
         std::vector<qsizetype> border; // Knuth-Morris-Pratt: longest proper border of each prefix
     };
 
-    qsizetype find(const Piece& piece, const std::u32string& text, qsizetype from) const;
+    template<typename Text> bool matchesPieces(const Text& text) const;
+
+    static bool caseless(char32_t c);
 
     std::vector<Piece> m_pieces;
+    bool m_caseless = true; // no character of the pattern has a case
     bool m_wildcard = false; // the pattern has a wildcard at all
     bool m_anchoredStart = true; // no wildcard before the first piece
     bool m_anchoredEnd = true; // no wildcard after the last piece

@@ -224,8 +224,13 @@ bool Column::sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) c
         return m_nulls[size_t(row)] && key.isNullOrEmpty();
     if (m_kind == Kind::Int && key.type() == Variant::Type::Int)
         return m_ints[size_t(row)] == key.toInt();
-    if (m_kind == Kind::Text && key.isString())
-        return QString::compare(textAt(row), key.toString(), cs) == 0;
+    if (m_kind == Kind::Text && key.isString()) {
+        // The same text exactly first: the usual case when a key is there,
+        // and much cheaper than comparing case-folded.
+        const QStringView stored = textAt(row);
+        const QStringView wanted = key.textView();
+        return stored == wanted || (cs == Qt::CaseInsensitive && stored.compare(wanted, cs) == 0);
+    }
     const Variant v = value(row);
     return cs == Qt::CaseSensitive ? v == key : v.sameIgnoringCase(key);
 }
@@ -304,7 +309,7 @@ size_t hashValue(const Variant& value, Qt::CaseSensitivity cs)
     case Variant::Type::Bool:
         return value.toBool() ? 2 : 1;
     case Variant::Type::String:
-        return hashText(value.toString(), cs);
+        return hashText(value.textView(), cs);
     case Variant::Type::Array: {
         size_t h = 0xa77a;
         for (qsizetype i = 0; i < value.count(); ++i)
@@ -586,9 +591,8 @@ std::vector<quint32> textRanks(const Column& column, const std::vector<int>& row
         const size_t offset = keyBytes.size();
         keySpans.emplace_back(offset, Collation::appendSortKey(texts[id], keyBytes, locale));
     }
-    const auto key = [&](size_t i) {
-        return std::string_view(keyBytes).substr(keySpans[i].first, keySpans[i].second);
-    };
+    const auto key
+        = [&](size_t i) { return std::string_view(keyBytes).substr(keySpans[i].first, keySpans[i].second); };
     std::vector<size_t> byKey(used.size());
     for (size_t i = 0; i < byKey.size(); ++i)
         byKey[i] = i;
@@ -719,7 +723,8 @@ int compareForSort(const RecordStore& store, const std::vector<RecordView::SortK
                 break;
             case KeyKind::Real: {
                 const auto real = [&](int row) {
-                    return column.kind() == Column::Kind::Other ? column.value(row).toDouble() : column.realAt(row);
+                    return column.kind() == Column::Kind::Other ? column.value(row).toDouble()
+                                                                : column.realAt(row);
                 };
                 c = real(a) < real(b) ? -1 : (real(b) < real(a) ? 1 : 0);
                 break;

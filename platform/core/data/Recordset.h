@@ -72,6 +72,10 @@ bool integerRange(DataType type, qint64* low, qint64* high);
 // rounding to the scale). Null and Empty give Null. ok tells whether it
 // fitted; when it did not, the result is Null.
 Variant coerce(const Variant& value, DataType type, int numericScale, bool* ok);
+// Whether the value already fits a field of this type as it stands (text in
+// a text field, an integer in range in an integer field): coerce would give
+// it back unchanged.
+bool fitsAsItIs(const Variant& value, DataType type);
 } // namespace DataTypes
 
 // A position in a record set's rows that survives sorting and filtering and

@@ -372,24 +372,32 @@ bool TADODataSet::Locate(const QString& keyFields, const Variant& keyValues, TLo
     if (fields.size() == 1 ? keyValues.isArray()
                            : !keyValues.isArray() || keyValues.count() != qsizetype(fields.size()))
         return false;
-    QVarLengthArray<Variant, 4> values;
-    for (size_t k = 0; k < fields.size(); ++k) {
-        const FieldDef& f = m_recordset->field(fields[k]);
-        bool ok = false;
-        values.push_back(DataTypes::coerce(
-            fields.size() == 1 ? keyValues : keyValues.at(qsizetype(k)), f.type, f.numericScale, &ok));
-        if (!ok)
-            return false; // a value that cannot be in this field is not there
+    // Keys already of their fields' kinds (the usual case) are looked up
+    // where they stand (an array's items lie side by side): copying a text
+    // key would touch its shared count twice per lookup, and those locked
+    // writes hold up a run of lookups.
+    std::span<const Variant> keys(fields.size() == 1 ? &keyValues : &keyValues.at(0), fields.size());
+    bool asTheyAre = true;
+    for (size_t k = 0; k < fields.size() && asTheyAre; ++k)
+        asTheyAre = DataTypes::fitsAsItIs(keys[k], m_recordset->field(fields[k]).type);
+    QVarLengthArray<Variant, 4> converted;
+    if (!asTheyAre) {
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const FieldDef& f = m_recordset->field(fields[k]);
+            bool ok = false;
+            converted.push_back(DataTypes::coerce(keys[k], f.type, f.numericScale, &ok));
+            if (!ok)
+                return false; // a value that cannot be in this field is not there
+        }
+        keys = std::span<const Variant>(converted.constData(), size_t(converted.size()));
     }
     bool found = false;
     if (options.testFlag(loPartialKey)) {
-        found = locateByScan(
-            fields, std::span<const Variant>(values.constData(), size_t(values.size())), options);
+        found = locateByScan(fields, keys, options);
     } else {
         const Qt::CaseSensitivity cs
             = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        const qsizetype row = m_recordset->find(
-            fields, std::span<const Variant>(values.constData(), size_t(values.size())), cs);
+        const qsizetype row = m_recordset->find(fields, keys, cs);
         if (row >= 0) {
             m_recordset->setCurrentIndex(row);
             found = true;
