@@ -167,8 +167,8 @@ void TDBGridEh::applyOptions()
     const auto resizeMode = (m_options & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed;
     horizontalHeader()->setVisible(titles);
     horizontalHeader()->setSectionResizeMode(resizeMode);
-    // As in the grids the spec's users know, resizable titles can also be
-    // dragged to a new place.
+    // As in the data grids accountants already use, resizable titles can
+    // also be dragged to a new place.
     horizontalHeader()->setSectionsMovable(m_options & dgColumnResize);
     verticalHeader()->setVisible(m_options & dgIndicator);
     setTabKeyNavigation(m_options & dgTabs);
