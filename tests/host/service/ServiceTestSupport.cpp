@@ -186,26 +186,6 @@ std::unique_ptr<SqliteBusinessService> ServiceTest::open(const QString& user)
     return std::make_unique<SqliteBusinessService>(path(), user);
 }
 
-Answer ServiceTest::call(const QString& method, const QString& params)
-{
-    return callService(*m_service, method, params);
-}
-
-Answer ServiceTest::call(StoredBusinessService& service, const QString& method, const QString& params)
-{
-    return callService(service, method, params);
-}
-
-QStringList ServiceTest::allRecords()
-{
-    return allRecordsOf(*m_service);
-}
-
-QStringList ServiceTest::allRecords(StoredBusinessService& service)
-{
-    return allRecordsOf(service);
-}
-
 void EveryServiceTest::SetUp()
 {
     if (GetParam() == Backend::Postgres) {
@@ -223,26 +203,6 @@ void EveryServiceTest::SetUp()
 std::unique_ptr<StoredBusinessService> EveryServiceTest::open(const QString& user)
 {
     return m_backend->open(user);
-}
-
-Answer EveryServiceTest::call(const QString& method, const QString& params)
-{
-    return callService(*m_service, method, params);
-}
-
-Answer EveryServiceTest::call(StoredBusinessService& service, const QString& method, const QString& params)
-{
-    return callService(service, method, params);
-}
-
-QStringList EveryServiceTest::allRecords()
-{
-    return allRecordsOf(*m_service);
-}
-
-QStringList EveryServiceTest::allRecords(StoredBusinessService& service)
-{
-    return allRecordsOf(service);
 }
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info)

@@ -79,39 +79,46 @@ public:
 // The account filter records of the fixture, as the list of all shows them.
 extern const QStringList kFixtureRecords;
 
+// What every service fixture offers its tests: calls and the records of a
+// service, the fixture's own when none is named.
+template<typename Base, typename Service> class ServiceFixture : public Base
+{
+protected:
+    Answer call(const QString& method, const QString& params = {})
+    {
+        return callService(*m_service, method, params);
+    }
+    Answer call(StoredBusinessService& service, const QString& method, const QString& params = {})
+    {
+        return callService(service, method, params);
+    }
+    QStringList allRecords() { return allRecordsOf(*m_service); }
+    QStringList allRecords(StoredBusinessService& service) { return allRecordsOf(service); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Service> m_service;
+};
+
 // A fresh database file in a temporary folder with the fixture.
-class ServiceTest : public ::testing::Test
+class ServiceTest : public ServiceFixture<::testing::Test, SqliteBusinessService>
 {
 protected:
     void SetUp() override;
 
-    Answer call(const QString& method, const QString& params = {});
-    Answer call(StoredBusinessService& service, const QString& method, const QString& params = {});
-    QStringList allRecords();
-    QStringList allRecords(StoredBusinessService& service);
     QString path() const { return m_dir.filePath(QStringLiteral("business.db")); }
     std::unique_ptr<SqliteBusinessService> open(const QString& user = QStringLiteral("admin"));
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<SqliteBusinessService> m_service;
 };
 
 // The same fixture in each database the service can work on: the tests of
 // the methods' meaning run on both.
-class EveryServiceTest : public ::testing::TestWithParam<Backend>
+class EveryServiceTest : public ServiceFixture<::testing::TestWithParam<Backend>, StoredBusinessService>
 {
 protected:
     void SetUp() override;
 
-    Answer call(const QString& method, const QString& params = {});
-    Answer call(StoredBusinessService& service, const QString& method, const QString& params = {});
-    QStringList allRecords();
-    QStringList allRecords(StoredBusinessService& service);
     std::unique_ptr<StoredBusinessService> open(const QString& user = QStringLiteral("admin"));
 
-    QTemporaryDir m_dir;
     std::unique_ptr<ServiceBackend> m_backend;
-    std::unique_ptr<StoredBusinessService> m_service;
 };
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);
