@@ -74,6 +74,13 @@ public:
         if (m_last != 0 && sameAs(m_last, raw))
             return m_ids[m_last]; // runs of one text (category names)
         const quint64 hash = hashOf(keyOf(raw), raw.size());
+        if (m_last != 0 && m_last + 1 < m_ids.size() && sameAs(m_last + 1, raw)) {
+            // The text that came after the last one when it was new: a chart
+            // of accounts listed again in its order (once for each direction)
+            // is found without a probe into the table.
+            m_repeats.looked(true, hash, m_ids.size());
+            return m_ids[++m_last];
+        }
         if (!m_repeats.adds()) {
             // A key field's value: its own string, the table left alone.
             m_repeats.looked(false, hash, m_ids.size());
