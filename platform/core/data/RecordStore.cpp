@@ -74,6 +74,25 @@ void Column::appendNull()
     }
 }
 
+// room and added are inline here, where add and addUtf8 use them: out of
+// line, each text paid a call through the shared library's table.
+inline char16_t* TextPool::room(size_t n)
+{
+    if (m_capacity - m_used < n) {
+        m_capacity = std::max(m_used + n, 2 * m_capacity);
+        auto grown = std::make_unique_for_overwrite<char16_t[]>(m_capacity);
+        std::copy_n(m_chars.get(), m_used, grown.get());
+        m_chars = std::move(grown);
+    }
+    return m_chars.get() + m_used;
+}
+
+inline quint32 TextPool::added()
+{
+    m_ends.push_back(qsizetype(m_used));
+    return quint32(m_ends.size() - 1);
+}
+
 quint32 TextPool::add(QStringView text)
 {
     if (text.isNull())
@@ -134,23 +153,6 @@ quint32 TextPool::addUtf8(QByteArrayView utf8)
     const char16_t* const end = decodeWellFormedUtf8(p, p + utf8.size(), room(size_t(utf8.size())));
     m_used = size_t(end - m_chars.get());
     return added();
-}
-
-char16_t* TextPool::room(size_t n)
-{
-    if (m_capacity - m_used < n) {
-        m_capacity = std::max(m_used + n, 2 * m_capacity);
-        auto grown = std::make_unique_for_overwrite<char16_t[]>(m_capacity);
-        std::copy_n(m_chars.get(), m_used, grown.get());
-        m_chars = std::move(grown);
-    }
-    return m_chars.get() + m_used;
-}
-
-quint32 TextPool::added()
-{
-    m_ends.push_back(qsizetype(m_used));
-    return quint32(m_ends.size() - 1);
 }
 
 void Column::appendText(QStringView value)

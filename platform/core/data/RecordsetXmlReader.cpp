@@ -163,10 +163,13 @@ private:
         return m_starts[entry] - start == raw.size()
             && sameBytes(m_bytes.data() + start, raw.data(), raw.size());
     }
+    // Four times as many slots each time: a field of keys fills its table
+    // up to the repeat watch's limit, and rehashing at every doubling was a
+    // fifth of the time its values took.
     void grow()
     {
         std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(std::max<size_t>(old.size() * 2, 1024), Slot());
+        m_slots.assign(std::max<size_t>(old.size() * 4, 1024), Slot());
         const size_t mask = m_slots.size() - 1;
         for (const Slot& s : old) {
             if (s.entry == 0)
@@ -1161,11 +1164,16 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             }
             bool plain = true;
             // Eight bytes at a time while none of them may end the value or
-            // need normalising.
+            // need normalising; then straight to the first that may (the
+            // lowest byte flagged is always one).
             for (; i + 8 <= end; i += 8) {
                 const quint64 w = load64(t + i);
-                if ((bytesBelow(w, 0x20) | bytesEqual(w, quote) | bytesEqual(w, '<') | bytesEqual(w, '&')) != 0)
+                const quint64 flagged
+                    = bytesBelow(w, 0x20) | bytesEqual(w, quote) | bytesEqual(w, '<') | bytesEqual(w, '&');
+                if (flagged != 0) {
+                    i += size_t(std::countr_zero(flagged) / 8);
                     break;
+                }
             }
             for (;; ++i) {
                 const quint8 meaning = valueBytes[static_cast<unsigned char>(t[i])];

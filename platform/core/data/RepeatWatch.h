@@ -21,8 +21,9 @@ class RepeatWatch
 {
 public:
     // After a value, looked up in a table of `known` texts or not: whether
-    // it was found, and the value's 64-bit hash.
-    void looked(bool found, quint64 hash, size_t known)
+    // it was found, and the value's 64-bit hash. Always inline: it runs for
+    // each value, and a call cost more than the test that ends most.
+    Q_ALWAYS_INLINE void looked(bool found, quint64 hash, size_t known)
     {
         // While not adding, one value in eight, chosen by its hash so that
         // its repeats are chosen too, stands for all.
