@@ -117,6 +117,10 @@ char16_t* decodeWellFormedUtf8(const unsigned char* p, const unsigned char* end,
             for (int k = 0; k < 8; ++k)
                 out[k] = char16_t(p[k]);
         }
+        // A run of three-byte characters (CJK names) without going back to
+        // the ASCII test for each.
+        for (; p < end && (*p & 0xF0) == 0xE0; p += 3)
+            *out++ = char16_t(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
         if (p == end)
             break;
         const char32_t c = *p;
@@ -126,10 +130,7 @@ char16_t* decodeWellFormedUtf8(const unsigned char* p, const unsigned char* end,
         } else if (c < 0xE0) {
             *out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
-        } else if (c < 0xF0) {
-            *out++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-        } else {
+        } else { // four bytes: three-byte characters are all taken above
             const char32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
             *out++ = char16_t(0xD7C0 + (cp >> 10)); // the high surrogate of cp - 0x10000
             *out++ = char16_t(0xDC00 | (cp & 0x3FF));
