@@ -220,17 +220,27 @@ Variant Column::value(qsizetype row) const
 
 bool Column::sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) const
 {
-    if (m_nulls[size_t(row)] || key.isNullOrEmpty())
-        return m_nulls[size_t(row)] && key.isNullOrEmpty();
-    if (m_kind == Kind::Int && key.type() == Variant::Type::Int)
-        return m_ints[size_t(row)] == key.toInt();
+    if (key.isNullOrEmpty())
+        return m_nulls[size_t(row)];
+    // A Null row holds 0 as its number and string 0 as its text, so the null
+    // flag is read only when the value read is that one: on a large record
+    // set each flag read is a cache miss of its own.
+    if (m_kind == Kind::Int && key.type() == Variant::Type::Int) {
+        const qint64 wanted = key.toInt();
+        return m_ints[size_t(row)] == wanted && (wanted != 0 || !m_nulls[size_t(row)]);
+    }
     if (m_kind == Kind::Text && key.isString()) {
+        const quint32 id = m_textIds[size_t(row)];
+        if (id == 0 && m_nulls[size_t(row)])
+            return false;
         // The same text exactly first: the usual case when a key is there,
         // and much cheaper than comparing case-folded.
-        const QStringView stored = textAt(row);
+        const QStringView stored = m_texts[id];
         const QStringView wanted = key.textView();
         return stored == wanted || (cs == Qt::CaseInsensitive && stored.compare(wanted, cs) == 0);
     }
+    if (m_nulls[size_t(row)])
+        return false;
     const Variant v = value(row);
     return cs == Qt::CaseSensitive ? v == key : v.sameIgnoringCase(key);
 }
