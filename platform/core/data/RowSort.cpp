@@ -42,7 +42,7 @@ struct Digit
 // list answered ordered by key holds a text field as a few long ascending
 // runs (one per category and direction for the codes), and merging r runs
 // costs n log r comparisons, where a sort that ignores them costs n log n.
-template<class Less> void mergeRuns(std::vector<quint32>& items, Less less)
+template<class Item, class Less> void mergeRuns(std::vector<Item>& items, Less less)
 {
     const size_t n = items.size();
     std::vector<size_t> bounds { 0 };
@@ -51,7 +51,7 @@ template<class Less> void mergeRuns(std::vector<quint32>& items, Less less)
             bounds.push_back(i);
     }
     bounds.push_back(n);
-    std::vector<quint32> merged(bounds.size() > 2 ? n : 0);
+    std::vector<Item> merged(bounds.size() > 2 ? n : 0);
     while (bounds.size() > 2) {
         // Runs side by side merged in pairs; an odd last run is merged with
         // nothing, a copy.
@@ -101,15 +101,31 @@ Digit textDigit(const Column& column, const std::vector<int>& rows)
         const size_t begin = i == 0 ? 0 : keyEnds[i - 1];
         return std::string_view(keyBytes.data() + begin, keyEnds[i] - begin);
     };
-    std::vector<quint32> byKey(used.size());
-    for (size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = quint32(i);
-    mergeRuns(byKey, [&](quint32 a, quint32 b) { return key(a) < key(b); });
+    // Each key's first eight bytes travel with it, as one number in their
+    // order (a key holds no zero byte, so zeros after a short key put it
+    // first): most comparisons end there, without reading the keys at
+    // random (measured at a million distinct codes: the merge 2x faster).
+    struct Ref
+    {
+        quint64 head;
+        quint32 index;
+    };
+    std::vector<Ref> byKey(used.size());
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        const std::string_view k = key(quint32(i));
+        quint64 head = 0;
+        for (size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < k.size() ? quint8(k[b]) : 0);
+        byKey[i] = { head, quint32(i) };
+    }
+    mergeRuns(byKey, [&](const Ref& a, const Ref& b) {
+        return a.head != b.head ? a.head < b.head : key(a.index) < key(b.index);
+    });
     quint32 rank = 0;
     for (size_t i = 0; i < byKey.size(); ++i) {
-        if (i == 0 || key(byKey[i - 1]) != key(byKey[i]))
+        if (i == 0 || byKey[i - 1].head != byKey[i].head || key(byKey[i - 1].index) != key(byKey[i].index))
             ++rank;
-        rankOf[used[byKey[i]]] = rank;
+        rankOf[used[byKey[i].index]] = rank;
     }
     Digit digit;
     digit.count = rank + 1;
@@ -214,39 +230,46 @@ void sortByLowDigits(quint64* items, quint64* scratch, size_t n, int keyBits, st
         std::copy(from, from + n, items);
 }
 
-// Orders items by their high half, keyBits wide, items of equal high halves
-// kept in their order. A first counting pass by the key's top bits splits
-// the items into buckets of about 2,000 (16 KB, inside the first-level
-// cache), and each bucket is then sorted by the remaining bits there
-// (sortByLowDigits). Counting passes over the whole array would scatter each
-// pass across memory far outside the caches: at a million items 3.4 ms
-// against 12.6 ms, at 100,000 the same.
-void sortByHighHalf(std::vector<quint64>& items, int keyBits)
+// Orders carried by keys (keys[j] that of carried[j], keyBits wide), equal
+// keys kept in their order. A first counting pass by the keys' top bits
+// splits them into buckets of about 2,000 (16 KB of keys with what they
+// carry, inside the first-level cache), each then sorted by the remaining
+// bits there (sortByLowDigits). Counting passes over the whole array would
+// each scatter across memory far outside the caches: at a million items
+// 3.4 ms against 12.6 ms, at 100,000 the same. Keys narrow enough for one
+// pass are sorted by the first pass alone.
+void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int keyBits)
 {
-    const size_t n = items.size();
-    std::vector<quint64> scratch(n);
-    std::vector<quint32> counts;
+    const size_t n = carried.size();
     constexpr int bucketBits = 11;
-    const int topBits = std::clamp(int(std::bit_width(n)) - bucketBits, 0, keyBits);
-    if (topBits == 0) {
-        sortByLowDigits(items.data(), scratch.data(), n, keyBits, counts);
-        return;
-    }
+    const int topBits
+        = keyBits <= bucketBits ? keyBits : std::clamp(int(std::bit_width(n)) - bucketBits, 0, keyBits);
     const int lowBits = keyBits - topBits;
-    const int shift = 32 + lowBits;
     std::vector<quint32> starts((size_t(1) << topBits) + 1, 0);
-    for (quint64 item : items)
-        ++starts[(item >> shift) + 1];
+    for (quint32 key : keys)
+        ++starts[(key >> lowBits) + 1];
     for (size_t b = 1; b < starts.size(); ++b)
         starts[b] += starts[b - 1];
     std::vector<quint32> next(starts.begin(), starts.end() - 1);
-    for (quint64 item : items)
-        scratch[next[item >> shift]++] = item;
-    for (size_t b = 0; b + 1 < starts.size(); ++b) {
-        sortByLowDigits(
-            scratch.data() + starts[b], items.data() + starts[b], starts[b + 1] - starts[b], lowBits, counts);
+    if (lowBits == 0) {
+        std::vector<int> sorted(n);
+        for (size_t j = 0; j < n; ++j)
+            sorted[next[keys[j]]++] = carried[j];
+        carried.swap(sorted);
+        return;
     }
-    items.swap(scratch);
+    std::vector<quint64> items(n);
+    for (size_t j = 0; j < n; ++j)
+        items[next[keys[j] >> lowBits]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
+    size_t largest = 0;
+    for (size_t b = 0; b + 1 < starts.size(); ++b)
+        largest = std::max<size_t>(largest, starts[b + 1] - starts[b]);
+    std::vector<quint64> scratch(largest);
+    std::vector<quint32> counts;
+    for (size_t b = 0; b + 1 < starts.size(); ++b)
+        sortByLowDigits(items.data() + starts[b], scratch.data(), starts[b + 1] - starts[b], lowBits, counts);
+    for (size_t j = 0; j < n; ++j)
+        carried[j] = int(quint32(items[j]));
 }
 
 } // namespace
@@ -291,31 +314,31 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
             pack(std::move(digit));
         }
     }
-    // An item is a word's value over what it carries: the row itself while
-    // one word holds every key (measured: a random look-up of every row at
-    // the end cost 1.6 ms of 45 at a million rows), else the row's position
-    // in rows, for looking up the next word.
-    const bool carryRows = words.size() == 1;
-    std::vector<quint64> items(n);
-    for (size_t i = 0; i < n; ++i)
-        items[i] = carryRows ? quint32(rows[i]) : quint32(i);
-    // The last word first: each sort keeps the order of the one before among
-    // ties.
-    for (auto word = words.rbegin(); word != words.rend(); ++word) {
-        for (size_t i = 0; i < n; ++i) {
-            const auto carried = quint32(items[i]);
-            items[i] = quint64(word->value[carryRows ? i : carried]) << 32 | carried;
-        }
-        sortByHighHalf(items, std::bit_width(word->count - 1));
-    }
-    if (carryRows) {
-        for (size_t i = 0; i < n; ++i)
-            rows[i] = int(quint32(items[i]));
+    if (words.empty())
+        return; // every row ties
+    if (words.size() == 1) {
+        sortByKeys(rows, words.front().value, std::bit_width(words.front().count - 1));
         return;
+    }
+    // The last word first, each sort keeping the order of the one before
+    // among ties; what is sorted are positions in rows, for looking up the
+    // next word's keys.
+    std::vector<int> positions(n);
+    for (size_t i = 0; i < n; ++i)
+        positions[i] = int(i);
+    std::vector<quint32> looked;
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        if (word != words.rbegin()) {
+            looked.resize(n);
+            for (size_t j = 0; j < n; ++j)
+                looked[j] = word->value[size_t(positions[j])];
+            word->value.swap(looked);
+        }
+        sortByKeys(positions, word->value, std::bit_width(word->count - 1));
     }
     std::vector<int> sorted(n);
     for (size_t i = 0; i < n; ++i)
-        sorted[i] = rows[quint32(items[i])];
+        sorted[i] = rows[size_t(positions[i])];
     rows.swap(sorted);
 }
 
