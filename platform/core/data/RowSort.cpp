@@ -158,20 +158,22 @@ std::vector<Digit> numberDigits(const RecordStore& store, int field, const std::
 {
     const Column& column = store.columns[size_t(field)];
     const bool whole = keyKindOf(store.fields[field].type) == KeyKind::Int;
-    std::vector<quint64> values(rows.size(), 0);
+    // The values are read twice rather than held: no buffer of eight bytes
+    // a row.
+    const auto bits = [&](int row) {
+        if (whole)
+            return orderedBits(column.intAt(row));
+        return orderedBits(
+            column.kind() == Column::Kind::Other ? column.value(row).toDouble() : column.realAt(row));
+    };
     quint64 low = ~quint64(0);
     quint64 high = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int row = rows[i];
+    for (int row : rows) {
         if (column.isNull(row))
             continue;
-        if (whole)
-            values[i] = orderedBits(column.intAt(row));
-        else
-            values[i] = orderedBits(
-                column.kind() == Column::Kind::Other ? column.value(row).toDouble() : column.realAt(row));
-        low = std::min(low, values[i]);
-        high = std::max(high, values[i]);
+        const quint64 value = bits(row);
+        low = std::min(low, value);
+        high = std::max(high, value);
     }
     const quint64 range = high < low ? 0 : high - low;
     const quint64 oneDigit = std::max<quint64>(quint64(rows.size()) * 2, 65536);
@@ -185,7 +187,7 @@ std::vector<Digit> numberDigits(const RecordStore& store, int field, const std::
     for (size_t i = 0; i < rows.size(); ++i) {
         if (column.isNull(rows[i]))
             continue; // every digit 0
-        const quint64 offset = values[i] - low;
+        const quint64 offset = bits(rows[i]) - low;
         digits[0].bucket[i] = quint32((offset >> lowBits) + 1);
         for (size_t d = 1; d < digits.size(); ++d)
             digits[d].bucket[i] = quint32(offset >> (lowBits - 16 * int(d))) & 0xFFFF;
