@@ -247,9 +247,12 @@ void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int
     const int topBits
         = keyBits <= bucketBits ? keyBits : std::clamp(int(std::bit_width(n)) - bucketBits, 0, keyBits);
     const int lowBits = keyBits - topBits;
+    // A key may be all 32 bits wide, with no top bits taken when there are
+    // few items: shifted as 64 bits.
+    const auto top = [lowBits](quint32 key) { return size_t(quint64(key) >> lowBits); };
     std::vector<quint32> starts((size_t(1) << topBits) + 1, 0);
     for (quint32 key : keys)
-        ++starts[(key >> lowBits) + 1];
+        ++starts[top(key) + 1];
     for (size_t b = 1; b < starts.size(); ++b)
         starts[b] += starts[b - 1];
     std::vector<quint32> next(starts.begin(), starts.end() - 1);
@@ -262,7 +265,7 @@ void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int
     }
     std::vector<quint64> items(n);
     for (size_t j = 0; j < n; ++j)
-        items[next[keys[j] >> lowBits]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
+        items[next[top(keys[j])]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
     size_t largest = 0;
     for (size_t b = 0; b + 1 < starts.size(); ++b)
         largest = std::max<size_t>(largest, starts[b + 1] - starts[b]);
