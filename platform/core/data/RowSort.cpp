@@ -28,14 +28,12 @@ struct Digit
 {
     std::vector<quint32> bucket;
     quint32 count = 0; // buckets 0 .. count - 1
+    // A descending key's digits each in the reverse order of their buckets,
+    // which reverses the order of the whole key; set where the buckets are
+    // written, not in a pass of its own.
+    bool descending = false;
 
-    // The reverse order of the buckets, for a descending key: a key's
-    // digits reversed each reverse the order of the whole key.
-    void reverse()
-    {
-        for (quint32& b : bucket)
-            b = count - 1 - b;
-    }
+    void set(size_t i, quint32 b) { bucket[i] = descending ? count - 1 - b : b; }
 };
 
 // Sorts items by less, taking the ascending runs they already come in: a
@@ -74,7 +72,7 @@ template<class Item, class Less> void mergeRuns(std::vector<Item>& items, Less l
 // equal so in one bucket. Only the distinct strings get a sort key and are
 // sorted, so a sort of many rows over few texts costs little more than a
 // pass over the rows.
-Digit textDigit(const Column& column, const std::vector<int>& rows)
+Digit textDigit(const Column& column, const std::vector<int>& rows, bool descending)
 {
     const TextPool& texts = column.texts();
     std::vector<quint32> rankOf(texts.size(), 0);
@@ -127,11 +125,9 @@ Digit textDigit(const Column& column, const std::vector<int>& rows)
             ++rank;
         rankOf[used[byKey[i].index]] = rank;
     }
-    Digit digit;
-    digit.count = rank + 1;
-    digit.bucket.resize(rows.size());
+    Digit digit { std::vector<quint32>(rows.size()), rank + 1, descending };
     for (size_t i = 0; i < rows.size(); ++i)
-        digit.bucket[i] = column.isNull(rows[i]) ? 0 : rankOf[column.textIdAt(rows[i])];
+        digit.set(i, column.isNull(rows[i]) ? 0 : rankOf[column.textIdAt(rows[i])]);
     return digit;
 }
 
@@ -154,7 +150,8 @@ quint64 orderedBits(double real)
 // category); a wider range is split into 16-bit digits, so that each digit
 // is a counting pass over at most 65,536 buckets. Null is bucket 0 of the
 // first digit.
-std::vector<Digit> numberDigits(const RecordStore& store, int field, const std::vector<int>& rows)
+std::vector<Digit> numberDigits(
+    const RecordStore& store, int field, const std::vector<int>& rows, bool descending)
 {
     const Column& column = store.columns[size_t(field)];
     const bool whole = keyKindOf(store.fields[field].type) == KeyKind::Int;
@@ -182,15 +179,20 @@ std::vector<Digit> numberDigits(const RecordStore& store, int field, const std::
     digits[0].count = quint32((range >> lowBits) + 2);
     for (size_t d = 1; d < digits.size(); ++d)
         digits[d].count = 65536;
-    for (Digit& digit : digits)
+    for (Digit& digit : digits) {
         digit.bucket.resize(rows.size());
+        digit.descending = descending;
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (column.isNull(rows[i]))
-            continue; // every digit 0
+        if (column.isNull(rows[i])) {
+            for (Digit& digit : digits)
+                digit.set(i, 0);
+            continue;
+        }
         const quint64 offset = bits(rows[i]) - low;
-        digits[0].bucket[i] = quint32((offset >> lowBits) + 1);
+        digits[0].set(i, quint32((offset >> lowBits) + 1));
         for (size_t d = 1; d < digits.size(); ++d)
-            digits[d].bucket[i] = quint32(offset >> (lowBits - 16 * int(d))) & 0xFFFF;
+            digits[d].set(i, quint32(offset >> (lowBits - 16 * int(d))) & 0xFFFF);
     }
     return digits;
 }
@@ -310,14 +312,11 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
     for (const RecordView::SortKey& key : keys) {
         std::vector<Digit> keyDigits;
         if (keyKindOf(store.fields[key.field].type) == KeyKind::Text)
-            keyDigits.push_back(textDigit(store.columns[size_t(key.field)], rows));
+            keyDigits.push_back(textDigit(store.columns[size_t(key.field)], rows, key.descending));
         else
-            keyDigits = numberDigits(store, key.field, rows);
-        for (Digit& digit : keyDigits) {
-            if (key.descending)
-                digit.reverse();
+            keyDigits = numberDigits(store, key.field, rows, key.descending);
+        for (Digit& digit : keyDigits)
             pack(std::move(digit));
-        }
     }
     if (words.empty())
         return; // every row ties
