@@ -1,11 +1,13 @@
-// Deleting 10,000 ticked rows as the record list does, one "KMSXWH_Del_cg"
-// call per row through the gateway to the SQLite service, on the wait window
-// with its progress and cancel; beside a prepared DELETE per row, each in a
-// transaction of its own, on a database of the same shape. Both commit every
-// row, so the difference is what the business call and the window add.
+// Deleting 10,000 and 100,000 ticked rows as the record list does, one
+// "KMSXWH_Del_cg" call per row through the gateway to the SQLite service, on
+// the wait window with its progress and cancel; beside a prepared DELETE per
+// row, each in a transaction of its own, on a database of the same shape.
+// Both commit every row, so the difference is what the business call and the
+// window add.
 
 #include "host/qlxaLib/BusinessGateway.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
+#include "host/service/sqlite/ServiceUpkeep.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "platform/core/Variant.h"
@@ -17,76 +19,82 @@
 
 namespace {
 
-constexpr int kRows = 10000;
 constexpr int kDirections = 6;
 const QString kUser = QStringLiteral("admin");
 
-// A new database with kRows filter records of category 1, each added by the
-// service itself; the keys in the order they were added.
+// A new database with `rows` filter records of category 1, written in one
+// transaction (making them is not what is measured); the keys in the order
+// they were written.
 struct Database
 {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("delete.db"));
     VariantArray keys;
 
-    Database()
+    explicit Database(int rows)
     {
-        SqliteBusinessService service(path, kUser);
-        service.addUser(kUser, QStringLiteral("系统管理员"));
-        service.setFormGrant(kUser, SqliteBusinessService::kKmsxwhWindow, 3);
-        service.addCategory(1, QStringLiteral("股票买入"));
-        for (int i = 0; keys.size() < kRows; ++i) {
-            const QString km = QStringLiteral("1101%1").arg(i, 5, 10, QLatin1Char('0'));
-            service.addAccount(km, QStringLiteral("交易性金融资产明细%1").arg(i), 3);
-            for (int jdfx = 0; jdfx < kDirections && keys.size() < kRows; ++jdfx) {
-                QString result, error;
-                service.call(QStringLiteral("KMSXWH_Add_cg"),
-                    QStringLiteral("<param ywlb=\"1\" jdfx=\"%1\" km=\"%2\" old_jdfx=\"\" old_km=\"\"/>")
-                        .arg(jdfx)
-                        .arg(km),
-                    result, error);
+        {
+            // The administrator comes with a new database.
+            SqliteBusinessService service(path, kUser);
+            service.setFormGrant(kUser, SqliteBusinessService::kKmsxwhWindow, 3);
+            service.addCategory(1, QStringLiteral("股票买入"));
+        }
+        SqliteDatabase db(path, SqliteDatabase::Open::ExistingOnly);
+        db.exec("BEGIN");
+        SqliteStatement insert(db, "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (1, ?1, ?2)");
+        for (int i = 0; keys.size() < rows; ++i) {
+            const QString km = QStringLiteral("1101%1").arg(i, 6, 10, QLatin1Char('0'));
+            ServiceUpkeep::addAccount(db, km, QStringLiteral("交易性金融资产明细%1").arg(i), 3);
+            for (int jdfx = 0; jdfx < kDirections && keys.size() < rows; ++jdfx) {
+                insert.bind(1, jdfx).bind(2, km).run();
                 keys << Variant(VariantArray { Variant(1), Variant(jdfx), Variant(km) });
             }
         }
+        db.exec("COMMIT");
     }
 };
 
-void BM_BatchDelete10k(benchmark::State& state)
+void BM_BatchDelete(benchmark::State& state)
 {
+    const int rows = int(state.range(0));
     Application()->SetMessageBoxResponder([](const QString&, const QString&, int) { return 1; });
     for (auto _ : state) {
         state.PauseTiming();
-        Database database;
+        Database database(rows);
         SqliteBusinessService service(database.path, kUser);
         BusinessService* previous = BusinessGateway::install(&service);
-        VariantArray selects { Variant(kRows) };
+        VariantArray selects { Variant(rows) };
         selects << database.keys;
         state.ResumeTiming();
-        if (KmsxwhMethods::DeleteRows(Variant(selects)) != kRows)
+        if (KmsxwhMethods::DeleteRows(Variant(selects)) != rows)
             state.SkipWithError("not every row was deleted");
         state.PauseTiming();
         BusinessGateway::install(previous);
         state.ResumeTiming();
     }
     Application()->SetMessageBoxResponder({});
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void BM_SqlitePreparedDelete10k(benchmark::State& state)
+void BM_SqlitePreparedDelete(benchmark::State& state)
 {
+    const int rows = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        Database database;
+        Database database(rows);
         SqliteDatabase db(database.path);
         state.ResumeTiming();
         SqliteStatement remove(db, "DELETE FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
         for (const Variant& key : database.keys)
             remove.bind(1, key.at(0).toInt()).bind(2, key.at(1).toInt()).bind(3, key.at(2).toString()).run();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
-BENCHMARK(BM_BatchDelete10k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_SqlitePreparedDelete10k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// A minute or more per run at 100,000: once each.
+BENCHMARK(BM_BatchDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Repetitions(3);
+BENCHMARK(BM_SqlitePreparedDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Repetitions(3);
+BENCHMARK(BM_BatchDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100000);
+BENCHMARK(BM_SqlitePreparedDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100000);
 
 } // namespace

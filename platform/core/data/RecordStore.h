@@ -25,18 +25,25 @@ public:
             return {};
         const qsizetype begin = m_ends[id - 1];
         // A non-null pointer even for an empty string, which is not null.
-        return QStringView(m_chars.data() + begin, m_ends[id] - begin);
+        return QStringView(m_chars.get() + begin, m_ends[id] - begin);
     }
     quint32 add(QStringView text);
-    // The UTF-8 decoded as QString::fromUtf8 does, straight into the pool.
+    // Well-formed UTF-8 (the XML reader has checked the whole document),
+    // decoded as QString::fromUtf8 decodes it, straight into the pool.
     quint32 addUtf8(QByteArrayView utf8);
 
 private:
     quint32 added();
 
-    // The strings start after one unused character, so that data() is never
-    // null; m_ends holds where each string ends.
-    std::vector<char16_t> m_chars = std::vector<char16_t>(1);
+    // Room for n more characters at the end of the buffer, which grows
+    // without zeroing what it adds: each string is written before it is read.
+    char16_t* room(size_t n);
+
+    // The strings start after one unused character, so that the buffer is
+    // never null; m_ends holds where each string ends.
+    std::unique_ptr<char16_t[]> m_chars = std::make_unique_for_overwrite<char16_t[]>(1);
+    size_t m_used = 1;
+    size_t m_capacity = 1;
     std::vector<qsizetype> m_ends = std::vector<qsizetype>(1, 1);
 };
 

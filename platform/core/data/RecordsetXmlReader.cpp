@@ -74,6 +74,13 @@ public:
         if (m_last != 0 && sameAs(m_last, raw))
             return m_ids[m_last]; // runs of one text (category names)
         const quint64 hash = hashOf(keyOf(raw), raw.size());
+        if (m_last != 0 && m_last + 1 < m_ids.size() && sameAs(m_last + 1, raw)) {
+            // The text that came after the last one when it was new: a chart
+            // of accounts listed again in its order (once for each direction)
+            // is found without a probe into the table.
+            m_repeats.looked(true, hash, m_ids.size());
+            return m_ids[++m_last];
+        }
         if (!m_repeats.adds()) {
             // A key field's value: its own string, the table left alone.
             m_repeats.looked(false, hash, m_ids.size());
@@ -1014,6 +1021,18 @@ inline bool nameAt(const char* p, size_t avail, std::string_view name)
     return avail > name.size() && sameBytes(p, name.data(), name.size()) && !isNameByte(p[name.size()]);
 }
 
+// The top bit of each byte of w that is below `bound` (at most 0x80),
+// or equal to c; bits above the lowest one set may be false.
+constexpr quint64 eachByte = 0x0101010101010101ULL;
+inline quint64 bytesBelow(quint64 w, quint8 bound)
+{
+    return (w - eachByte * bound) & ~w & (eachByte * 0x80);
+}
+inline quint64 bytesEqual(quint64 w, char c)
+{
+    return bytesBelow(w ^ (eachByte * static_cast<unsigned char>(c)), 1);
+}
+
 // What a byte means inside an attribute value: 1 ends it or may (a quote,
 // '<'), 2 makes it need normalising ('&', tab, line feed, carriage return).
 constexpr std::array<quint8, 256> valueBytes = [] {
@@ -1127,7 +1146,27 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                     continue;
                 }
             }
+            if (field >= 0 && kinds[size_t(field)] == Column::Kind::Int) {
+                // Plain digits read as they are passed: no second scan.
+                qint64 v = 0;
+                size_t k = i;
+                while (k < end && k - i < 10 && t[k] >= '0' && t[k] <= '9')
+                    v = v * 10 + (t[k++] - '0');
+                if (k > i && k - i < 10 && t[k] == quote && v >= m_low[size_t(field)] && v <= m_high[size_t(field)]) {
+                    take(field);
+                    m_store->columns[size_t(field)].appendInt(v);
+                    i = k + 1;
+                    continue;
+                }
+            }
             bool plain = true;
+            // Eight bytes at a time while none of them may end the value or
+            // need normalising.
+            for (; i + 8 <= end; i += 8) {
+                const quint64 w = load64(t + i);
+                if ((bytesBelow(w, 0x20) | bytesEqual(w, quote) | bytesEqual(w, '<') | bytesEqual(w, '&')) != 0)
+                    break;
+            }
             for (;; ++i) {
                 const quint8 meaning = valueBytes[static_cast<unsigned char>(t[i])];
                 if (meaning == 0)

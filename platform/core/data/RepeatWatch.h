@@ -24,21 +24,11 @@ public:
     // it was found, and the value's 64-bit hash.
     void looked(bool found, quint64 hash, size_t known)
     {
-        if (!m_adding) {
-            // One value in eight, chosen by its hash so that its repeats are
-            // chosen too, stands for all.
-            if ((hash >> 40) & 7)
-                return;
-            found = seenRecently(hash);
-        }
-        m_found += found ? 1 : 0;
-        if (++m_looked < m_windowLength)
+        // While not adding, one value in eight, chosen by its hash so that
+        // its repeats are chosen too, stands for all.
+        if (!m_adding && ((hash >> 40) & 7) != 0)
             return;
-        m_adding = known < smallTable || m_found * 8 >= m_looked;
-        m_found = 0;
-        m_looked = 0;
-        // The next window: twice as long as the table, while adding.
-        m_windowLength = m_adding ? std::max(window, 2 * known) : window;
+        count(m_adding ? found : seenRecently(hash), known);
     }
     // Whether to look the next value up, and add it when it is new.
     bool adds() const { return m_adding; }
@@ -48,6 +38,17 @@ private:
     static constexpr size_t smallTable = 16384;
     static constexpr size_t recentSlots = size_t(1) << 15;
 
+    void count(bool found, size_t known)
+    {
+        m_found += found ? 1 : 0;
+        if (++m_looked < m_windowLength)
+            return;
+        m_adding = known < smallTable || m_found * 8 >= m_looked;
+        m_found = 0;
+        m_looked = 0;
+        // The next window: twice as long as the table, while adding.
+        m_windowLength = m_adding ? std::max(window, 2 * known) : window;
+    }
     // Whether the fingerprint of the hash is in its slot; puts it there.
     bool seenRecently(quint64 hash)
     {
