@@ -239,9 +239,11 @@ void sortByLowDigits(quint64* items, quint64* scratch, size_t n, int keyBits, st
 // splits them into buckets of about 2,000 (16 KB of keys with what they
 // carry, inside the first-level cache), each then sorted by the remaining
 // bits there (sortByLowDigits). Counting passes over the whole array would
-// each scatter across memory far outside the caches: at a million items
-// 3.4 ms against 12.6 ms, at 100,000 the same. Keys narrow enough for one
-// pass are sorted by the first pass alone.
+// each scatter across memory far outside the caches (measured on their own,
+// a million items: 3.4 ms against 12.6 ms over 166,667 keys, 5.7 against
+// 19.2 ms all distinct; at 100,000 items 0.4 against 0.45 and 0.6 against
+// 1.3 ms). Keys narrow enough for one pass are sorted by the first pass
+// alone.
 void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int keyBits)
 {
     const size_t n = carried.size();
