@@ -129,13 +129,22 @@ std::vector<const FilterRecord*> shuffledRecords(const RecordSample& sample)
     return order;
 }
 
+// A key's text as a caller holds it: read from elsewhere (another record
+// set, a typed value), so sharing no storage with what is searched. A
+// shallow copy would let the compare find its own bytes already cached, or
+// the very same pointer.
+QString ownCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
+
 void BM_DataSetLocate3(benchmark::State& state, const RecordSample& sample)
 {
     TADODataSet ds;
     ds.setRecordset(filterRecordset(sample.records()));
     std::vector<Variant> keys;
     for (const FilterRecord* r : shuffledRecords(sample))
-        keys.push_back(Variant(VariantArray { r->ywlb, r->jdfx, r->km }));
+        keys.push_back(Variant(VariantArray { r->ywlb, r->jdfx, ownCopy(r->km) }));
     const QString fields = QStringLiteral("l_ywlb;l_jdfx;vc_km");
     // The first locate scans the rows, the second makes the index that the
     // rest use.
@@ -172,7 +181,7 @@ void BM_StructKeyMapLookup(benchmark::State& state, const RecordSample& sample)
         map.emplace(RecordKey { r.ywlb, r.jdfx, r.km.toCaseFolded() }, row++);
     std::vector<RecordKey> keys;
     for (const FilterRecord* r : shuffledRecords(sample))
-        keys.push_back({ r->ywlb, r->jdfx, r->km.toCaseFolded() });
+        keys.push_back({ r->ywlb, r->jdfx, ownCopy(r->km.toCaseFolded()) });
     int found = 0;
     for (auto _ : state) {
         found = 0;

@@ -73,7 +73,7 @@ LikePattern::LikePattern(QStringView pattern)
             return;
         Piece piece;
         fold(current, piece.folded);
-        m_caseless = m_caseless && std::all_of(piece.folded.begin(), piece.folded.end(), caseless);
+        m_caseless = m_caseless && std::all_of(piece.folded.begin(), piece.folded.end(), isCaseless);
         const qsizetype m = qsizetype(piece.folded.size());
         piece.border.assign(size_t(m), 0);
         for (qsizetype i = 1, k = 0; i < m; ++i) {
@@ -109,11 +109,7 @@ LikePattern::LikePattern(QStringView pattern)
     endPiece();
 }
 
-// Whether the character equals a folded character only where the text has
-// that very character, in one unit: it has no case (no other character
-// folds to one without a case), lies in the basic plane and is no lone
-// surrogate.
-bool LikePattern::caseless(char32_t c)
+bool isCaseless(char32_t c)
 {
     if (c > 0xFFFF || QChar::isSurrogate(c))
         return false;

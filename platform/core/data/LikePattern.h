@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+// Whether a character equals a folded character only where the text has
+// that very character, in one unit: it has no case (no other character
+// folds to one without a case), lies in the basic plane and is no lone
+// surrogate. A text made of such characters compares without regard to case
+// exactly as it compares as it stands.
+bool isCaseless(char32_t c);
+
 // The pattern of a LIKE comparison: "%" or "*" stands for any text (none
 // too), "[x]" for the character x itself, so "[%]" is a percent sign; every
 // other character stands for itself without regard to case.
@@ -34,8 +41,6 @@ private:
     };
 
     template<typename Text> bool matchesPieces(const Text& text) const;
-
-    static bool caseless(char32_t c);
 
     std::vector<Piece> m_pieces;
     bool m_caseless = true; // no character of the pattern has a case

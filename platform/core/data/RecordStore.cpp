@@ -1,15 +1,12 @@
 #include "platform/core/data/RecordStore.h"
 
 #include "platform/core/data/FilterExpression.h"
-#include "platform/core/text/Collation.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 Column::Column(const FieldDef& field)
 {
@@ -271,17 +268,27 @@ Variant Column::value(qsizetype row) const
 
 bool Column::sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) const
 {
-    if (m_nulls[size_t(row)] || key.isNullOrEmpty())
-        return m_nulls[size_t(row)] && key.isNullOrEmpty();
-    if (m_kind == Kind::Int && key.type() == Variant::Type::Int)
-        return m_ints[size_t(row)] == key.toInt();
+    if (key.isNullOrEmpty())
+        return m_nulls[size_t(row)];
+    // A Null row holds 0 as its number and string 0 as its text, so the null
+    // flag is read only when the value read is that one: on a large record
+    // set each flag read is a cache miss of its own.
+    if (m_kind == Kind::Int && key.type() == Variant::Type::Int) {
+        const qint64 wanted = key.toInt();
+        return m_ints[size_t(row)] == wanted && (wanted != 0 || !m_nulls[size_t(row)]);
+    }
     if (m_kind == Kind::Text && key.isString()) {
+        const quint32 id = m_textIds[size_t(row)];
+        if (id == 0 && m_nulls[size_t(row)])
+            return false;
         // The same text exactly first: the usual case when a key is there,
         // and much cheaper than comparing case-folded.
-        const QStringView stored = textAt(row);
+        const QStringView stored = m_texts[id];
         const QStringView wanted = key.textView();
         return stored == wanted || (cs == Qt::CaseInsensitive && stored.compare(wanted, cs) == 0);
     }
+    if (m_nulls[size_t(row)])
+        return false;
     const Variant v = value(row);
     return cs == Qt::CaseSensitive ? v == key : v.sameIgnoringCase(key);
 }
@@ -576,218 +583,6 @@ qsizetype RecordView::positionOf(int row)
     return m_positionOf[size_t(row)];
 }
 
-namespace {
-
-enum class KeyKind { Text, Int, Real };
-
-KeyKind keyKindOf(DataType type)
-{
-    if (DataTypes::isText(type))
-        return KeyKind::Text;
-    if (DataTypes::isInteger(type) || DataTypes::isBcd(type) || type == DataType::Currency
-        || type == DataType::Boolean)
-        return KeyKind::Int;
-    return KeyKind::Real;
-}
-
-// One sort field's keys for the rows being sorted, by their position. Text
-// is sorted by rank (see textRanks), so that comparing is comparing numbers.
-struct SortColumn
-{
-    KeyKind kind = KeyKind::Int;
-    bool descending = false;
-    std::vector<quint8> isNull;
-    std::vector<qint64> whole;
-    std::vector<double> real;
-
-    int compare(int a, int b) const
-    {
-        int c = 0;
-        if (isNull[size_t(a)] || isNull[size_t(b)]) {
-            c = int(isNull[size_t(b)]) - int(isNull[size_t(a)]);
-        } else if (kind == KeyKind::Real) {
-            c = real[size_t(a)] < real[size_t(b)] ? -1 : (real[size_t(a)] > real[size_t(b)] ? 1 : 0);
-        } else {
-            c = whole[size_t(a)] < whole[size_t(b)] ? -1 : (whole[size_t(a)] > whole[size_t(b)] ? 1 : 0);
-        }
-        return descending ? -c : c;
-    }
-};
-
-// The rank of each of a text column's strings that the rows use, in the
-// order of the user's locale without regard to case (Collation); strings
-// equal so share a rank. Only the distinct strings get a sort key and are
-// sorted, so a sort of many rows over few texts costs little more than a
-// pass over the rows.
-std::vector<quint32> textRanks(const Column& column, const std::vector<int>& rows, quint32* rankCount)
-{
-    const TextPool& texts = column.texts();
-    std::vector<quint32> ranks(texts.size(), 0);
-    std::vector<quint32> used;
-    for (int row : rows) {
-        const quint32 id = column.textIdAt(row);
-        if (!column.isNull(row) && ranks[id] == 0) {
-            ranks[id] = 1;
-            used.push_back(id);
-        }
-    }
-    std::string keyBytes;
-    std::vector<std::pair<size_t, size_t>> keySpans; // offset, length, by place in used
-    keySpans.reserve(used.size());
-    // Keys of names and codes run to some 20 or 30 bytes: one allocation
-    // instead of one a few keys (a measured fifth of an all-distinct sort).
-    keyBytes.reserve(used.size() * 32);
-    const QLocale locale;
-    for (quint32 id : used) {
-        const size_t offset = keyBytes.size();
-        keySpans.emplace_back(offset, Collation::appendSortKey(texts[id], keyBytes, locale));
-    }
-    const auto key
-        = [&](size_t i) { return std::string_view(keyBytes).substr(keySpans[i].first, keySpans[i].second); };
-    std::vector<size_t> byKey(used.size());
-    for (size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = i;
-    std::sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
-    quint32 rank = 0;
-    for (size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && key(byKey[i - 1]) != key(byKey[i]))
-            ++rank;
-        ranks[used[byKey[i]]] = rank;
-    }
-    *rankCount = byKey.empty() ? 0 : rank + 1;
-    return ranks;
-}
-
-// Orders rows by one text field: a counting sort on the ranks, which keeps
-// rows of equal keys in their order. Null keys go first, or last when
-// descending, in row order.
-void sortByText(const Column& column, bool descending, std::vector<int>& order)
-{
-    quint32 rankCount = 0;
-    const std::vector<quint32> ranks = textRanks(column, order, &rankCount);
-    // Bucket 0 holds the Null keys ascending, bucket rankCount descending.
-    const auto bucket = [&](int row) -> size_t {
-        if (column.isNull(row))
-            return descending ? rankCount : 0;
-        const quint32 rank = ranks[column.textIdAt(row)];
-        return descending ? rankCount - 1 - rank : rank + 1;
-    };
-    std::vector<size_t> starts(size_t(rankCount) + 2, 0);
-    std::vector<quint32> buckets(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        buckets[i] = quint32(bucket(order[i]));
-        ++starts[buckets[i] + 1];
-    }
-    for (size_t b = 1; b < starts.size(); ++b)
-        starts[b] += starts[b - 1];
-    std::vector<int> sorted(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        sorted[starts[buckets[i]]++] = order[i];
-    order.swap(sorted);
-}
-
-void sortOrder(
-    const RecordStore& store, std::vector<int>& order, const std::vector<RecordView::SortKey>& keys)
-{
-    if (keys.size() == 1 && keyKindOf(store.fields[keys.front().field].type) == KeyKind::Text) {
-        // One text key, the title-click sort.
-        sortByText(store.columns[size_t(keys.front().field)], keys.front().descending, order);
-        return;
-    }
-    const size_t n = order.size();
-    std::vector<SortColumn> columns(keys.size());
-    for (size_t k = 0; k < keys.size(); ++k) {
-        SortColumn& col = columns[k];
-        const int field = keys[k].field;
-        const KeyKind kind = keyKindOf(store.fields[field].type);
-        col.kind = kind == KeyKind::Real ? KeyKind::Real : KeyKind::Int;
-        col.descending = keys[k].descending;
-        col.isNull.resize(n);
-        if (col.kind == KeyKind::Int)
-            col.whole.resize(n);
-        else
-            col.real.resize(n);
-        const Column& column = store.columns[size_t(field)];
-        quint32 rankCount = 0;
-        const std::vector<quint32> ranks
-            = kind == KeyKind::Text ? textRanks(column, order, &rankCount) : std::vector<quint32>();
-        for (size_t i = 0; i < n; ++i) {
-            const int row = order[i];
-            col.isNull[i] = column.isNull(row);
-            if (col.isNull[i])
-                continue;
-            // Numbers as numbers (a decimal field's units share one scale),
-            // dates as dates, text by rank, without regard to case.
-            if (kind == KeyKind::Text)
-                col.whole[i] = ranks[column.textIdAt(row)];
-            else if (kind == KeyKind::Int)
-                col.whole[i] = column.intAt(row);
-            else if (column.kind() == Column::Kind::Other)
-                col.real[i] = column.value(row).toDouble();
-            else
-                col.real[i] = column.realAt(row);
-        }
-    }
-    std::vector<int> perm(n);
-    for (size_t i = 0; i < n; ++i)
-        perm[i] = int(i);
-    if (columns.size() == 1) {
-        const SortColumn& col = columns.front();
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return col.compare(a, b) < 0; });
-    } else {
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            for (const SortColumn& col : columns) {
-                const int c = col.compare(a, b);
-                if (c != 0)
-                    return c < 0;
-            }
-            return false;
-        });
-    }
-    std::vector<int> sorted(n);
-    for (size_t i = 0; i < n; ++i)
-        sorted[i] = order[size_t(perm[i])];
-    order.swap(sorted);
-}
-
-} // namespace
-
-int compareForSort(const RecordStore& store, const std::vector<RecordView::SortKey>& keys, int a, int b)
-{
-    for (const RecordView::SortKey& key : keys) {
-        const Column& column = store.columns[size_t(key.field)];
-        int c = 0;
-        if (column.isNull(a) || column.isNull(b)) {
-            c = int(column.isNull(b)) - int(column.isNull(a));
-        } else {
-            switch (keyKindOf(store.fields[key.field].type)) {
-            case KeyKind::Text: {
-                std::string x;
-                std::string y;
-                Collation::appendSortKey(column.textAt(a), x);
-                Collation::appendSortKey(column.textAt(b), y);
-                c = x < y ? -1 : (y < x ? 1 : 0);
-                break;
-            }
-            case KeyKind::Int:
-                c = column.intAt(a) < column.intAt(b) ? -1 : (column.intAt(b) < column.intAt(a) ? 1 : 0);
-                break;
-            case KeyKind::Real: {
-                const auto real = [&](int row) {
-                    return column.kind() == Column::Kind::Other ? column.value(row).toDouble()
-                                                                : column.realAt(row);
-                };
-                c = real(a) < real(b) ? -1 : (real(b) < real(a) ? 1 : 0);
-                break;
-            }
-            }
-        }
-        if (c != 0)
-            return key.descending ? -c : c;
-    }
-    return 0;
-}
-
 void RecordView::rebuild(const RecordStore& store)
 {
     order.clear();
@@ -800,7 +595,7 @@ void RecordView::rebuild(const RecordStore& store)
     if (filter)
         filter->keepMatching(store, order);
     if (!sortKeys.empty())
-        sortOrder(store, order, sortKeys);
+        sortRows(store, order, sortKeys);
     deadCount = 0;
     dead.clear();
     m_next.clear();

@@ -239,6 +239,7 @@ private:
 // The order a Sort expression gives two rows of the store, key by key: Null
 // first, numbers and dates by value, text in the locale's order without
 // regard to case (Collation); a
-// descending key reversed; 0 when every key ties. A view's sort leaves its
-// rows as a stable sort by this comparison would, by faster means.
+// descending key reversed; 0 when every key ties. sortRows leaves rows as a
+// stable sort by this comparison would, by faster means.
 int compareForSort(const RecordStore& store, const std::vector<RecordView::SortKey>& keys, int a, int b);
+void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vector<RecordView::SortKey>& keys);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/data/FilterExpression.h"
+#include "platform/core/data/LikePattern.h"
 #include "platform/core/data/RecordStore.h"
 #include "platform/core/data/SortExpression.h"
 
@@ -285,50 +286,82 @@ void Recordset::deleteCurrent()
 
 namespace {
 
+// Whether the view shows every stored row in store order: no filter, no
+// sort, nothing deleted. Then a row's position is its number and every row
+// is alive, and a lookup need not read either (two more cache misses a
+// lookup on a large record set).
+bool showsEveryRowAsStored(const RecordStore& store, const RecordView& view)
+{
+    return !view.filter && view.sortKeys.empty() && view.deadCount == 0
+        && qsizetype(view.order.size()) == store.rowCount();
+}
+
+enum class TextMatch { Whole, Prefix };
+
 // The first position in the view whose row has the values, by a pass over
-// the rows. A text key is compared once with each distinct string met.
+// the rows; with TextMatch::Prefix a text key matches every text that begins
+// with it. A text key is compared once with each distinct string met.
 qsizetype scanFor(const RecordStore& store, RecordView& view, const std::vector<int>& fields,
-    std::span<const Variant> values, Qt::CaseSensitivity cs)
+    std::span<const Variant> values, Qt::CaseSensitivity cs, TextMatch match)
 {
     view.compact();
     struct Key
     {
         const Column* column;
         const Variant* value;
-        QString text; // a text field's key
+        QStringView text; // a text field's key
+        Qt::CaseSensitivity cs;
         std::vector<quint8> sameText; // per string: 0 not yet compared, 1 differs, 2 equals
         bool whole = false; // an integer field and key, compared right here
         qint64 number = 0;
     };
     std::vector<Key> keys;
     for (size_t k = 0; k < fields.size(); ++k) {
-        Key key { &store.columns[size_t(fields[k])], &values[k], QString(), {} };
+        Key key { &store.columns[size_t(fields[k])], &values[k], {}, cs, {} };
         key.whole = key.column->kind() == Column::Kind::Int && values[k].type() == Variant::Type::Int;
         key.number = key.whole ? values[k].toInt() : 0;
-        if (key.column->kind() == Column::Kind::Text && values[k].isString()) {
-            key.text = values[k].toString();
-            key.sameText.assign(key.column->texts().size(), 0);
+        if (values[k].isString()) {
+            key.text = values[k].textView();
+            // A key without a cased character (a code of digits) is compared
+            // as it stands, which gives the same answer without folding.
+            if (std::all_of(key.text.begin(), key.text.end(), [](QChar c) { return isCaseless(c.unicode()); }))
+                key.cs = Qt::CaseSensitive;
+            if (key.column->kind() == Column::Kind::Text)
+                key.sameText.assign(key.column->texts().size(), 0);
         }
         keys.push_back(std::move(key));
     }
+    const auto sameText = [match](QStringView stored, const Key& key) {
+        return match == TextMatch::Prefix ? stored.startsWith(key.text, key.cs)
+                                          : stored.compare(key.text, key.cs) == 0;
+    };
+    // A view of every row as stored is walked by row number, with neither
+    // its order nor the rows' alive flags read: at a million rows that is
+    // half of the bytes the pass reads.
+    const bool asStored = showsEveryRowAsStored(store, view);
     for (size_t p = 0; p < view.order.size(); ++p) {
-        const int row = view.order[p];
-        if (!store.alive[size_t(row)])
+        const int row = asStored ? int(p) : view.order[p];
+        if (!asStored && !store.alive[size_t(row)])
             continue;
         bool same = true;
         for (size_t k = 0; k < keys.size() && same; ++k) {
             Key& key = keys[k];
             if (key.whole) {
-                same = !key.column->isNull(row) && key.column->intAt(row) == key.number;
+                // A Null row holds 0: its flag matters for a key of 0 alone.
+                same = key.column->intAt(row) == key.number && (key.number != 0 || !key.column->isNull(row));
             } else if (key.sameText.empty()) {
-                same = key.column->sameAs(row, *key.value, cs);
-            } else if (key.column->isNull(row)) {
-                same = false;
+                const Variant stored = match == TextMatch::Prefix && key.value->isString()
+                    ? key.column->value(row)
+                    : Variant(); // a text in a field of no fixed kind
+                same = stored.isString() ? stored.textView().startsWith(key.text, key.cs)
+                                         : key.column->sameAs(row, *key.value, cs);
             } else {
+                // Only a Null row or a null text names string 0; the null
+                // flag is read for those alone.
                 const quint32 id = key.column->textIdAt(row);
                 if (key.sameText[id] == 0)
-                    key.sameText[id] = QString::compare(key.column->texts()[id], key.text, cs) == 0 ? 2 : 1;
-                same = key.sameText[id] == 2;
+                    key.sameText[id] = sameText(key.column->texts()[id], key) ? 2 : 1;
+                same = key.sameText[id] == 2 && (id != 0 || !key.column->isNull(row));
             }
         }
         if (same)
@@ -348,17 +381,18 @@ qsizetype Recordset::find(
     RecordStore& store = *m_store;
     const RecordStore::KeyIndex* repeated = store.keyIndexOnRepeat(fields, cs);
     if (!repeated)
-        return scanFor(store, *m_view, fields, values, cs);
+        return scanFor(store, *m_view, fields, values, cs, TextMatch::Whole);
     const RecordStore::KeyIndex& index = *repeated;
     size_t h = 0;
     for (const Variant& v : values)
         h = h ^ (hashValue(v, cs) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
     h = keyIndexHash(h);
     const auto tag = quint32(h >> 32);
+    const bool asStored = showsEveryRowAsStored(store, *m_view);
     qsizetype best = -1;
     for (size_t slot = h & index.mask; index.entries[slot].row >= 0; slot = (slot + 1) & index.mask) {
         const int row = index.entries[slot].row;
-        if (index.entries[slot].tag != tag || !store.alive[size_t(row)])
+        if (index.entries[slot].tag != tag || (!asStored && !store.alive[size_t(row)]))
             continue;
         bool same = true;
         for (size_t k = 0; k < fields.size() && same; ++k) {
@@ -366,6 +400,8 @@ qsizetype Recordset::find(
         }
         if (!same)
             continue;
+        if (asStored)
+            return row; // the first row of the key along the probe is the first shown
         const qsizetype position = m_view->positionOf(row);
         if (position >= 0 && (best < 0 || position < best)) {
             best = position;
@@ -374,6 +410,15 @@ qsizetype Recordset::find(
         }
     }
     return best;
+}
+
+qsizetype Recordset::findPartial(
+    const std::vector<int>& fields, std::span<const Variant> values, Qt::CaseSensitivity cs) const
+{
+    refreshIfStale();
+    if (fields.size() != values.size() || fields.empty())
+        return -1;
+    return scanFor(*m_store, *m_view, fields, values, cs, TextMatch::Prefix);
 }
 
 QString Recordset::filter() const

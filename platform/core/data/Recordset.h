@@ -166,6 +166,10 @@ public:
     // index over the shared rows, made at the first call for these fields.
     qsizetype find(
         const std::vector<int>& fields, std::span<const Variant> values, Qt::CaseSensitivity cs) const;
+    // As find, but a text field's value matches every text that begins with
+    // it; by a pass over the rows, as a prefix has no index.
+    qsizetype findPartial(
+        const std::vector<int>& fields, std::span<const Variant> values, Qt::CaseSensitivity cs) const;
 
     QString filter() const;
     void setFilter(const QString& expression);

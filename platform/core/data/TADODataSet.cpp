@@ -321,30 +321,6 @@ bool TADODataSet::BookmarkValid(const TBookmark& bookmark) const
     return m_active && m_recordset->indexOf(bookmark) >= 0;
 }
 
-bool TADODataSet::locateByScan(
-    const std::vector<int>& fields, std::span<const Variant> values, TLocateOptions options)
-{
-    const Qt::CaseSensitivity cs
-        = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const qsizetype count = m_recordset->recordCount();
-    for (qsizetype row = 0; row < count; ++row) {
-        bool same = true;
-        for (size_t k = 0; k < fields.size() && same; ++k) {
-            const Variant& stored = m_recordset->valueAt(row, fields[k]);
-            const Variant& wanted = values[k];
-            if (wanted.isString() && stored.isString())
-                same = stored.toString().startsWith(wanted.toString(), cs);
-            else
-                same = cs == Qt::CaseSensitive ? stored == wanted : stored.sameIgnoringCase(wanted);
-        }
-        if (same) {
-            m_recordset->setCurrentIndex(row);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool TADODataSet::Locate(const QString& keyFields, const Variant& keyValues, TLocateOptions options)
 {
     if (!m_active)
@@ -391,23 +367,15 @@ bool TADODataSet::Locate(const QString& keyFields, const Variant& keyValues, TLo
         }
         keys = std::span<const Variant>(converted.constData(), size_t(converted.size()));
     }
-    bool found = false;
-    if (options.testFlag(loPartialKey)) {
-        found = locateByScan(fields, keys, options);
-    } else {
-        const Qt::CaseSensitivity cs
-            = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        const qsizetype row = m_recordset->find(fields, keys, cs);
-        if (row >= 0) {
-            m_recordset->setCurrentIndex(row);
-            found = true;
-        }
-    }
-    if (found) {
-        m_bof = m_eof = false;
-        notify(TDataEvent::DataSetScroll);
-    }
-    return found;
+    const Qt::CaseSensitivity cs = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const qsizetype row = options.testFlag(loPartialKey) ? m_recordset->findPartial(fields, keys, cs)
+                                                          : m_recordset->find(fields, keys, cs);
+    if (row < 0)
+        return false;
+    m_recordset->setCurrentIndex(row);
+    m_bof = m_eof = false;
+    notify(TDataEvent::DataSetScroll);
+    return true;
 }
 
 void TADODataSet::Delete()

@@ -184,8 +184,6 @@ private:
     void applyFilter();
     void notify(TDataEvent event);
     Variant adapt(const Variant& value, int field) const;
-    bool locateByScan(
-        const std::vector<int>& fields, std::span<const Variant> values, TLocateOptions options);
     [[noreturn]] void fieldNotFound(const QString& name) const;
 
     RecordsetPtr m_recordset;

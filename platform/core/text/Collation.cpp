@@ -18,9 +18,10 @@ struct CloseCollator
 UCollator* collatorFor(const QLocale& locale)
 {
     thread_local std::unique_ptr<UCollator, CloseCollator> collator;
-    thread_local QString name;
-    const QString wanted = locale.name();
-    if (!collator || name != wanted) {
+    thread_local QLocale collatorLocale = QLocale::c();
+    // Locales compare without making their names: a sort asks once a text.
+    if (!collator || collatorLocale != locale) {
+        const QString wanted = locale.name();
         UErrorCode status = U_ZERO_ERROR;
         // "C" is no ICU locale: ICU falls back to its root order.
         std::unique_ptr<UCollator, CloseCollator> made(ucol_open(wanted.toLatin1().constData(), &status));
@@ -29,7 +30,7 @@ UCollator* collatorFor(const QLocale& locale)
                                      .arg(wanted, QString::fromLatin1(u_errorName(status))));
         ucol_setStrength(made.get(), UCOL_SECONDARY);
         collator = std::move(made);
-        name = wanted;
+        collatorLocale = locale;
     }
     return collator.get();
 }

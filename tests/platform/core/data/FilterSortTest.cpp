@@ -1,10 +1,15 @@
 #include "DataTestSupport.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/data/RecordStore.h"
 #include "platform/core/data/Recordset.h"
 #include "platform/core/data/RecordsetXml.h"
+#include "platform/core/data/SortExpression.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -173,7 +178,8 @@ TEST(RecordsetFilter, AnExpressionOfMoreThanAThousandComparisonsIsRefused)
     auto rs = sample();
     rs->setFilter(terms(1000));
     EXPECT_EQ(codes(*rs), QStringLiteral("1001,1002,100201,6001,1121"));
-    EXPECT_EQ(errorOf(*rs, terms(1001)), QStringLiteral("筛选条件过长：一个筛选表达式最多 1000 个比较，请减少条件。"));
+    EXPECT_EQ(errorOf(*rs, terms(1001)),
+        QStringLiteral("筛选条件过长：一个筛选表达式最多 1000 个比较，请减少条件。"));
     EXPECT_EQ(rs->filter(), terms(1000)) << "the filter before stays";
 }
 
@@ -245,6 +251,51 @@ TEST(RecordsetSort, RepeatedTextsEqualButForCaseKeepTheirRowOrder)
     read->setSort(QStringLiteral("t"));
     EXPECT_EQ(rowsOf(*read), QStringLiteral("4=null,12=null,6,9,2,3,7,8,11,1,5,10"));
     EXPECT_EQ(read->valueAt(11, 1), Variant("B"));
+}
+
+// Enough rows that the sort splits them into buckets, numbers spread so wide
+// that they take several digits (a few far apart, each with many close by),
+// and keys that do not fit one word, each in either direction and with Null:
+// the rows come out as a stable sort by the row comparison orders them.
+TEST(RecordsetSort, ManyRowsOfEveryKindSortAsAStableSortByTheRowComparison)
+{
+    auto rs = Recordset::create({
+        { QStringLiteral("l_jdfx"), DataType::SmallInt },
+        { QStringLiteral("l_wide"), DataType::BigInt },
+        { QStringLiteral("vc_km"), DataType::VarWChar },
+        { QStringLiteral("je"), DataType::Numeric, 18, 2 },
+        { QStringLiteral("rq"), DataType::Date },
+        { QStringLiteral("bl"), DataType::Double },
+    });
+    std::mt19937 random(18);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const auto orNull = [&](Variant v) { return pick(10) == 0 ? Variant::null() : v; };
+    const char16_t* const words[] = { u"股票", u"abc", u"ABC", u"Abd", u"" };
+    for (int i = 0; i < 6000; ++i) {
+        // Codes in ascending runs that repeat, as a list answers them.
+        const QString code = QString::number(1000 + (i % 1500) * 7) + QString::fromUtf16(words[pick(5)]);
+        rs->addRow({ orNull(pick(6)), orNull((qint64(pick(7)) - 3) * (qint64(1) << 40) + pick(200000)),
+            orNull(code), orNull(Decimal(qint64(pick(2000000)) - 1000000, 2)),
+            orNull(Variant::fromOleDate(45000.0 + pick(400) * 0.25)),
+            orNull(pick(3) == 0 ? -0.0 : (pick(1000) - 500) * 0.125) });
+    }
+    const char* const sorts[] = { "vc_km", "vc_km DESC", "l_jdfx DESC, vc_km", "l_wide", "l_wide DESC, vc_km",
+        "bl DESC, rq", "je, l_jdfx DESC", "l_wide, je DESC, rq, bl, vc_km DESC, l_jdfx" };
+    const RecordStore& store = rs->store();
+    for (const char* sort : sorts) {
+        const QString expression = QString::fromUtf8(sort);
+        rs->setSort(expression);
+        std::vector<int> expected(6000);
+        for (int i = 0; i < 6000; ++i)
+            expected[size_t(i)] = i;
+        const std::vector<RecordView::SortKey> keys = parseSortExpression(expression, rs->fields());
+        std::stable_sort(expected.begin(), expected.end(),
+            [&](int a, int b) { return compareForSort(store, keys, a, b) < 0; });
+        std::vector<int> sorted;
+        for (qsizetype i = 0; i < rs->recordCount(); ++i)
+            sorted.push_back(int(rs->bookmarkAt(i).row));
+        EXPECT_EQ(sorted, expected) << sort;
+    }
 }
 
 // A filter tests each distinct text once per condition: two conditions on

@@ -58,10 +58,6 @@ TEST(LikePattern, NoCharacterFoldsToOneWithoutACase)
         const char32_t folded = QChar::toCaseFolded(c);
         if (folded == c)
             continue;
-        const QChar::Category category = QChar::category(folded);
-        const bool hasCase = category == QChar::Letter_Uppercase || category == QChar::Letter_Lowercase
-            || category == QChar::Letter_Titlecase || QChar::toUpper(folded) != folded
-            || QChar::toLower(folded) != folded;
-        EXPECT_TRUE(hasCase) << "U+" << std::hex << unsigned(c);
+        EXPECT_FALSE(isCaseless(folded)) << "U+" << std::hex << unsigned(c);
     }
 }

@@ -194,3 +194,36 @@ TEST(Recordset, FirstAndRepeatedFindAnswerTheFirstMatchInTheShownOrder)
     EXPECT_EQ(rs->find({ 2 }, key, Qt::CaseSensitive), 5);
     EXPECT_EQ(rs->find({ 2 }, key, Qt::CaseSensitive), 5);
 }
+
+// In the rows' own order a find answers a position among the shown rows,
+// which is the row's number only while every row is shown.
+TEST(Recordset, FindInTheRowsOrderAnswersThePositionAmongTheShownRows)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(Recordset&);
+        qsizetype index; // of 2|5|6001
+    };
+    const Case cases[] = {
+        { "every row", [](Recordset&) {}, 3 },
+        { "a row before it deleted", [](Recordset& rs) { rs.setAbsolutePosition(2), rs.deleteCurrent(); }, 2 },
+        { "a filter", [](Recordset& rs) { rs.setFilter(QStringLiteral("l_ywlb <> 1")); }, 1 },
+        { "a row added", [](Recordset& rs) { rs.addRow({ 2, 5, "6001", "again" }); }, 3 },
+    };
+    const std::vector<int> fields { 0, 1, 2 };
+    const std::vector<Variant> key { 2, 5, "6001" };
+    const std::vector<Variant> partialKey { 2, 5, "60" };
+    const std::vector<Variant> deletedKey { 1, 1, "1002" };
+    for (const Case& c : cases) {
+        auto rs = filterRecords();
+        c.change(*rs);
+        EXPECT_EQ(rs->find(fields, key, Qt::CaseSensitive), c.index) << c.name << ", first";
+        EXPECT_EQ(rs->find(fields, key, Qt::CaseSensitive), c.index) << c.name << ", repeated";
+        EXPECT_EQ(rs->findPartial(fields, partialKey, Qt::CaseInsensitive), c.index) << c.name << ", partial";
+        if (rs->recordCount() < 5) {
+            EXPECT_EQ(rs->find(fields, deletedKey, Qt::CaseSensitive), -1) << c.name;
+            EXPECT_EQ(rs->findPartial(fields, deletedKey, Qt::CaseSensitive), -1) << c.name;
+        }
+    }
+}

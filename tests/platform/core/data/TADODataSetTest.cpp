@@ -183,6 +183,65 @@ TEST(TADODataSet, LocatesMultiFieldKeysAndTreatsMisfitValuesAsNotFound)
     EXPECT_FALSE(ds.Locate(fields, key(1, 0, "1001")));
 }
 
+// A partial key: a text field matches by its beginning, other fields by
+// their whole value; the first match in the shown order, one scroll when
+// found, and the cursor left alone when not.
+TEST(TADODataSet, PartialLocateMatchesTextByItsBeginning)
+{
+    struct Case
+    {
+        const char* name;
+        QString fields;
+        Variant key;
+        TLocateOptions options;
+        int recNo; // 0: not found
+    };
+    const Case cases[] = {
+        { "digits", QStringLiteral("vc_km"), "1002", loPartialKey, 2 },
+        { "a whole code", QStringLiteral("vc_km"), "6001", loPartialKey, 4 },
+        { "a letter with case", QStringLiteral("vc_km"), "1002a", loPartialKey, 5 },
+        { "a letter without case", QStringLiteral("vc_km"), "1002a", loPartialKey | loCaseInsensitive, 2 },
+        { "longer than every text", QStringLiteral("vc_km"), "10020100", loPartialKey, 0 },
+        { "no such beginning", QStringLiteral("vc_km"), "7", loPartialKey | loCaseInsensitive, 0 },
+        { "an empty beginning", QStringLiteral("vc_km"), "", loPartialKey, 1 },
+        { "Chinese", QStringLiteral("vc_mc"), "基金", loPartialKey | loCaseInsensitive, 5 },
+        { "a number is whole", QStringLiteral("l_jdfx;vc_km"), Variant(VariantArray { 0, "1002" }),
+            loPartialKey, 3 },
+        { "a number that no row has", QStringLiteral("l_jdfx;vc_km"), Variant(VariantArray { 3, "1" }),
+            loPartialKey, 0 },
+        { "a Null", QStringLiteral("je"), Variant::null(), loPartialKey, 3 },
+    };
+    for (const Case& c : cases) {
+        TADODataSet ds;
+        ds.setRecordset(filterRecords());
+        ds.setRecNo(4);
+        int scrolls = 0;
+        QObject::connect(&ds, &TADODataSet::changed, [&](TDataEvent e) { scrolls += e == TDataEvent::DataSetScroll; });
+        EXPECT_EQ(ds.Locate(c.fields, c.key, c.options), c.recNo != 0) << c.name;
+        EXPECT_EQ(ds.RecNo(), c.recNo != 0 ? c.recNo : 4) << c.name;
+        EXPECT_EQ(scrolls, c.recNo != 0 ? 1 : 0) << c.name;
+    }
+
+    // Sorted, filtered, or with rows deleted, the first match in the shown order.
+    TADODataSet ds;
+    ds.setRecordset(filterRecords());
+    ds.setSort(QStringLiteral("vc_km DESC"));
+    EXPECT_TRUE(ds.Locate(QStringLiteral("vc_km"), "100", loPartialKey | loCaseInsensitive));
+    EXPECT_EQ(current(ds), QStringLiteral("1002A"));
+    ds.setFilter(QStringLiteral("l_ywlb <> 1"));
+    ds.setFiltered(true);
+    EXPECT_TRUE(ds.Locate(QStringLiteral("vc_km"), "100", loPartialKey | loCaseInsensitive));
+    EXPECT_EQ(current(ds), QStringLiteral("1002a"));
+    ds.setSort(QString());
+    ds.setFiltered(false);
+    ds.First();
+    ds.Delete(); // 1001
+    EXPECT_FALSE(ds.Locate(QStringLiteral("vc_km"), "1001", loPartialKey));
+    EXPECT_TRUE(ds.Locate(QStringLiteral("vc_km"), "100", loPartialKey));
+    EXPECT_EQ(current(ds), QStringLiteral("1002A"));
+    EXPECT_EQ(ds.RecNo(), 1);
+}
+
 TEST(TADODataSet, DeleteLandsOnTheRecordThatTookItsPlaceOrTheNewLast)
 {
     TADODataSet ds;

@@ -1,0 +1,385 @@
+#include "platform/core/data/RecordStore.h"
+
+#include "platform/core/text/Collation.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+enum class KeyKind { Text, Int, Real };
+
+KeyKind keyKindOf(DataType type)
+{
+    if (DataTypes::isText(type))
+        return KeyKind::Text;
+    if (DataTypes::isInteger(type) || DataTypes::isBcd(type) || type == DataType::Currency
+        || type == DataType::Boolean)
+        return KeyKind::Int;
+    return KeyKind::Real;
+}
+
+// One digit of a sort key for the rows being sorted, by their position:
+// rows in a lower bucket come first, rows of one bucket tie on this digit.
+struct Digit
+{
+    std::vector<quint32> bucket;
+    quint32 count = 0; // buckets 0 .. count - 1
+    // A descending key's digits each in the reverse order of their buckets,
+    // which reverses the order of the whole key; set where the buckets are
+    // written, not in a pass of its own.
+    bool descending = false;
+
+    void set(size_t i, quint32 b) { bucket[i] = descending ? count - 1 - b : b; }
+};
+
+// Sorts items by less, taking the ascending runs they already come in: a
+// list answered ordered by key holds a text field as a few long ascending
+// runs (one per category and direction for the codes), and merging r runs
+// costs n log r comparisons, where a sort that ignores them costs n log n.
+template<class Item, class Less> void mergeRuns(std::vector<Item>& items, Less less)
+{
+    const size_t n = items.size();
+    std::vector<size_t> bounds { 0 };
+    for (size_t i = 1; i < n; ++i) {
+        if (less(items[i], items[i - 1]))
+            bounds.push_back(i);
+    }
+    bounds.push_back(n);
+    std::vector<Item> merged(bounds.size() > 2 ? n : 0);
+    while (bounds.size() > 2) {
+        // Runs side by side merged in pairs; an odd last run is merged with
+        // nothing, a copy.
+        std::vector<size_t> mergedBounds { 0 };
+        for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
+            const auto from = qsizetype(bounds[r]);
+            const auto middle = qsizetype(bounds[r + 1]);
+            const auto to = r + 2 < bounds.size() ? qsizetype(bounds[r + 2]) : middle;
+            std::merge(items.begin() + from, items.begin() + middle, items.begin() + middle,
+                items.begin() + to, merged.begin() + from, less);
+            mergedBounds.push_back(size_t(to));
+        }
+        items.swap(merged);
+        bounds.swap(mergedBounds);
+    }
+}
+
+// The rank of each text the rows use, in the order of the user's locale
+// without regard to case (Collation), as a digit: Null in bucket 0, texts
+// equal so in one bucket. Only the distinct strings get a sort key and are
+// sorted, so a sort of many rows over few texts costs little more than a
+// pass over the rows.
+Digit textDigit(const Column& column, const std::vector<int>& rows, bool descending)
+{
+    const TextPool& texts = column.texts();
+    std::vector<quint32> rankOf(texts.size(), 0);
+    std::vector<quint32> used;
+    for (int row : rows) {
+        const quint32 id = column.textIdAt(row);
+        if (!column.isNull(row) && rankOf[id] == 0) {
+            rankOf[id] = 1;
+            used.push_back(id);
+        }
+    }
+    std::string keyBytes;
+    std::vector<size_t> keyEnds; // key i is keyBytes[keyEnds[i - 1], keyEnds[i]), by place in used
+    keyEnds.reserve(used.size());
+    // Keys of names and codes run to some 20 or 30 bytes: one allocation
+    // instead of one a few keys (a measured fifth of an all-distinct sort).
+    keyBytes.reserve(used.size() * 32);
+    const QLocale locale;
+    for (quint32 id : used) {
+        Collation::appendSortKey(texts[id], keyBytes, locale);
+        keyEnds.push_back(keyBytes.size());
+    }
+    const auto key = [&](quint32 i) {
+        const size_t begin = i == 0 ? 0 : keyEnds[i - 1];
+        return std::string_view(keyBytes.data() + begin, keyEnds[i] - begin);
+    };
+    // Each key's first eight bytes travel with it, as one number in their
+    // order (a key holds no zero byte, so zeros after a short key put it
+    // first): most comparisons end there, without reading the keys at
+    // random (measured at a million distinct codes: the merge 2x faster).
+    struct Ref
+    {
+        quint64 head;
+        quint32 index;
+    };
+    std::vector<Ref> byKey(used.size());
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        const std::string_view k = key(quint32(i));
+        quint64 head = 0;
+        for (size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < k.size() ? quint8(k[b]) : 0);
+        byKey[i] = { head, quint32(i) };
+    }
+    mergeRuns(byKey, [&](const Ref& a, const Ref& b) {
+        return a.head != b.head ? a.head < b.head : key(a.index) < key(b.index);
+    });
+    quint32 rank = 0;
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        if (i == 0 || byKey[i - 1].head != byKey[i].head || key(byKey[i - 1].index) != key(byKey[i].index))
+            ++rank;
+        rankOf[used[byKey[i].index]] = rank;
+    }
+    Digit digit { std::vector<quint32>(rows.size()), rank + 1, descending };
+    for (size_t i = 0; i < rows.size(); ++i)
+        digit.set(i, column.isNull(rows[i]) ? 0 : rankOf[column.textIdAt(rows[i])]);
+    return digit;
+}
+
+// A number as an unsigned integer of the same order: whole numbers (a
+// decimal field's units share one scale) with the sign bit flipped, reals
+// and dates by their bits, negative ones inverted; -0 is 0, as they compare.
+quint64 orderedBits(qint64 whole)
+{
+    return quint64(whole) ^ (quint64(1) << 63);
+}
+
+quint64 orderedBits(double real)
+{
+    const auto bits = std::bit_cast<quint64>(real == 0 ? 0.0 : real);
+    return bits >> 63 ? ~bits : bits | (quint64(1) << 63);
+}
+
+// A number field's values as digits, most significant first. Values within
+// a range not much wider than the rows are one digit (a direction, a
+// category); a wider range is split into 16-bit digits, so that each digit
+// is a counting pass over at most 65,536 buckets. Null is bucket 0 of the
+// first digit.
+std::vector<Digit> numberDigits(
+    const RecordStore& store, int field, const std::vector<int>& rows, bool descending)
+{
+    const Column& column = store.columns[size_t(field)];
+    const bool whole = keyKindOf(store.fields[field].type) == KeyKind::Int;
+    // The values are read twice rather than held: no buffer of eight bytes
+    // a row.
+    const auto bits = [&](int row) {
+        if (whole)
+            return orderedBits(column.intAt(row));
+        return orderedBits(
+            column.kind() == Column::Kind::Other ? column.value(row).toDouble() : column.realAt(row));
+    };
+    quint64 low = ~quint64(0);
+    quint64 high = 0;
+    for (int row : rows) {
+        if (column.isNull(row))
+            continue;
+        const quint64 value = bits(row);
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    const quint64 range = high < low ? 0 : high - low;
+    const quint64 oneDigit = std::max<quint64>(quint64(rows.size()) * 2, 65536);
+    const int lowBits = range < oneDigit ? 0 : (std::bit_width(range) - 1) / 16 * 16;
+    std::vector<Digit> digits(size_t(1 + lowBits / 16));
+    digits[0].count = quint32((range >> lowBits) + 2);
+    for (size_t d = 1; d < digits.size(); ++d)
+        digits[d].count = 65536;
+    for (Digit& digit : digits) {
+        digit.bucket.resize(rows.size());
+        digit.descending = descending;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (column.isNull(rows[i])) {
+            for (Digit& digit : digits)
+                digit.set(i, 0);
+            continue;
+        }
+        const quint64 offset = bits(rows[i]) - low;
+        digits[0].set(i, quint32((offset >> lowBits) + 1));
+        for (size_t d = 1; d < digits.size(); ++d)
+            digits[d].set(i, quint32(offset >> (lowBits - 16 * int(d))) & 0xFFFF);
+    }
+    return digits;
+}
+
+// Orders items by bits [32, 32 + keyBits) of each, items of equal bits kept
+// in their order: least significant digit first counting passes of up to 11
+// bits. The result is in items; scratch holds as many.
+void sortByLowDigits(quint64* items, quint64* scratch, size_t n, int keyBits, std::vector<quint32>& counts)
+{
+    constexpr int maxDigitBits = 11;
+    const int passes = (keyBits + maxDigitBits - 1) / maxDigitBits;
+    if (passes == 0 || n < 2)
+        return;
+    const int digitBits = (keyBits + passes - 1) / passes;
+    const size_t buckets = size_t(1) << digitBits;
+    const quint64 mask = buckets - 1;
+    // Every pass's counts from one read.
+    counts.assign(buckets * size_t(passes), 0);
+    for (size_t i = 0; i < n; ++i) {
+        for (int p = 0; p < passes; ++p)
+            ++counts[size_t(p) * buckets + ((items[i] >> (32 + p * digitBits)) & mask)];
+    }
+    quint64* from = items;
+    quint64* to = scratch;
+    for (int p = 0; p < passes; ++p) {
+        quint32* const starts = counts.data() + size_t(p) * buckets;
+        // A digit that is the same in every item moves nothing.
+        if (std::count(starts, starts + buckets, quint32(n)) == 1)
+            continue;
+        quint32 sum = 0;
+        for (size_t b = 0; b < buckets; ++b)
+            sum += std::exchange(starts[b], sum);
+        const int shift = 32 + p * digitBits;
+        for (size_t i = 0; i < n; ++i)
+            to[starts[(from[i] >> shift) & mask]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items)
+        std::copy(from, from + n, items);
+}
+
+// Orders carried by keys (keys[j] that of carried[j], keyBits wide), equal
+// keys kept in their order. A first counting pass by the keys' top bits
+// splits them into buckets of about 2,000 (16 KB of keys with what they
+// carry, inside the first-level cache), each then sorted by the remaining
+// bits there (sortByLowDigits). Counting passes over the whole array would
+// each scatter across memory far outside the caches (measured on their own,
+// a million items: 3.4 ms against 12.6 ms over 166,667 keys, 5.7 against
+// 19.2 ms all distinct; at 100,000 items 0.4 against 0.45 and 0.6 against
+// 1.3 ms). Keys narrow enough for one pass are sorted by the first pass
+// alone.
+void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int keyBits)
+{
+    const size_t n = carried.size();
+    constexpr int bucketBits = 11;
+    const int topBits
+        = keyBits <= bucketBits ? keyBits : std::clamp(int(std::bit_width(n)) - bucketBits, 0, keyBits);
+    const int lowBits = keyBits - topBits;
+    // A key may be all 32 bits wide, with no top bits taken when there are
+    // few items: shifted as 64 bits.
+    const auto top = [lowBits](quint32 key) { return size_t(quint64(key) >> lowBits); };
+    std::vector<quint32> starts((size_t(1) << topBits) + 1, 0);
+    for (quint32 key : keys)
+        ++starts[top(key) + 1];
+    for (size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
+    std::vector<quint32> next(starts.begin(), starts.end() - 1);
+    if (lowBits == 0) {
+        std::vector<int> sorted(n);
+        for (size_t j = 0; j < n; ++j)
+            sorted[next[keys[j]]++] = carried[j];
+        carried.swap(sorted);
+        return;
+    }
+    std::vector<quint64> items(n);
+    for (size_t j = 0; j < n; ++j)
+        items[next[top(keys[j])]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
+    size_t largest = 0;
+    for (size_t b = 0; b + 1 < starts.size(); ++b)
+        largest = std::max<size_t>(largest, starts[b + 1] - starts[b]);
+    std::vector<quint64> scratch(largest);
+    std::vector<quint32> counts;
+    for (size_t b = 0; b + 1 < starts.size(); ++b)
+        sortByLowDigits(items.data() + starts[b], scratch.data(), starts[b + 1] - starts[b], lowBits, counts);
+    for (size_t j = 0; j < n; ++j)
+        carried[j] = int(quint32(items[j]));
+}
+
+} // namespace
+
+// Every key becomes one or more digits (a bucket number for each row); the
+// digits are packed into 32-bit words, most significant first, and the rows
+// are sorted by each word, the last word first, with a stable radix sort:
+// linear in the rows for every key, where a comparison sort grows as
+// n log n.
+void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vector<RecordView::SortKey>& keys)
+{
+    const size_t n = rows.size();
+    struct Word
+    {
+        std::vector<quint32> value;
+        quint64 count = 1;
+    };
+    std::vector<Word> words;
+    const auto pack = [&](Digit&& digit) {
+        if (digit.count <= 1)
+            return;
+        if (words.empty() || digit.count > (quint64(1) << 32) / words.back().count) {
+            words.emplace_back();
+            words.back().value = std::move(digit.bucket);
+            words.back().count = digit.count;
+            return;
+        }
+        Word& word = words.back();
+        for (size_t i = 0; i < n; ++i)
+            word.value[i] = word.value[i] * digit.count + digit.bucket[i];
+        word.count *= digit.count;
+    };
+    for (const RecordView::SortKey& key : keys) {
+        std::vector<Digit> keyDigits;
+        if (keyKindOf(store.fields[key.field].type) == KeyKind::Text)
+            keyDigits.push_back(textDigit(store.columns[size_t(key.field)], rows, key.descending));
+        else
+            keyDigits = numberDigits(store, key.field, rows, key.descending);
+        for (Digit& digit : keyDigits)
+            pack(std::move(digit));
+    }
+    if (words.empty())
+        return; // every row ties
+    if (words.size() == 1) {
+        sortByKeys(rows, words.front().value, std::bit_width(words.front().count - 1));
+        return;
+    }
+    // The last word first, each sort keeping the order of the one before
+    // among ties; what is sorted are positions in rows, for looking up the
+    // next word's keys.
+    std::vector<int> positions(n);
+    for (size_t i = 0; i < n; ++i)
+        positions[i] = int(i);
+    std::vector<quint32> looked;
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        if (word != words.rbegin()) {
+            looked.resize(n);
+            for (size_t j = 0; j < n; ++j)
+                looked[j] = word->value[size_t(positions[j])];
+            word->value.swap(looked);
+        }
+        sortByKeys(positions, word->value, std::bit_width(word->count - 1));
+    }
+    std::vector<int> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = rows[size_t(positions[i])];
+    rows.swap(sorted);
+}
+
+int compareForSort(const RecordStore& store, const std::vector<RecordView::SortKey>& keys, int a, int b)
+{
+    for (const RecordView::SortKey& key : keys) {
+        const Column& column = store.columns[size_t(key.field)];
+        int c = 0;
+        if (column.isNull(a) || column.isNull(b)) {
+            c = int(column.isNull(b)) - int(column.isNull(a));
+        } else {
+            switch (keyKindOf(store.fields[key.field].type)) {
+            case KeyKind::Text: {
+                std::string x;
+                std::string y;
+                Collation::appendSortKey(column.textAt(a), x);
+                Collation::appendSortKey(column.textAt(b), y);
+                c = x < y ? -1 : (y < x ? 1 : 0);
+                break;
+            }
+            case KeyKind::Int:
+                c = column.intAt(a) < column.intAt(b) ? -1 : (column.intAt(b) < column.intAt(a) ? 1 : 0);
+                break;
+            case KeyKind::Real: {
+                const auto real = [&](int row) {
+                    return column.kind() == Column::Kind::Other ? column.value(row).toDouble()
+                                                                : column.realAt(row);
+                };
+                c = real(a) < real(b) ? -1 : (real(b) < real(a) ? 1 : 0);
+                break;
+            }
+            }
+        }
+        if (c != 0)
+            return key.descending ? -c : c;
+    }
+    return 0;
+}
