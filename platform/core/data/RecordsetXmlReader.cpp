@@ -240,17 +240,24 @@ private:
     // appended right here; false for any other form, left to store().
     bool appendPlainInt(int field, const char* value, size_t length)
     {
-        if (length == 0 || length >= 10)
-            return false;
         qint64 v = 0;
-        size_t k = 0;
-        while (k < length && value[k] >= '0' && value[k] <= '9')
-            v = v * 10 + (value[k++] - '0');
-        if (k != length || v < m_low[size_t(field)] || v > m_high[size_t(field)])
+        if (length == 0 || plainDigits(value, length, &v) != length || !inRange(field, v))
             return false;
         m_store->columns[size_t(field)].appendInt(v);
         return true;
     }
+    // How many plain digits, at most nine, start at p within limit bytes,
+    // with their value; 0 for ten or more.
+    static size_t plainDigits(const char* p, size_t limit, qint64* value)
+    {
+        qint64 v = 0;
+        size_t k = 0;
+        while (k < limit && k < 10 && p[k] >= '0' && p[k] <= '9')
+            v = v * 10 + (p[k++] - '0');
+        *value = v;
+        return k < 10 ? k : 0;
+    }
+    bool inRange(int field, qint64 v) const { return v >= m_low[size_t(field)] && v <= m_high[size_t(field)]; }
 
     QByteArrayView m_text;
     QByteArray m_buffer;
@@ -722,7 +729,7 @@ void Reader::store(int field, const char* value, size_t length, size_t offset)
         if (appendPlainInt(field, value, length))
             return;
         const std::optional<qint64> i = TextNumbers::parseInteger(text);
-        if (!i || *i < m_low[size_t(field)] || *i > m_high[size_t(field)])
+        if (!i || !inRange(field, *i))
             bad("an integer in the field's range");
         column.appendInt(*i);
         return;
@@ -1152,13 +1159,11 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             if (field >= 0 && kinds[size_t(field)] == Column::Kind::Int) {
                 // Plain digits read as they are passed: no second scan.
                 qint64 v = 0;
-                size_t k = i;
-                while (k < end && k - i < 10 && t[k] >= '0' && t[k] <= '9')
-                    v = v * 10 + (t[k++] - '0');
-                if (k > i && k - i < 10 && t[k] == quote && v >= m_low[size_t(field)] && v <= m_high[size_t(field)]) {
+                const size_t digits = plainDigits(t + i, end - i, &v);
+                if (digits > 0 && t[i + digits] == quote && inRange(field, v)) {
                     take(field);
                     m_store->columns[size_t(field)].appendInt(v);
-                    i = k + 1;
+                    i += digits + 1;
                     continue;
                 }
             }
