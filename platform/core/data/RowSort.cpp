@@ -2,8 +2,12 @@
 
 #include "platform/core/text/Collation.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,6 +98,18 @@ Digit textDigit(const Column& column, const std::vector<int>& rows, bool descend
             used.push_back(id);
         }
     }
+    // Each key's first eight bytes travel with it, as one number in their
+    // order (a key holds no zero byte, so zeros after a short key put it
+    // first): most comparisons end there, without reading the keys at
+    // random (measured at a million distinct codes: the merge 2x faster).
+    // Taken as each key is made, while it is in the cache.
+    struct Ref
+    {
+        quint64 head;
+        quint32 index;
+    };
+    std::vector<Ref> byKey;
+    byKey.reserve(used.size());
     std::string keyBytes;
     std::vector<size_t> keyEnds; // key i is keyBytes[keyEnds[i - 1], keyEnds[i]), by place in used
     keyEnds.reserve(used.size());
@@ -102,30 +118,17 @@ Digit textDigit(const Column& column, const std::vector<int>& rows, bool descend
     keyBytes.reserve(used.size() * 32);
     const QLocale locale;
     for (quint32 id : used) {
-        Collation::appendSortKey(texts[id], keyBytes, locale);
+        const size_t begin = keyBytes.size();
+        const size_t length = Collation::appendSortKey(texts[id], keyBytes, locale);
         keyEnds.push_back(keyBytes.size());
+        unsigned char head[8] = {};
+        std::memcpy(head, keyBytes.data() + begin, std::min<size_t>(length, 8));
+        byKey.push_back({ qFromBigEndian<quint64>(head), quint32(byKey.size()) });
     }
     const auto key = [&](quint32 i) {
         const size_t begin = i == 0 ? 0 : keyEnds[i - 1];
         return std::string_view(keyBytes.data() + begin, keyEnds[i] - begin);
     };
-    // Each key's first eight bytes travel with it, as one number in their
-    // order (a key holds no zero byte, so zeros after a short key put it
-    // first): most comparisons end there, without reading the keys at
-    // random (measured at a million distinct codes: the merge 2x faster).
-    struct Ref
-    {
-        quint64 head;
-        quint32 index;
-    };
-    std::vector<Ref> byKey(used.size());
-    for (size_t i = 0; i < byKey.size(); ++i) {
-        const std::string_view k = key(quint32(i));
-        quint64 head = 0;
-        for (size_t b = 0; b < 8; ++b)
-            head = head << 8 | (b < k.size() ? quint8(k[b]) : 0);
-        byKey[i] = { head, quint32(i) };
-    }
     mergeRuns(byKey, [&](const Ref& a, const Ref& b) {
         return a.head != b.head ? a.head < b.head : key(a.index) < key(b.index);
     });
@@ -195,9 +198,32 @@ std::vector<Digit> numberDigits(
     return digits;
 }
 
+// How sortByKeys first cuts keys keyBits wide: by their top bits, into
+// buckets of about 2,000; counted by whoever writes the keys, in the same
+// pass (a read less of every key).
+struct TopCut
+{
+    int lowBits = 0;
+    std::vector<quint32> starts; // starts[b + 1]: the keys in bucket b, once counted
+
+    TopCut(size_t n, int keyBits)
+    {
+        constexpr int bucketBits = 11;
+        const int topBits
+            = keyBits <= bucketBits ? keyBits : std::clamp(int(std::bit_width(n)) - bucketBits, 0, keyBits);
+        lowBits = keyBits - topBits;
+        starts.assign((size_t(1) << topBits) + 1, 0);
+    }
+    // A key may be all 32 bits wide, with no top bits taken when there are
+    // few items: shifted as 64 bits.
+    size_t top(quint32 key) const { return size_t(quint64(key) >> lowBits); }
+    void count(quint32 key) { ++starts[top(key) + 1]; }
+};
+
 // Writes digit's bucket for each row (first), or folds it into the word
-// already there as its next lower digit.
-void foldInto(const Digit& digit, const std::vector<int>& rows, std::vector<quint32>& word, bool first)
+// already there as its next lower digit; counts the results into cut if
+// given.
+void foldInto(const Digit& digit, const std::vector<int>& rows, quint32* word, bool first, TopCut* cut)
 {
     const Column& column = *digit.column;
     const auto fold = [&](auto bucketOf) {
@@ -208,6 +234,8 @@ void foldInto(const Digit& digit, const std::vector<int>& rows, std::vector<quin
             if (digit.descending)
                 bucket = last - bucket;
             word[i] = first ? bucket : word[i] * digit.count + bucket;
+            if (cut)
+                cut->count(word[i]);
         }
     };
     const auto numberBucket = [&](quint64 bits) {
@@ -277,39 +305,30 @@ void sortByLowDigits(quint64* items, quint64* scratch, size_t n, int keyBits, st
 // 19.2 ms all distinct; at 100,000 items 0.4 against 0.45 and 0.6 against
 // 1.3 ms). Keys narrow enough for one pass are sorted by the first pass
 // alone.
-void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int keyBits)
+void sortByKeys(std::vector<int>& carried, const quint32* keys, TopCut& cut)
 {
     const size_t n = carried.size();
-    constexpr int bucketBits = 11;
-    const int topBits
-        = keyBits <= bucketBits ? keyBits : std::clamp(int(std::bit_width(n)) - bucketBits, 0, keyBits);
-    const int lowBits = keyBits - topBits;
-    // A key may be all 32 bits wide, with no top bits taken when there are
-    // few items: shifted as 64 bits.
-    const auto top = [lowBits](quint32 key) { return size_t(quint64(key) >> lowBits); };
-    std::vector<quint32> starts((size_t(1) << topBits) + 1, 0);
-    for (quint32 key : keys)
-        ++starts[top(key) + 1];
+    std::vector<quint32>& starts = cut.starts;
     for (size_t b = 1; b < starts.size(); ++b)
         starts[b] += starts[b - 1];
     std::vector<quint32> next(starts.begin(), starts.end() - 1);
-    if (lowBits == 0) {
+    if (cut.lowBits == 0) {
         std::vector<int> sorted(n);
         for (size_t j = 0; j < n; ++j)
             sorted[next[keys[j]]++] = carried[j];
         carried.swap(sorted);
         return;
     }
-    std::vector<quint64> items(n);
+    const auto items = std::make_unique_for_overwrite<quint64[]>(n);
     for (size_t j = 0; j < n; ++j)
-        items[next[top(keys[j])]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
+        items[next[cut.top(keys[j])]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
     size_t largest = 0;
     for (size_t b = 0; b + 1 < starts.size(); ++b)
         largest = std::max<size_t>(largest, starts[b + 1] - starts[b]);
     std::vector<quint64> scratch(largest);
     std::vector<quint32> counts;
     for (size_t b = 0; b + 1 < starts.size(); ++b) {
-        sortByLowDigits(items.data() + starts[b], scratch.data(), starts[b + 1] - starts[b], lowBits, counts);
+        sortByLowDigits(items.get() + starts[b], scratch.data(), starts[b + 1] - starts[b], cut.lowBits, counts);
         // Taken out while the bucket is in the cache, not in a pass of its
         // own over all items.
         for (size_t j = starts[b]; j < starts[b + 1]; ++j)
@@ -323,11 +342,13 @@ struct Word
     std::vector<Digit> digits;
     quint64 count = 1;
 
-    std::vector<quint32> values(const std::vector<int>& rows) const
+    int bits() const { return std::bit_width(count - 1); }
+    // The word of each row, counted into cut if given.
+    std::unique_ptr<quint32[]> values(const std::vector<int>& rows, TopCut* cut) const
     {
-        std::vector<quint32> value(rows.size());
+        auto value = std::make_unique_for_overwrite<quint32[]>(rows.size());
         for (size_t d = 0; d < digits.size(); ++d)
-            foldInto(digits[d], rows, value, d == 0);
+            foldInto(digits[d], rows, value.get(), d == 0, d + 1 == digits.size() ? cut : nullptr);
         return value;
     }
 };
@@ -363,7 +384,8 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
     if (words.empty())
         return; // every row ties
     if (words.size() == 1) {
-        sortByKeys(rows, words.front().values(rows), std::bit_width(words.front().count - 1));
+        TopCut cut(n, words.front().bits());
+        sortByKeys(rows, words.front().values(rows, &cut).get(), cut);
         return;
     }
     // The last word first, each sort keeping the order of the one before
@@ -373,14 +395,18 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
     for (size_t i = 0; i < n; ++i)
         positions[i] = int(i);
     for (auto word = words.rbegin(); word != words.rend(); ++word) {
-        std::vector<quint32> value = word->values(rows);
-        if (word != words.rbegin()) {
-            std::vector<quint32> looked(n);
-            for (size_t j = 0; j < n; ++j)
-                looked[j] = value[size_t(positions[j])];
-            value.swap(looked);
+        TopCut cut(n, word->bits());
+        if (word == words.rbegin()) {
+            sortByKeys(positions, word->values(rows, &cut).get(), cut);
+            continue;
         }
-        sortByKeys(positions, value, std::bit_width(word->count - 1));
+        const std::unique_ptr<quint32[]> value = word->values(rows, nullptr);
+        const auto looked = std::make_unique_for_overwrite<quint32[]>(n);
+        for (size_t j = 0; j < n; ++j) {
+            looked[j] = value[size_t(positions[j])];
+            cut.count(looked[j]);
+        }
+        sortByKeys(positions, looked.get(), cut);
     }
     std::vector<int> sorted(n);
     for (size_t i = 0; i < n; ++i)
