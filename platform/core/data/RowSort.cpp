@@ -198,44 +198,19 @@ std::vector<Digit> numberDigits(
     return digits;
 }
 
-// How sortByKeys first cuts keys keyBits wide: by their top bits, into
-// buckets of about 2,000; counted by whoever writes the keys, in the same
-// pass (a read less of every key).
-struct TopCut
-{
-    int lowBits = 0;
-    std::vector<quint32> starts; // starts[b + 1]: the keys in bucket b, once counted
-
-    TopCut(size_t n, int keyBits)
-    {
-        constexpr int bucketBits = 11;
-        const int topBits
-            = keyBits <= bucketBits ? keyBits : std::clamp(int(std::bit_width(n)) - bucketBits, 0, keyBits);
-        lowBits = keyBits - topBits;
-        starts.assign((size_t(1) << topBits) + 1, 0);
-    }
-    // A key may be all 32 bits wide, with no top bits taken when there are
-    // few items: shifted as 64 bits.
-    size_t top(quint32 key) const { return size_t(quint64(key) >> lowBits); }
-    void count(quint32 key) { ++starts[top(key) + 1]; }
-};
-
 // Writes digit's bucket for each row (first), or folds it into the word
-// already there as its next lower digit; counts the results into cut if
-// given.
-void foldInto(const Digit& digit, const std::vector<int>& rows, quint32* word, bool first, TopCut* cut)
+// already there as its next lower digit.
+void foldInto(const Digit& digit, const std::vector<int>& rows, quint32* word, bool first)
 {
     const Column& column = *digit.column;
+    const quint32 last = digit.count - 1;
     const auto fold = [&](auto bucketOf) {
-        const quint32 last = digit.count - 1;
         for (size_t i = 0; i < rows.size(); ++i) {
             const int row = rows[i];
             quint32 bucket = column.isNull(row) ? 0 : bucketOf(row);
             if (digit.descending)
                 bucket = last - bucket;
             word[i] = first ? bucket : word[i] * digit.count + bucket;
-            if (cut)
-                cut->count(word[i]);
         }
     };
     const auto numberBucket = [&](quint64 bits) {
@@ -305,14 +280,23 @@ void sortByLowDigits(quint64* items, quint64* scratch, size_t n, int keyBits, st
 // 19.2 ms all distinct; at 100,000 items 0.4 against 0.45 and 0.6 against
 // 1.3 ms). Keys narrow enough for one pass are sorted by the first pass
 // alone.
-void sortByKeys(std::vector<int>& carried, const quint32* keys, TopCut& cut)
+void sortByKeys(std::vector<int>& carried, const quint32* keys, int keyBits)
 {
     const size_t n = carried.size();
-    std::vector<quint32>& starts = cut.starts;
+    constexpr int bucketBits = 11;
+    const int topBits
+        = keyBits <= bucketBits ? keyBits : std::clamp(int(std::bit_width(n)) - bucketBits, 0, keyBits);
+    const int lowBits = keyBits - topBits;
+    // A key may be all 32 bits wide, with no top bits taken when there are
+    // few items: shifted as 64 bits.
+    const auto top = [lowBits](quint32 key) { return size_t(quint64(key) >> lowBits); };
+    std::vector<quint32> starts((size_t(1) << topBits) + 1, 0);
+    for (size_t j = 0; j < n; ++j)
+        ++starts[top(keys[j]) + 1];
     for (size_t b = 1; b < starts.size(); ++b)
         starts[b] += starts[b - 1];
     std::vector<quint32> next(starts.begin(), starts.end() - 1);
-    if (cut.lowBits == 0) {
+    if (lowBits == 0) {
         std::vector<int> sorted(n);
         for (size_t j = 0; j < n; ++j)
             sorted[next[keys[j]]++] = carried[j];
@@ -321,14 +305,14 @@ void sortByKeys(std::vector<int>& carried, const quint32* keys, TopCut& cut)
     }
     const auto items = std::make_unique_for_overwrite<quint64[]>(n);
     for (size_t j = 0; j < n; ++j)
-        items[next[cut.top(keys[j])]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
+        items[next[top(keys[j])]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
     size_t largest = 0;
     for (size_t b = 0; b + 1 < starts.size(); ++b)
         largest = std::max<size_t>(largest, starts[b + 1] - starts[b]);
     std::vector<quint64> scratch(largest);
     std::vector<quint32> counts;
     for (size_t b = 0; b + 1 < starts.size(); ++b) {
-        sortByLowDigits(items.get() + starts[b], scratch.data(), starts[b + 1] - starts[b], cut.lowBits, counts);
+        sortByLowDigits(items.get() + starts[b], scratch.data(), starts[b + 1] - starts[b], lowBits, counts);
         // Taken out while the bucket is in the cache, not in a pass of its
         // own over all items.
         for (size_t j = starts[b]; j < starts[b + 1]; ++j)
@@ -343,12 +327,11 @@ struct Word
     quint64 count = 1;
 
     int bits() const { return std::bit_width(count - 1); }
-    // The word of each row, counted into cut if given.
-    std::unique_ptr<quint32[]> values(const std::vector<int>& rows, TopCut* cut) const
+    std::unique_ptr<quint32[]> values(const std::vector<int>& rows) const
     {
         auto value = std::make_unique_for_overwrite<quint32[]>(rows.size());
         for (size_t d = 0; d < digits.size(); ++d)
-            foldInto(digits[d], rows, value.get(), d == 0, d + 1 == digits.size() ? cut : nullptr);
+            foldInto(digits[d], rows, value.get(), d == 0);
         return value;
     }
 };
@@ -384,8 +367,7 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
     if (words.empty())
         return; // every row ties
     if (words.size() == 1) {
-        TopCut cut(n, words.front().bits());
-        sortByKeys(rows, words.front().values(rows, &cut).get(), cut);
+        sortByKeys(rows, words.front().values(rows).get(), words.front().bits());
         return;
     }
     // The last word first, each sort keeping the order of the one before
@@ -395,18 +377,14 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
     for (size_t i = 0; i < n; ++i)
         positions[i] = int(i);
     for (auto word = words.rbegin(); word != words.rend(); ++word) {
-        TopCut cut(n, word->bits());
-        if (word == words.rbegin()) {
-            sortByKeys(positions, word->values(rows, &cut).get(), cut);
-            continue;
+        std::unique_ptr<quint32[]> value = word->values(rows);
+        if (word != words.rbegin()) {
+            auto looked = std::make_unique_for_overwrite<quint32[]>(n);
+            for (size_t j = 0; j < n; ++j)
+                looked[j] = value[size_t(positions[j])];
+            value.swap(looked);
         }
-        const std::unique_ptr<quint32[]> value = word->values(rows, nullptr);
-        const auto looked = std::make_unique_for_overwrite<quint32[]>(n);
-        for (size_t j = 0; j < n; ++j) {
-            looked[j] = value[size_t(positions[j])];
-            cut.count(looked[j]);
-        }
-        sortByKeys(positions, looked.get(), cut);
+        sortByKeys(positions, value.get(), word->bits());
     }
     std::vector<int> sorted(n);
     for (size_t i = 0; i < n; ++i)
