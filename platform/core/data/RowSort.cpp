@@ -303,6 +303,8 @@ void sortByKeys(std::vector<int>& carried, const quint32* keys, int keyBits)
         carried.swap(sorted);
         return;
     }
+    // Not zeroed first (8 MB at a million rows): the split writes every
+    // place.
     const auto items = std::make_unique_for_overwrite<quint64[]>(n);
     for (size_t j = 0; j < n; ++j)
         items[next[top(keys[j])]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
@@ -327,6 +329,8 @@ struct Word
     quint64 count = 1;
 
     int bits() const { return std::bit_width(count - 1); }
+    // The word of each row, its digits folded in one pass each. Not zeroed
+    // first: the first digit writes every place.
     std::unique_ptr<quint32[]> values(const std::vector<int>& rows) const
     {
         auto value = std::make_unique_for_overwrite<quint32[]>(rows.size());
