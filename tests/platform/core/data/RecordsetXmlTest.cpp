@@ -262,6 +262,8 @@ TEST(RecordsetXml, MalformedOrHostileDocumentsGiveAClearErrorWithPosition)
         { "field given twice", header + "<z:row n='1' n='2'/></rs:data></xml>", "twice" },
         { "text given twice as the row before gave it",
             header + "<z:row t='ab'/><z:row t='ab' n='1' t='ab'/></rs:data></xml>", "twice" },
+        { "text as the row before gave it, cut short by the other quote",
+            header + "<z:row t='a\"b'/><z:row t=\"a\"b\"/></rs:data></xml>", "line 4" },
         { "integer with trailing text", header + "<z:row n='12a'/></rs:data></xml>", "line 4, column 11" },
         { "integer with blanks", header + "<z:row n=' 12'/></rs:data></xml>", "field 'n'" },
         { "integer out of range", header + "<z:row n='4294967296'/></rs:data></xml>", "field 'n'" },
