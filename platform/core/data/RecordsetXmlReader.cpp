@@ -95,9 +95,11 @@ public:
         }
         if (!m_repeats.adds()) {
             // A key field's value: its own string, the table left alone.
-            m_repeats.looked(false, hash, m_ids.size());
+            m_repeats.prefetch(hash);
             m_last = 0;
-            return column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size())));
+            const quint32 id = column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size())));
+            m_repeats.looked(false, hash, m_ids.size());
+            return id;
         }
         const auto tag = quint32(hash);
         if ((m_ids.size() + 1) * 3 > m_slots.size() * 2)
@@ -361,29 +363,44 @@ inline bool isPlainThreeByte(const unsigned char* p)
     return (unsigned(p[0] - 0xE1) < 12 || p[0] == 0xEE) && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
 }
 
+// Sixteen bytes as one vector (GCC and Clang make SSE2 or NEON of it): a
+// lane is 0xFF where its byte needs a look from the character check (a
+// control character other than tab, line feed and carriage return, '&', a
+// byte of a longer character), else 0. Exact in each lane, so that the
+// line breaks and tabs between rows pass at full speed.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+inline Bytes16 bytesToLookAt(const char* p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return Bytes16((v >= 0x80) | ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == '&'));
+}
+
 // Before parsing: the text must be well-formed UTF-8 of characters that
 // XML allows, and every reference must be one of the five predefined
 // entities or a character reference to an allowed character; the parser
 // would pass other forms through or cut a value at a reference to U+0000.
-// One pass, eight bytes at a time over plain ASCII and byte by byte from
-// the first byte that needs a look (a control character, '&', a byte of a
-// longer character): a validation by Qt and three scans of our own were
-// four passes over the whole document, each through memory at a million
-// rows.
+// One pass, sixteen bytes at a time over plain ASCII and byte by byte from
+// the first byte that needs a look: a validation by Qt and three scans of
+// our own were four passes over the whole document, each through memory
+// at a million rows.
 size_t Reader::checkCharacters(size_t from, size_t to) const
 {
     const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
     const size_t n = size_t(m_text.size());
     size_t i = from;
     while (i < to) {
-        if (i + 8 <= n) {
-            const quint64 w = load64(m_text.data() + i);
-            const quint64 look = (w & (eachByte * 0x80)) | bytesBelow(w, 0x20) | bytesEqual(w, '&');
-            if (look == 0) {
-                i += 8;
+        if (i + 16 <= n) {
+            const Bytes16 look = bytesToLookAt(m_text.data() + i);
+            quint64 halves[2];
+            std::memcpy(halves, &look, sizeof halves);
+            if ((halves[0] | halves[1]) == 0) {
+                i += 16;
                 continue;
             }
-            i += size_t(std::countr_zero(look) / 8);
+            i += size_t(
+                halves[0] != 0 ? std::countr_zero(halves[0]) / 8 : 8 + std::countr_zero(halves[1]) / 8);
         }
         const unsigned char c = p[i];
         if (c == '&') {
