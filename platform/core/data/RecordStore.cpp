@@ -27,9 +27,26 @@ Column::Column(const FieldDef& field)
     m_scale = field.type == DataType::Currency ? 4 : field.numericScale;
 }
 
+qsizetype Column::rows() const
+{
+    switch (m_kind) {
+    case Kind::Int:
+    case Kind::Bool:
+    case Kind::Decimal:
+        return qsizetype(m_ints.size());
+    case Kind::Real:
+    case Kind::Date:
+        return qsizetype(m_reals.size());
+    case Kind::Text:
+        return qsizetype(m_textIds.size());
+    case Kind::Other:
+        break;
+    }
+    return qsizetype(m_others.size());
+}
+
 void Column::reserve(qsizetype rows)
 {
-    m_nulls.reserve(size_t(rows));
     switch (m_kind) {
     case Kind::Int:
     case Kind::Bool:
@@ -51,6 +68,7 @@ void Column::reserve(qsizetype rows)
 
 void Column::appendNull()
 {
+    m_nulls.resize(size_t(rows()), 0);
     m_nulls.push_back(1);
     switch (m_kind) {
     case Kind::Int:
@@ -128,7 +146,8 @@ char16_t* decodeWellFormedUtf8(const unsigned char* p, const unsigned char* end,
             *out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
         } else { // four bytes: three-byte characters are all taken above
-            const char32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            const char32_t cp
+                = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
             *out++ = char16_t(0xD7C0 + (cp >> 10)); // the high surrogate of cp - 0x10000
             *out++ = char16_t(0xDC00 | (cp & 0x3FF));
             p += 4;
@@ -155,9 +174,7 @@ quint32 TextPool::addUtf8(QByteArrayView utf8)
 
 void Column::appendText(QStringView value)
 {
-    const quint32 id = internText(value);
-    m_nulls.push_back(0);
-    m_textIds.push_back(id);
+    m_textIds.push_back(internText(value));
 }
 
 quint32 Column::internText(QStringView value)
@@ -237,7 +254,6 @@ void Column::append(const Variant& value)
         appendText(value.toString());
         break;
     case Kind::Other:
-        m_nulls.push_back(0);
         m_others.push_back(value);
         break;
     }
@@ -245,7 +261,7 @@ void Column::append(const Variant& value)
 
 Variant Column::value(qsizetype row) const
 {
-    if (m_nulls[size_t(row)])
+    if (isNull(row))
         return Variant::null();
     switch (m_kind) {
     case Kind::Int:
@@ -269,17 +285,17 @@ Variant Column::value(qsizetype row) const
 bool Column::sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) const
 {
     if (key.isNullOrEmpty())
-        return m_nulls[size_t(row)];
+        return isNull(row);
     // A Null row holds 0 as its number and string 0 as its text, so the null
     // flag is read only when the value read is that one: on a large record
     // set each flag read is a cache miss of its own.
     if (m_kind == Kind::Int && key.type() == Variant::Type::Int) {
         const qint64 wanted = key.toInt();
-        return m_ints[size_t(row)] == wanted && (wanted != 0 || !m_nulls[size_t(row)]);
+        return m_ints[size_t(row)] == wanted && (wanted != 0 || !isNull(row));
     }
     if (m_kind == Kind::Text && key.isString()) {
         const quint32 id = m_textIds[size_t(row)];
-        if (id == 0 && m_nulls[size_t(row)])
+        if (id == 0 && isNull(row))
             return false;
         // The same text exactly first: the usual case when a key is there,
         // and much cheaper than comparing case-folded.
@@ -287,7 +303,7 @@ bool Column::sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) c
         const QStringView wanted = key.textView();
         return stored == wanted || (cs == Qt::CaseInsensitive && stored.compare(wanted, cs) == 0);
     }
-    if (m_nulls[size_t(row)])
+    if (isNull(row))
         return false;
     const Variant v = value(row);
     return cs == Qt::CaseSensitive ? v == key : v.sameIgnoringCase(key);

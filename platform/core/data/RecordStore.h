@@ -60,34 +60,23 @@ public:
     explicit Column(const FieldDef& field);
 
     Kind kind() const { return m_kind; }
+    qsizetype rows() const;
     void reserve(qsizetype rows);
     void appendNull();
     // A value already of the field's type (DataTypes::coerce).
     void append(const Variant& value);
     // Int and Bool; Decimal as units of the field's scale.
-    void appendInt(qint64 value)
-    {
-        m_nulls.push_back(0);
-        m_ints.push_back(value);
-    }
+    Q_ALWAYS_INLINE void appendInt(qint64 value) { m_ints.push_back(value); }
     // Real and Date (an OLE date).
-    void appendReal(double value)
-    {
-        m_nulls.push_back(0);
-        m_reals.push_back(value);
-    }
+    Q_ALWAYS_INLINE void appendReal(double value) { m_reals.push_back(value); }
     void appendText(QStringView value);
     // Text for a caller that tells repeated texts apart itself (the XML
     // reader, by their bytes): addTextUtf8 adds a string the column does not
     // look up, appendTextId appends a row holding a string already added.
     quint32 addTextUtf8(QByteArrayView utf8) { return m_texts.addUtf8(utf8); }
-    void appendTextId(quint32 id)
-    {
-        m_nulls.push_back(0);
-        m_textIds.push_back(id);
-    }
+    Q_ALWAYS_INLINE void appendTextId(quint32 id) { m_textIds.push_back(id); }
 
-    bool isNull(qsizetype row) const { return m_nulls[size_t(row)] != 0; }
+    bool isNull(qsizetype row) const { return size_t(row) < m_nulls.size() && m_nulls[size_t(row)] != 0; }
     Variant value(qsizetype row) const;
     // Whether the value at row equals a key of the field's type, text with
     // or without case.
@@ -106,6 +95,9 @@ private:
 
     Kind m_kind;
     int m_scale = 0;
+    // A flag for each row up to the last Null one; the rows after it are not
+    // Null. A column without Nulls so keeps no flags: they were a byte a
+    // row to write while reading and to read while sorting.
     std::vector<quint8> m_nulls;
     std::vector<qint64> m_ints;
     std::vector<double> m_reals;

@@ -58,6 +58,18 @@ inline bool sameBytes(std::string_view a, std::string_view b)
     return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
 }
 
+// The top bit of each byte of w that is below `bound` (at most 0x80),
+// or equal to c; bits above the lowest one set may be false.
+constexpr quint64 eachByte = 0x0101010101010101ULL;
+inline quint64 bytesBelow(quint64 w, quint8 bound)
+{
+    return (w - eachByte * bound) & ~w & (eachByte * 0x80);
+}
+inline quint64 bytesEqual(quint64 w, char c)
+{
+    return bytesBelow(w ^ (eachByte * static_cast<unsigned char>(c)), 1);
+}
+
 // A text field's values as the document spells them, each distinct one
 // once, with the string the column holds for it: a value seen before costs
 // a hash of its bytes and no string (but see RepeatWatch). A slot is eight bytes (a part of the
@@ -83,18 +95,21 @@ public:
         }
         if (!m_repeats.adds()) {
             // A key field's value: its own string, the table left alone.
-            m_repeats.looked(false, hash, m_ids.size());
+            m_repeats.prefetch(hash);
             m_last = 0;
-            return column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size())));
+            const quint32 id = column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size())));
+            m_repeats.looked(false, hash, m_ids.size());
+            return id;
         }
         const auto tag = quint32(hash);
         if ((m_ids.size() + 1) * 3 > m_slots.size() * 2)
             grow();
         const size_t mask = m_slots.size() - 1;
+        const quint8 mark = markOf(tag);
         size_t slot = tag & mask;
-        for (; m_slots[slot].entry != 0; slot = (slot + 1) & mask) {
+        for (; m_marks[slot] != 0; slot = (slot + 1) & mask) {
             const Slot& s = m_slots[slot];
-            if (s.tag == tag && sameAs(s.entry, raw)) {
+            if (m_marks[slot] == mark && s.tag == tag && sameAs(s.entry, raw)) {
                 m_repeats.looked(true, hash, m_ids.size());
                 m_last = s.entry;
                 return m_ids[s.entry];
@@ -110,6 +125,7 @@ public:
         m_starts.push_back(m_bytes.size());
         m_ids.push_back(column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size()))));
         m_last = quint32(m_ids.size() - 1);
+        m_marks[slot] = mark;
         m_slots[slot] = { tag, m_last };
         return m_ids.back();
     }
@@ -163,6 +179,8 @@ private:
         return m_starts[entry] - start == raw.size()
             && sameBytes(m_bytes.data() + start, raw.data(), raw.size());
     }
+    // A byte of the tag that the slot's index does not use, never 0.
+    static quint8 markOf(quint32 tag) { return quint8(0x80 | (tag >> 25)); }
     // Four times as many slots each time: a field of keys fills its table
     // up to the repeat watch's limit, and rehashing at every doubling was a
     // fifth of the time its values took.
@@ -170,13 +188,15 @@ private:
     {
         std::vector<Slot> old = std::move(m_slots);
         m_slots.assign(std::max<size_t>(old.size() * 4, 1024), Slot());
+        m_marks.assign(m_slots.size(), 0);
         const size_t mask = m_slots.size() - 1;
         for (const Slot& s : old) {
             if (s.entry == 0)
                 continue;
             size_t slot = s.tag & mask;
-            while (m_slots[slot].entry != 0)
+            while (m_marks[slot] != 0)
                 slot = (slot + 1) & mask;
+            m_marks[slot] = markOf(s.tag);
             m_slots[slot] = s;
         }
     }
@@ -185,6 +205,11 @@ private:
     std::vector<size_t> m_starts; // entry -> end of its bytes; its start is the end before
     std::vector<quint32> m_ids; // entry -> the column's string
     std::vector<Slot> m_slots; // open addressing over the entries
+    // Per slot: 0 when free, else its mark. A new value's probe reads only
+    // these, a small array that stays in the cache while the slots (eight
+    // times its size) do not: a chart of 166,668 codes outgrows the core's
+    // cache in its slots, and each new code's probe waited for memory.
+    std::vector<quint8> m_marks;
     quint32 m_last = 0;
     bool m_lastPlain = false;
     RepeatWatch m_repeats;
@@ -220,9 +245,22 @@ private:
     size_t original(size_t offset) const { return offset >= m_gapAt ? offset + m_gapSize : offset; }
     size_t offsetOf(const char* p) const { return size_t(p - m_buffer.constData()); }
 
-    void checkCharacters() const;
+    // Checks the characters from `from` (where one begins) to at least `to`;
+    // returns where the check ended, at the end of a character.
+    size_t checkCharacters(size_t from, size_t to) const;
+    // The text up to `to` checked, and a stretch beyond it: the row scan
+    // that follows reads it from the cache, and the document comes from
+    // memory once (at a million rows it outgrows every cache).
+    void checkUpTo(size_t to)
+    {
+        if (to > m_checked)
+            m_checked = checkCharacters(
+                m_checked, std::min(size_t(m_text.size()), std::max(to, m_checked + checkStretch)));
+    }
+    static constexpr size_t checkStretch = 64 * 1024;
     void checkReference(size_t offset) const;
-    [[noreturn]] void findBadCharacter() const;
+    // The character at a byte offset is not allowed: says which and where.
+    [[noreturn]] void failAtCharacter(size_t offset) const;
     void checkDepth(const pugi::xml_node& root) const;
     QByteArray namespaceOf(const pugi::xml_node& element, std::string_view prefix) const;
     bool isElement(const pugi::xml_node& node, const char* ns, const char* local) const;
@@ -257,13 +295,17 @@ private:
         *value = v;
         return k < 10 ? k : 0;
     }
-    bool inRange(int field, qint64 v) const { return v >= m_low[size_t(field)] && v <= m_high[size_t(field)]; }
+    bool inRange(int field, qint64 v) const
+    {
+        return v >= m_low[size_t(field)] && v <= m_high[size_t(field)];
+    }
 
     QByteArrayView m_text;
     QByteArray m_buffer;
     pugi::xml_document m_doc;
     size_t m_gapAt = size_t(-1);
     size_t m_gapSize = 0;
+    size_t m_checked = 0; // the text before it has passed checkCharacters
     pugi::xml_node m_schema;
     pugi::xml_node m_data;
 
@@ -313,50 +355,75 @@ void Reader::failAt(size_t offset, const QString& what) const
         QStringLiteral("Record set XML, line %1, column %2: %3").arg(line).arg(column).arg(what));
 }
 
+// A character of U+1000 to U+CFFF or U+E000 to U+EFFF (a lead byte E1 to
+// EC or EE, two continuation bytes): always well-formed and allowed, with
+// no exceptions to look for such as surrogates or U+FFFE.
+inline bool isPlainThreeByte(const unsigned char* p)
+{
+    return (unsigned(p[0] - 0xE1) < 12 || p[0] == 0xEE) && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
+}
+
+// Sixteen bytes as one vector (GCC and Clang make SSE2 or NEON of it): a
+// lane is 0xFF where its byte needs a look from the character check (a
+// control character other than tab, line feed and carriage return, '&', a
+// byte of a longer character), else 0. Exact in each lane, so that the
+// line breaks and tabs between rows pass at full speed.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+inline Bytes16 bytesToLookAt(const char* p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return Bytes16((v >= 0x80) | ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == '&'));
+}
+
 // Before parsing: the text must be well-formed UTF-8 of characters that
 // XML allows, and every reference must be one of the five predefined
 // entities or a character reference to an allowed character; the parser
 // would pass other forms through or cut a value at a reference to U+0000.
-// The common case (valid text) runs on fast whole-buffer scans; the exact
-// place of a fault is found by the slow scan.
-void Reader::checkCharacters() const
+// One pass, sixteen bytes at a time over plain ASCII and byte by byte from
+// the first byte that needs a look: a validation by Qt and three scans of
+// our own were four passes over the whole document, each through memory
+// at a million rows.
+size_t Reader::checkCharacters(size_t from, size_t to) const
 {
     const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
     const size_t n = size_t(m_text.size());
-    if (!m_text.isValidUtf8())
-        findBadCharacter();
-    // Control characters other than tab, line feed and carriage return.
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    constexpr quint64 highs = 0x8080808080808080ULL;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w = 0;
-        std::memcpy(&w, p + i, 8);
-        quint64 low = (w - ones * 0x20) & ~w & highs; // bytes below 0x20, and maybe a few above
-        while (low != 0) {
-            const size_t at = i + size_t(std::countr_zero(low) / 8);
-            const unsigned char c = p[at];
+    size_t i = from;
+    while (i < to) {
+        if (i + 16 <= n) {
+            const Bytes16 look = bytesToLookAt(m_text.data() + i);
+            quint64 halves[2];
+            std::memcpy(halves, &look, sizeof halves);
+            if ((halves[0] | halves[1]) == 0) {
+                i += 16;
+                continue;
+            }
+            i += size_t(
+                halves[0] != 0 ? std::countr_zero(halves[0]) / 8 : 8 + std::countr_zero(halves[1]) / 8);
+        }
+        const unsigned char c = p[i];
+        if (c == '&') {
+            checkReference(i);
+            ++i;
+        } else if (c < 0x80) {
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                findBadCharacter();
-            low &= low - 1;
+                failAtCharacter(i);
+            ++i;
+        } else if (i + 3 <= n && isPlainThreeByte(p + i)) {
+            // A run of them, the characters of Chinese text.
+            do
+                i += 3;
+            while (i + 3 <= n && isPlainThreeByte(p + i));
+        } else {
+            char32_t cp = 0;
+            const int length = XmlText::utf8Sequence(p + i, n - i, &cp);
+            if (length == 0 || !XmlText::isXmlChar(cp))
+                failAtCharacter(i);
+            i += size_t(length);
         }
     }
-    for (; i < n; ++i) {
-        if (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r')
-            findBadCharacter();
-    }
-    // U+FFFE and U+FFFF are well-formed UTF-8 but no XML characters.
-    for (const void* at = std::memchr(p, 0xEF, n); at;) {
-        const size_t k = size_t(static_cast<const unsigned char*>(at) - p);
-        if (k + 2 < n && p[k + 1] == 0xBF && (p[k + 2] == 0xBE || p[k + 2] == 0xBF))
-            findBadCharacter();
-        at = k + 1 < n ? std::memchr(p + k + 1, 0xEF, n - k - 1) : nullptr;
-    }
-    for (const void* at = std::memchr(p, '&', n); at;) {
-        const size_t k = size_t(static_cast<const unsigned char*>(at) - p);
-        checkReference(k);
-        at = k + 1 < n ? std::memchr(p + k + 1, '&', n - k - 1) : nullptr;
-    }
+    return i;
 }
 
 void Reader::checkReference(size_t i) const
@@ -399,33 +466,16 @@ void Reader::checkReference(size_t i) const
     }
 }
 
-void Reader::findBadCharacter() const
+void Reader::failAtCharacter(size_t i) const
 {
     const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
-    const size_t n = size_t(m_text.size());
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c >= 0x20 && c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c < 0x20) {
-            if (c != '\t' && c != '\n' && c != '\r')
-                failAt(i, QStringLiteral("control character U+%1").arg(uint(c), 4, 16, QLatin1Char('0')));
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const int length = XmlText::utf8Sequence(p + i, n - i, &cp);
-        if (length == 0)
-            failAt(i, QStringLiteral("invalid UTF-8"));
-        if (!XmlText::isXmlChar(cp))
-            failAt(i,
-                QStringLiteral("character U+%1 that XML does not allow")
-                    .arg(uint(cp), 4, 16, QLatin1Char('0')));
-        i += size_t(length);
-    }
-    failAt(0, QStringLiteral("invalid text")); // not reached: the fast scans found a fault
+    if (p[i] < 0x80)
+        failAt(i, QStringLiteral("control character U+%1").arg(uint(p[i]), 4, 16, QLatin1Char('0')));
+    char32_t cp = 0;
+    if (XmlText::utf8Sequence(p + i, size_t(m_text.size()) - i, &cp) == 0)
+        failAt(i, QStringLiteral("invalid UTF-8"));
+    failAt(
+        i, QStringLiteral("character U+%1 that XML does not allow").arg(uint(cp), 4, 16, QLatin1Char('0')));
 }
 
 void Reader::checkDepth(const pugi::xml_node& root) const
@@ -1031,18 +1081,6 @@ inline bool nameAt(const char* p, size_t avail, std::string_view name)
     return avail > name.size() && sameBytes(p, name.data(), name.size()) && !isNameByte(p[name.size()]);
 }
 
-// The top bit of each byte of w that is below `bound` (at most 0x80),
-// or equal to c; bits above the lowest one set may be false.
-constexpr quint64 eachByte = 0x0101010101010101ULL;
-inline quint64 bytesBelow(quint64 w, quint8 bound)
-{
-    return (w - eachByte * bound) & ~w & (eachByte * 0x80);
-}
-inline quint64 bytesEqual(quint64 w, char c)
-{
-    return bytesBelow(w ^ (eachByte * static_cast<unsigned char>(c)), 1);
-}
-
 // What a byte means inside an attribute value: 1 ends it or may (a quote,
 // '<'), 2 makes it need normalising ('&', tab, line feed, carriage return).
 constexpr std::array<quint8, 256> valueBytes = [] {
@@ -1194,6 +1232,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                     return false;
             }
             const size_t valueEnd = i++;
+            checkUpTo(valueEnd);
             if (field < 0) {
                 field = m_fieldByAttribute.value(
                     QByteArray::fromRawData(attribute.data(), qsizetype(attribute.size())), -1);
@@ -1307,8 +1346,15 @@ RecordsetPtr Reader::runFast()
     if (!m_data || size_t(m_data.offset_debug()) != tagStart + 1 || m_data.first_child())
         return nullptr;
     qsizetype rows = 0;
-    if (!scanRows(rowsBegin, rowsEnd, m_data, &rows))
-        return nullptr;
+    try {
+        checkUpTo(rowsBegin);
+        if (!scanRows(rowsBegin, rowsEnd, m_data, &rows))
+            return nullptr;
+    } catch (const EDatabaseError&) {
+        checkUpTo(size_t(m_text.size())); // a fault of the characters anywhere is the one told
+        throw;
+    }
+    checkUpTo(size_t(m_text.size()));
     return parsed(rows);
 }
 
@@ -1316,12 +1362,14 @@ RecordsetPtr Reader::run()
 {
     if (m_text.size() >= 3 && std::memcmp(m_text.data(), "\xEF\xBB\xBF", 3) == 0)
         m_text = m_text.sliced(3);
-    checkCharacters();
     {
+        // It checks the characters of the text as it reads, and all of
+        // them before it gives a record set or a fault.
         Reader fast(m_text);
         if (RecordsetPtr rs = fast.runFast())
             return rs;
     }
+    checkCharacters(0, size_t(m_text.size()));
     return runFull();
 }
 

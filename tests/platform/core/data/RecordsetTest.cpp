@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 namespace {
 
 // The filter records as the list shows them: category, direction, account
@@ -83,6 +85,29 @@ TEST(Recordset, AddRowChecksValuesAgainstFieldTypes)
     EXPECT_EQ(rs->valueAt(5, 0).type(), Variant::Type::Int);
     EXPECT_EQ(rs->valueAt(5, 2).toString(), QStringLiteral("1234"));
     EXPECT_TRUE(rs->valueAt(5, 3).isNull());
+}
+
+TEST(Recordset, NullsReadBackWhereverTheyStandInAColumn)
+{
+    // Which of eight rows are Null, as a mask; a row that is not holds 0 or
+    // the empty text, the values a Null row is stored with.
+    const unsigned patterns[] = { 0x00, 0x01, 0x80, 0x49, 0x7E, 0xFF };
+    for (unsigned nulls : patterns) {
+        auto rs = Recordset::create({ { QStringLiteral("n"), DataType::Integer },
+            { QStringLiteral("t"), DataType::VarWChar }, { QStringLiteral("r"), DataType::Double } });
+        for (int r = 0; r < 8; ++r) {
+            const bool isNull = (nulls >> r) & 1;
+            rs->addRow({ isNull ? Variant::null() : Variant(0), isNull ? Variant::null() : Variant(QString()),
+                isNull ? Variant::null() : Variant(0.0) });
+        }
+        for (int r = 0; r < 8; ++r) {
+            for (int f = 0; f < 3; ++f)
+                EXPECT_EQ(rs->valueAt(r, f).isNull(), bool((nulls >> r) & 1))
+                    << "rows " << nulls << ", row " << r << ", field " << f;
+        }
+        rs->setFilter(QStringLiteral("n = 0"));
+        EXPECT_EQ(rs->recordCount(), 8 - std::popcount(nulls)) << "rows " << nulls;
+    }
 }
 
 TEST(Recordset, DeleteMovesToTheFollowingRecordAndClonesSeeIt)
@@ -207,9 +232,14 @@ TEST(Recordset, FindInTheRowsOrderAnswersThePositionAmongTheShownRows)
     };
     const Case cases[] = {
         { "every row", [](Recordset&) {}, 3 },
-        { "a row before it deleted", [](Recordset& rs) { rs.setAbsolutePosition(2), rs.deleteCurrent(); }, 2 },
+        { "a row before it deleted", [](Recordset& rs) { rs.setAbsolutePosition(2), rs.deleteCurrent(); },
+            2 },
         { "a filter", [](Recordset& rs) { rs.setFilter(QStringLiteral("l_ywlb <> 1")); }, 1 },
-        { "a row added", [](Recordset& rs) { rs.addRow({ 2, 5, "6001", "again" }); }, 3 },
+        { "a row added",
+            [](Recordset& rs) {
+                rs.addRow({ 2, 5, "6001", "again" });
+            },
+            3 },
     };
     const std::vector<int> fields { 0, 1, 2 };
     const std::vector<Variant> key { 2, 5, "6001" };

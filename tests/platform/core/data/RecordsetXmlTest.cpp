@@ -262,6 +262,8 @@ TEST(RecordsetXml, MalformedOrHostileDocumentsGiveAClearErrorWithPosition)
         { "field given twice", header + "<z:row n='1' n='2'/></rs:data></xml>", "twice" },
         { "text given twice as the row before gave it",
             header + "<z:row t='ab'/><z:row t='ab' n='1' t='ab'/></rs:data></xml>", "twice" },
+        { "text as the row before gave it, cut short by the other quote",
+            header + "<z:row t='a\"b'/><z:row t=\"a\"b\"/></rs:data></xml>", "line 4" },
         { "integer with trailing text", header + "<z:row n='12a'/></rs:data></xml>", "line 4, column 11" },
         { "integer with blanks", header + "<z:row n=' 12'/></rs:data></xml>", "field 'n'" },
         { "integer out of range", header + "<z:row n='4294967296'/></rs:data></xml>", "field 'n'" },
@@ -330,6 +332,60 @@ TEST(RecordsetXml, TextWithALoneSurrogateIsRefusedNotReplaced)
     EXPECT_EQ(cells(*RecordsetXml::read(
                   QStringView(QString::fromUtf8(header + "<z:row t='𠀀'/></rs:data></xml>")))),
         QStringLiteral("<null>|𠀀|<null>"));
+}
+
+TEST(RecordsetXml, AFaultOfTheCharactersIsFoundAnywhereInALongDocumentAndToldFirst)
+{
+    // Rows of Chinese text with tabs and line breaks between them, long
+    // enough that the characters are checked in stretches as the rows are
+    // read. A fault is put into the value of an early row, and of the last
+    // after 0 to 16 other bytes, so that it falls at every place of the
+    // bytes checked at once.
+    struct Case
+    {
+        const char* name;
+        QByteArray bad;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "a control character", "\x01", "control character U+0001" },
+        { "a cut character", "\xE8\x82", "invalid UTF-8" },
+        { "an overlong form", "\xC0\xAF", "invalid UTF-8" },
+        { "U+FFFE", "\xEF\xBF\xBE", "character U+fffe that XML does not allow" },
+        { "an unknown entity", "&nbsp;", "unknown entity '&nbsp;'" },
+    };
+    constexpr int rowCount = 2500;
+    const auto document = [&](int badRow, const QByteArray& bad, int before) {
+        QByteArray rows;
+        for (int r = 0; r < rowCount; ++r) {
+            const QByteArray value = "股票买入" + QByteArray::number(r);
+            rows += "\t<z:row n='" + QByteArray::number(r) + "' t='"
+                + (r == badRow ? QByteArray(before, 'x') + bad + value : value) + "'/>\n";
+        }
+        return header + rows + "</rs:data></xml>";
+    };
+    const QByteArray good = document(-1, {}, 0);
+    ASSERT_GT(good.size(), 80 * 1024);
+    EXPECT_EQ(RecordsetXml::read(QByteArrayView(good))->recordCount(), rowCount);
+    for (const Case& c : cases) {
+        for (int badRow : { 1, rowCount - 1 }) {
+            for (int before = 0; before <= (badRow == 1 ? 0 : 16); ++before) {
+                const QString expected = QStringLiteral("Record set XML, line %1, column %2: %3")
+                                             .arg(4 + badRow)
+                                             .arg(17 + QByteArray::number(badRow).size() + before)
+                                             .arg(QLatin1String(c.error));
+                EXPECT_EQ(errorOf(document(badRow, c.bad, before)), expected)
+                    << c.name << " in row " << badRow << " after " << before;
+            }
+        }
+    }
+    // A fault of the rows near the start does not hide one of the
+    // characters near the end: the characters are told first, as when the
+    // whole text was checked before it was read.
+    QByteArray both = document(rowCount - 1, "\x01", 0);
+    both.replace("<z:row n='2' t=", "<z:row n='2' n='2' t=");
+    EXPECT_TRUE(errorOf(both).contains(QLatin1String("control character U+0001")))
+        << errorOf(both).toStdString();
 }
 
 TEST(RecordsetXml, CharacterReferencesForLineBreaksSurviveAttributeNormalisation)
