@@ -2,8 +2,12 @@
 
 #include "platform/core/text/Collation.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,18 +26,28 @@ KeyKind keyKindOf(DataType type)
     return KeyKind::Real;
 }
 
-// One digit of a sort key for the rows being sorted, by their position:
-// rows in a lower bucket come first, rows of one bucket tie on this digit.
+// One digit of a sort key: a bucket number for each row, rows in a lower
+// bucket first, rows of one bucket tie on it. The buckets are worked out
+// from the row where the digits are packed into words (foldInto), not held
+// in an array of their own: at a million rows an array a digit, written
+// and read back to be packed, cost more than working the bucket out again.
 struct Digit
 {
-    std::vector<quint32> bucket;
+    enum class Source { TextRank, Whole, Real };
+    Source source = Source::Whole;
+    const Column* column = nullptr;
     quint32 count = 0; // buckets 0 .. count - 1
     // A descending key's digits each in the reverse order of their buckets,
-    // which reverses the order of the whole key; set where the buckets are
-    // written, not in a pass of its own.
+    // which reverses the order of the whole key.
     bool descending = false;
-
-    void set(size_t i, quint32 b) { bucket[i] = descending ? count - 1 - b : b; }
+    // TextRank: the bucket of each string of the column's texts.
+    std::vector<quint32> rankOf;
+    // Whole, Real: the value's ordered bits less low, shifted right by
+    // shift; the key's top digit adds 1 (Null is 0), a digit below it keeps
+    // 16 bits.
+    quint64 low = 0;
+    int shift = 0;
+    bool top = true;
 };
 
 // Sorts items by less, taking the ascending runs they already come in: a
@@ -84,6 +98,18 @@ Digit textDigit(const Column& column, const std::vector<int>& rows, bool descend
             used.push_back(id);
         }
     }
+    // Each key's first eight bytes travel with it, as one number in their
+    // order (a key holds no zero byte, so zeros after a short key put it
+    // first): most comparisons end there, without reading the keys at
+    // random (measured at a million distinct codes: the merge 2x faster).
+    // Taken as each key is made, while it is in the cache.
+    struct Ref
+    {
+        quint64 head;
+        quint32 index;
+    };
+    std::vector<Ref> byKey;
+    byKey.reserve(used.size());
     std::string keyBytes;
     std::vector<size_t> keyEnds; // key i is keyBytes[keyEnds[i - 1], keyEnds[i]), by place in used
     keyEnds.reserve(used.size());
@@ -92,30 +118,17 @@ Digit textDigit(const Column& column, const std::vector<int>& rows, bool descend
     keyBytes.reserve(used.size() * 32);
     const QLocale locale;
     for (quint32 id : used) {
-        Collation::appendSortKey(texts[id], keyBytes, locale);
+        const size_t begin = keyBytes.size();
+        const size_t length = Collation::appendSortKey(texts[id], keyBytes, locale);
         keyEnds.push_back(keyBytes.size());
+        unsigned char head[8] = {};
+        std::memcpy(head, keyBytes.data() + begin, std::min<size_t>(length, 8));
+        byKey.push_back({ qFromBigEndian<quint64>(head), quint32(byKey.size()) });
     }
     const auto key = [&](quint32 i) {
         const size_t begin = i == 0 ? 0 : keyEnds[i - 1];
         return std::string_view(keyBytes.data() + begin, keyEnds[i] - begin);
     };
-    // Each key's first eight bytes travel with it, as one number in their
-    // order (a key holds no zero byte, so zeros after a short key put it
-    // first): most comparisons end there, without reading the keys at
-    // random (measured at a million distinct codes: the merge 2x faster).
-    struct Ref
-    {
-        quint64 head;
-        quint32 index;
-    };
-    std::vector<Ref> byKey(used.size());
-    for (size_t i = 0; i < byKey.size(); ++i) {
-        const std::string_view k = key(quint32(i));
-        quint64 head = 0;
-        for (size_t b = 0; b < 8; ++b)
-            head = head << 8 | (b < k.size() ? quint8(k[b]) : 0);
-        byKey[i] = { head, quint32(i) };
-    }
     mergeRuns(byKey, [&](const Ref& a, const Ref& b) {
         return a.head != b.head ? a.head < b.head : key(a.index) < key(b.index);
     });
@@ -125,10 +138,7 @@ Digit textDigit(const Column& column, const std::vector<int>& rows, bool descend
             ++rank;
         rankOf[used[byKey[i].index]] = rank;
     }
-    Digit digit { std::vector<quint32>(rows.size()), rank + 1, descending };
-    for (size_t i = 0; i < rows.size(); ++i)
-        digit.set(i, column.isNull(rows[i]) ? 0 : rankOf[column.textIdAt(rows[i])]);
-    return digit;
+    return { Digit::Source::TextRank, &column, rank + 1, descending, std::move(rankOf) };
 }
 
 // A number as an unsigned integer of the same order: whole numbers (a
@@ -145,66 +155,93 @@ quint64 orderedBits(double real)
     return bits >> 63 ? ~bits : bits | (quint64(1) << 63);
 }
 
+quint64 orderedBits(const Column& column, bool whole, int row)
+{
+    if (whole)
+        return orderedBits(column.intAt(row));
+    return orderedBits(column.kind() == Column::Kind::Other ? column.value(row).toDouble() : column.realAt(row));
+}
+
 // A number field's values as digits, most significant first. Values within
 // a range not much wider than the rows are one digit (a direction, a
 // category); a wider range is split into 16-bit digits, so that each digit
-// is a counting pass over at most 65,536 buckets. Null is bucket 0 of the
-// first digit.
+// is a counting pass over at most 65,536 buckets. Null is bucket 0 of every
+// digit.
 std::vector<Digit> numberDigits(
     const RecordStore& store, int field, const std::vector<int>& rows, bool descending)
 {
     const Column& column = store.columns[size_t(field)];
     const bool whole = keyKindOf(store.fields[field].type) == KeyKind::Int;
-    // The values are read twice rather than held: no buffer of eight bytes
-    // a row.
-    const auto bits = [&](int row) {
-        if (whole)
-            return orderedBits(column.intAt(row));
-        return orderedBits(
-            column.kind() == Column::Kind::Other ? column.value(row).toDouble() : column.realAt(row));
-    };
     quint64 low = ~quint64(0);
     quint64 high = 0;
     for (int row : rows) {
         if (column.isNull(row))
             continue;
-        const quint64 value = bits(row);
+        const quint64 value = orderedBits(column, whole, row);
         low = std::min(low, value);
         high = std::max(high, value);
     }
     const quint64 range = high < low ? 0 : high - low;
     const quint64 oneDigit = std::max<quint64>(quint64(rows.size()) * 2, 65536);
     const int lowBits = range < oneDigit ? 0 : (std::bit_width(range) - 1) / 16 * 16;
-    std::vector<Digit> digits(size_t(1 + lowBits / 16));
-    digits[0].count = quint32((range >> lowBits) + 2);
-    for (size_t d = 1; d < digits.size(); ++d)
-        digits[d].count = 65536;
-    for (Digit& digit : digits) {
-        digit.bucket.resize(rows.size());
+    std::vector<Digit> digits;
+    for (int shift = lowBits; shift >= 0; shift -= 16) {
+        Digit& digit = digits.emplace_back();
+        digit.source = whole ? Digit::Source::Whole : Digit::Source::Real;
+        digit.column = &column;
+        digit.count = shift == lowBits ? quint32((range >> lowBits) + 2) : 65536;
         digit.descending = descending;
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (column.isNull(rows[i])) {
-            for (Digit& digit : digits)
-                digit.set(i, 0);
-            continue;
-        }
-        const quint64 offset = bits(rows[i]) - low;
-        digits[0].set(i, quint32((offset >> lowBits) + 1));
-        for (size_t d = 1; d < digits.size(); ++d)
-            digits[d].set(i, quint32(offset >> (lowBits - 16 * int(d))) & 0xFFFF);
+        digit.low = low;
+        digit.shift = shift;
+        digit.top = shift == lowBits;
     }
     return digits;
 }
 
+// Writes digit's bucket for each row (first), or folds it into the word
+// already there as its next lower digit.
+void foldInto(const Digit& digit, const std::vector<int>& rows, quint32* word, bool first)
+{
+    const Column& column = *digit.column;
+    const quint32 last = digit.count - 1;
+    const auto fold = [&](auto bucketOf) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int row = rows[i];
+            quint32 bucket = column.isNull(row) ? 0 : bucketOf(row);
+            if (digit.descending)
+                bucket = last - bucket;
+            word[i] = first ? bucket : word[i] * digit.count + bucket;
+        }
+    };
+    const auto numberBucket = [&](quint64 bits) {
+        const quint64 part = (bits - digit.low) >> digit.shift;
+        return digit.top ? quint32(part + 1) : quint32(part & 0xFFFF);
+    };
+    switch (digit.source) {
+    case Digit::Source::TextRank:
+        fold([&](int row) { return digit.rankOf[column.textIdAt(row)]; });
+        break;
+    case Digit::Source::Whole:
+        fold([&](int row) { return numberBucket(orderedBits(column.intAt(row))); });
+        break;
+    case Digit::Source::Real:
+        fold([&](int row) { return numberBucket(orderedBits(column, false, row)); });
+        break;
+    }
+}
+
 // Orders items by bits [32, 32 + keyBits) of each, items of equal bits kept
 // in their order: least significant digit first counting passes of up to 11
-// bits. The result is in items; scratch holds as many.
+// bits. The result is in items; scratch holds as many. Items that come in
+// order already (the rows of a list answered in the order asked for, cut
+// into buckets) are left as they are, found by a read that stops at the
+// first item out of order (measured, a million rows of a chart by direction
+// and code: 3.6 ms of bucket sorts gone).
 void sortByLowDigits(quint64* items, quint64* scratch, size_t n, int keyBits, std::vector<quint32>& counts)
 {
     constexpr int maxDigitBits = 11;
     const int passes = (keyBits + maxDigitBits - 1) / maxDigitBits;
-    if (passes == 0 || n < 2)
+    if (passes == 0 || std::is_sorted(items, items + n, [](quint64 a, quint64 b) { return a >> 32 < b >> 32; }))
         return;
     const int digitBits = (keyBits + passes - 1) / passes;
     const size_t buckets = size_t(1) << digitBits;
@@ -244,7 +281,7 @@ void sortByLowDigits(quint64* items, quint64* scratch, size_t n, int keyBits, st
 // 19.2 ms all distinct; at 100,000 items 0.4 against 0.45 and 0.6 against
 // 1.3 ms). Keys narrow enough for one pass are sorted by the first pass
 // alone.
-void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int keyBits)
+void sortByKeys(std::vector<int>& carried, const quint32* keys, int keyBits)
 {
     const size_t n = carried.size();
     constexpr int bucketBits = 11;
@@ -255,8 +292,8 @@ void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int
     // few items: shifted as 64 bits.
     const auto top = [lowBits](quint32 key) { return size_t(quint64(key) >> lowBits); };
     std::vector<quint32> starts((size_t(1) << topBits) + 1, 0);
-    for (quint32 key : keys)
-        ++starts[top(key) + 1];
+    for (size_t j = 0; j < n; ++j)
+        ++starts[top(keys[j]) + 1];
     for (size_t b = 1; b < starts.size(); ++b)
         starts[b] += starts[b - 1];
     std::vector<quint32> next(starts.begin(), starts.end() - 1);
@@ -267,7 +304,9 @@ void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int
         carried.swap(sorted);
         return;
     }
-    std::vector<quint64> items(n);
+    // Not zeroed first (8 MB at a million rows): the split writes every
+    // place.
+    const auto items = std::make_unique_for_overwrite<quint64[]>(n);
     for (size_t j = 0; j < n; ++j)
         items[next[top(keys[j])]++] = quint64(keys[j]) << 32 | quint32(carried[j]);
     size_t largest = 0;
@@ -275,11 +314,32 @@ void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int
         largest = std::max<size_t>(largest, starts[b + 1] - starts[b]);
     std::vector<quint64> scratch(largest);
     std::vector<quint32> counts;
-    for (size_t b = 0; b + 1 < starts.size(); ++b)
-        sortByLowDigits(items.data() + starts[b], scratch.data(), starts[b + 1] - starts[b], lowBits, counts);
-    for (size_t j = 0; j < n; ++j)
-        carried[j] = int(quint32(items[j]));
+    for (size_t b = 0; b + 1 < starts.size(); ++b) {
+        sortByLowDigits(items.get() + starts[b], scratch.data(), starts[b + 1] - starts[b], lowBits, counts);
+        // Taken out while the bucket is in the cache, not in a pass of its
+        // own over all items (0.5 ms at a million).
+        for (size_t j = starts[b]; j < starts[b + 1]; ++j)
+            carried[j] = int(quint32(items[j]));
+    }
 }
+
+// Digits packed into one 32-bit word, the first most significant.
+struct Word
+{
+    std::vector<Digit> digits;
+    quint64 count = 1;
+
+    int bits() const { return std::bit_width(count - 1); }
+    // The word of each row, its digits folded in one pass each. Not zeroed
+    // first: the first digit writes every place.
+    std::unique_ptr<quint32[]> values(const std::vector<int>& rows) const
+    {
+        auto value = std::make_unique_for_overwrite<quint32[]>(rows.size());
+        for (size_t d = 0; d < digits.size(); ++d)
+            foldInto(digits[d], rows, value.get(), d == 0);
+        return value;
+    }
+};
 
 } // namespace
 
@@ -291,25 +351,14 @@ void sortByKeys(std::vector<int>& carried, const std::vector<quint32>& keys, int
 void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vector<RecordView::SortKey>& keys)
 {
     const size_t n = rows.size();
-    struct Word
-    {
-        std::vector<quint32> value;
-        quint64 count = 1;
-    };
     std::vector<Word> words;
     const auto pack = [&](Digit&& digit) {
         if (digit.count <= 1)
             return;
-        if (words.empty() || digit.count > (quint64(1) << 32) / words.back().count) {
+        if (words.empty() || digit.count > (quint64(1) << 32) / words.back().count)
             words.emplace_back();
-            words.back().value = std::move(digit.bucket);
-            words.back().count = digit.count;
-            return;
-        }
-        Word& word = words.back();
-        for (size_t i = 0; i < n; ++i)
-            word.value[i] = word.value[i] * digit.count + digit.bucket[i];
-        word.count *= digit.count;
+        words.back().count *= digit.count;
+        words.back().digits.push_back(std::move(digit));
     };
     for (const RecordView::SortKey& key : keys) {
         std::vector<Digit> keyDigits;
@@ -323,7 +372,7 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
     if (words.empty())
         return; // every row ties
     if (words.size() == 1) {
-        sortByKeys(rows, words.front().value, std::bit_width(words.front().count - 1));
+        sortByKeys(rows, words.front().values(rows).get(), words.front().bits());
         return;
     }
     // The last word first, each sort keeping the order of the one before
@@ -332,15 +381,15 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
     std::vector<int> positions(n);
     for (size_t i = 0; i < n; ++i)
         positions[i] = int(i);
-    std::vector<quint32> looked;
     for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        std::unique_ptr<quint32[]> value = word->values(rows);
         if (word != words.rbegin()) {
-            looked.resize(n);
+            auto looked = std::make_unique_for_overwrite<quint32[]>(n);
             for (size_t j = 0; j < n; ++j)
-                looked[j] = word->value[size_t(positions[j])];
-            word->value.swap(looked);
+                looked[j] = value[size_t(positions[j])];
+            value.swap(looked);
         }
-        sortByKeys(positions, word->value, std::bit_width(word->count - 1));
+        sortByKeys(positions, value.get(), word->bits());
     }
     std::vector<int> sorted(n);
     for (size_t i = 0; i < n; ++i)

@@ -298,6 +298,23 @@ TEST(RecordsetSort, ManyRowsOfEveryKindSortAsAStableSortByTheRowComparison)
     }
 }
 
+// A list that comes nearly in the order asked for, 0, 2, 1, 4, 3, ... (each
+// two neighbours after the first swapped), in enough rows that the sort
+// splits them into buckets: each bucket is nearly in order too, and is still
+// sorted.
+TEST(RecordsetSort, RowsThatComeNearlyInOrderComeOutInOrder)
+{
+    auto rs = Recordset::create({ { QStringLiteral("n"), DataType::Integer } });
+    constexpr int rows = 6000;
+    for (int i = 0; i < rows; ++i)
+        rs->addRow({ i == 0 ? 0 : ((i - 1) ^ 1) + 1 });
+    rs->setSort(QStringLiteral("n"));
+    int outOfOrder = 0;
+    for (int i = 1; i < rows; ++i)
+        outOfOrder += rs->valueAt(i, 0).toInt() < rs->valueAt(i - 1, 0).toInt() ? 1 : 0;
+    EXPECT_EQ(outOfOrder, 0);
+}
+
 // A filter tests each distinct text once per condition: two conditions on
 // one field keep their own answers, over repeated texts in any case.
 TEST(RecordsetFilter, ConditionsOnOneFieldOverRepeatedTextsEachAnswerForThemselves)
