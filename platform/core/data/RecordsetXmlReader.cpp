@@ -1118,7 +1118,6 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             if (name.empty() || !isNameStart(name[0]) || local != std::string_view(m_rowName.constData())
                 || namespaceOf(data, prefix) != XmlText::rowNs)
                 return false;
-            checkCharacters(nameStart, i);
             rowName = name;
         }
         ++m_rowStamp;
@@ -1150,7 +1149,6 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                 while (i < end && isNameByte(t[i]))
                     ++i;
                 attribute = std::string_view(t + attributeStart, i - attributeStart);
-                checkCharacters(attributeStart, i);
                 while (i < end && isBlank(t[i]))
                     ++i;
                 if (i >= end || t[i] != '=')
@@ -1339,9 +1337,10 @@ RecordsetPtr Reader::runFast()
         return nullptr;
     qsizetype rows = 0;
     try {
-        // The rows' characters are checked as they are read: each value,
-        // and each name that is not one known already; the rest of the rows
-        // is blanks and the bytes of the markup, each compared.
+        // The rows' characters are checked as they are read: each value
+        // (but one that repeats the row before's, or plain digits); the rest
+        // of the rows is blanks and markup, every name of it compared with
+        // the checked names of the schema.
         checkCharacters(0, rowsBegin);
         if (!scanRows(rowsBegin, rowsEnd, m_data, &rows))
             return nullptr;
