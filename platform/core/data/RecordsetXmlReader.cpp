@@ -245,19 +245,9 @@ private:
     size_t original(size_t offset) const { return offset >= m_gapAt ? offset + m_gapSize : offset; }
     size_t offsetOf(const char* p) const { return size_t(p - m_buffer.constData()); }
 
-    // Checks the characters from `from` (where one begins) to at least `to`;
-    // returns where the check ended, at the end of a character.
-    size_t checkCharacters(size_t from, size_t to) const;
-    // The text up to `to` checked, and a stretch beyond it: the row scan
-    // that follows reads it from the cache, and the document comes from
-    // memory once (at a million rows it outgrows every cache).
-    void checkUpTo(size_t to)
-    {
-        if (to > m_checked)
-            m_checked = checkCharacters(
-                m_checked, std::min(size_t(m_text.size()), std::max(to, m_checked + checkStretch)));
-    }
-    static constexpr size_t checkStretch = 64 * 1024;
+    // Checks the characters of the text from `from` to `to`, both where a
+    // character begins.
+    void checkCharacters(size_t from, size_t to) const;
     void checkReference(size_t offset) const;
     // The character at a byte offset is not allowed: says which and where.
     [[noreturn]] void failAtCharacter(size_t offset) const;
@@ -305,7 +295,6 @@ private:
     pugi::xml_document m_doc;
     size_t m_gapAt = size_t(-1);
     size_t m_gapSize = 0;
-    size_t m_checked = 0; // the text before it has passed checkCharacters
     pugi::xml_node m_schema;
     pugi::xml_node m_data;
 
@@ -385,7 +374,7 @@ inline Bytes16 bytesToLookAt(const char* p)
 // the first byte that needs a look: a validation by Qt and three scans of
 // our own were four passes over the whole document, each through memory
 // at a million rows.
-size_t Reader::checkCharacters(size_t from, size_t to) const
+void Reader::checkCharacters(size_t from, size_t to) const
 {
     const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
     const size_t n = size_t(m_text.size());
@@ -401,6 +390,8 @@ size_t Reader::checkCharacters(size_t from, size_t to) const
             }
             i += size_t(
                 halves[0] != 0 ? std::countr_zero(halves[0]) / 8 : 8 + std::countr_zero(halves[1]) / 8);
+            if (i >= to)
+                break;
         }
         const unsigned char c = p[i];
         if (c == '&') {
@@ -414,7 +405,7 @@ size_t Reader::checkCharacters(size_t from, size_t to) const
             // A run of them, the characters of Chinese text.
             do
                 i += 3;
-            while (i + 3 <= n && isPlainThreeByte(p + i));
+            while (i < to && i + 3 <= n && isPlainThreeByte(p + i));
         } else {
             char32_t cp = 0;
             const int length = XmlText::utf8Sequence(p + i, n - i, &cp);
@@ -423,7 +414,6 @@ size_t Reader::checkCharacters(size_t from, size_t to) const
             i += size_t(length);
         }
     }
-    return i;
 }
 
 void Reader::checkReference(size_t i) const
@@ -1232,7 +1222,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                     return false;
             }
             const size_t valueEnd = i++;
-            checkUpTo(valueEnd);
+            checkCharacters(valueStart, valueEnd);
             if (field < 0) {
                 field = m_fieldByAttribute.value(
                     QByteArray::fromRawData(attribute.data(), qsizetype(attribute.size())), -1);
@@ -1347,14 +1337,18 @@ RecordsetPtr Reader::runFast()
         return nullptr;
     qsizetype rows = 0;
     try {
-        checkUpTo(rowsBegin);
+        // The rows' characters are checked as they are read: each value
+        // (but one that repeats the row before's, or plain digits); the rest
+        // of the rows is blanks and markup, every name of it compared with
+        // the checked names of the schema.
+        checkCharacters(0, rowsBegin);
         if (!scanRows(rowsBegin, rowsEnd, m_data, &rows))
             return nullptr;
+        checkCharacters(rowsEnd, size_t(m_text.size()));
     } catch (const EDatabaseError&) {
-        checkUpTo(size_t(m_text.size())); // a fault of the characters anywhere is the one told
+        checkCharacters(0, size_t(m_text.size())); // a fault of the characters anywhere is the one told
         throw;
     }
-    checkUpTo(size_t(m_text.size()));
     return parsed(rows);
 }
 

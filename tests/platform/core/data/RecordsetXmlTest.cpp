@@ -379,6 +379,17 @@ TEST(RecordsetXml, AFaultOfTheCharactersIsFoundAnywhereInALongDocumentAndToldFir
             }
         }
     }
+    // The same faults where a name of a field begins, in the last row.
+    for (const Case& c : cases) {
+        QByteArray named = good;
+        const QByteArray lastRow = "<z:row n='" + QByteArray::number(rowCount - 1) + "' ";
+        named.replace(lastRow, lastRow + c.bad + "a='1' ");
+        const QString expected = QStringLiteral("Record set XML, line %1, column %2: %3")
+                                     .arg(4 + rowCount - 1)
+                                     .arg(14 + QByteArray::number(rowCount - 1).size())
+                                     .arg(QLatin1String(c.error));
+        EXPECT_EQ(errorOf(named), expected) << c.name << " as a name";
+    }
     // A fault of the rows near the start does not hide one of the
     // characters near the end: the characters are told first, as when the
     // whole text was checked before it was read.
