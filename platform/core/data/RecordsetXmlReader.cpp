@@ -58,18 +58,6 @@ inline bool sameBytes(std::string_view a, std::string_view b)
     return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
 }
 
-// The top bit of each byte of w that is below `bound` (at most 0x80),
-// or equal to c; bits above the lowest one set may be false.
-constexpr quint64 eachByte = 0x0101010101010101ULL;
-inline quint64 bytesBelow(quint64 w, quint8 bound)
-{
-    return (w - eachByte * bound) & ~w & (eachByte * 0x80);
-}
-inline quint64 bytesEqual(quint64 w, char c)
-{
-    return bytesBelow(w ^ (eachByte * static_cast<unsigned char>(c)), 1);
-}
-
 // A text field's values as the document spells them, each distinct one
 // once, with the string the column holds for it: a value seen before costs
 // a hash of its bytes and no string (but see RepeatWatch). A slot is eight bytes (a part of the
@@ -370,10 +358,9 @@ inline Bytes16 bytesToLookAt(const char* p)
 // XML allows, and every reference must be one of the five predefined
 // entities or a character reference to an allowed character; the parser
 // would pass other forms through or cut a value at a reference to U+0000.
-// One pass, sixteen bytes at a time over plain ASCII and byte by byte from
-// the first byte that needs a look: a validation by Qt and three scans of
-// our own were four passes over the whole document, each through memory
-// at a million rows.
+// Sixteen bytes at a time over plain ASCII, byte by byte from the first
+// byte that needs a look. The rows are checked value by value as they are
+// read (runFast), so the document is not read a second time for it.
 void Reader::checkCharacters(size_t from, size_t to) const
 {
     const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
@@ -1069,6 +1056,18 @@ void normaliseAttribute(std::string_view raw, std::string& out)
 inline bool nameAt(const char* p, size_t avail, std::string_view name)
 {
     return avail > name.size() && sameBytes(p, name.data(), name.size()) && !isNameByte(p[name.size()]);
+}
+
+// The top bit of each byte of w that is below `bound` (at most 0x80),
+// or equal to c; bits above the lowest one set may be false.
+constexpr quint64 eachByte = 0x0101010101010101ULL;
+inline quint64 bytesBelow(quint64 w, quint8 bound)
+{
+    return (w - eachByte * bound) & ~w & (eachByte * 0x80);
+}
+inline quint64 bytesEqual(quint64 w, char c)
+{
+    return bytesBelow(w ^ (eachByte * static_cast<unsigned char>(c)), 1);
 }
 
 // What a byte means inside an attribute value: 1 ends it or may (a quote,
