@@ -96,8 +96,10 @@ public:
         const quint8 mark = markOf(tag);
         size_t slot = tag & mask;
         for (; m_marks[slot] != 0; slot = (slot + 1) & mask) {
-            const Slot& s = m_slots[slot];
-            if (m_marks[slot] == mark && s.tag == tag && sameAs(s.entry, raw)) {
+            if (m_marks[slot] != mark)
+                continue;
+            const Slot& s = slotAt(slot);
+            if (s.tag == tag && sameAs(s.entry, raw)) {
                 m_repeats.looked(true, hash, m_ids.size());
                 m_last = s.entry;
                 return m_ids[s.entry];
@@ -114,7 +116,7 @@ public:
         m_ids.push_back(column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size()))));
         m_last = quint32(m_ids.size() - 1);
         m_marks[slot] = mark;
-        m_slots[slot] = { tag, m_last };
+        fill(slot, { tag, m_last });
         return m_ids.back();
     }
 
@@ -169,11 +171,45 @@ private:
     }
     // A byte of the tag that the slot's index does not use, never 0.
     static quint8 markOf(quint32 tag) { return quint8(0x80 | (tag >> 25)); }
+    // The slot's entry, which may still wait to be written.
+    const Slot& slotAt(size_t slot) const
+    {
+        if (m_slots[slot].entry == 0) {
+            for (const Unwritten& u : m_unwritten) {
+                if (u.slot == slot)
+                    return u.fill;
+            }
+        }
+        return m_slots[slot];
+    }
+    // A new entry's slot is written eight inserts later, when its line,
+    // fetched now, has arrived; its mark is set at once. The slots of a
+    // chart of 166,668 codes leave the caches between two categories' parts
+    // of it, and each write then waited for its line from memory, holding
+    // up the rows behind it: 8-13% of a 1M-row load.
+    void fill(size_t slot, Slot s)
+    {
+        Unwritten& u = m_unwritten[m_nextUnwritten];
+        if (u.fill.entry != 0)
+            m_slots[u.slot] = u.fill;
+        u = { slot, s };
+        m_nextUnwritten = (m_nextUnwritten + 1) % m_unwritten.size();
+        __builtin_prefetch(&m_slots[slot], 1);
+    }
+    void writeUnwritten()
+    {
+        for (Unwritten& u : m_unwritten) {
+            if (u.fill.entry != 0)
+                m_slots[u.slot] = u.fill;
+            u = {};
+        }
+    }
     // Four times as many slots each time: a field of keys fills its table
     // up to the repeat watch's limit, and rehashing at every doubling was a
     // fifth of the time its values took.
     void grow()
     {
+        writeUnwritten();
         std::vector<Slot> old = std::move(m_slots);
         m_slots.assign(std::max<size_t>(old.size() * 4, 1024), Slot());
         m_marks.assign(m_slots.size(), 0);
@@ -198,6 +234,13 @@ private:
     // times its size) do not: a chart of 166,668 codes outgrows the core's
     // cache in its slots, and each new code's probe waited for memory.
     std::vector<quint8> m_marks;
+    struct Unwritten
+    {
+        size_t slot = 0;
+        Slot fill; // entry 0: none
+    };
+    std::array<Unwritten, 8> m_unwritten {}; // a ring, m_nextUnwritten its oldest
+    size_t m_nextUnwritten = 0;
     quint32 m_last = 0;
     bool m_lastPlain = false;
     RepeatWatch m_repeats;

@@ -1,5 +1,6 @@
 #include "platform/core/data/RecordsetXml.h"
 #include "platform/core/Errors.h"
+#include "platform/core/data/RecordStore.h"
 
 #include "DataTestSupport.h"
 
@@ -113,6 +114,10 @@ TEST(RecordsetXml, RepeatedTextsOfEveryLengthReadBackAsWritten)
     }
     auto back = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*rs)));
     EXPECT_EQ(cells(*back), cells(*rs)); // Null shows as <null>, apart from the empty text
+    // Each distinct text is held once, also when it comes again just after
+    // it was new; the first string of a column is the one Null rows name.
+    for (const Column& column : back->store().columns)
+        EXPECT_EQ(column.texts().size(), size_t(count) + 1);
 }
 
 // A field whose values nearly all differ (a key) stops adding them to its
