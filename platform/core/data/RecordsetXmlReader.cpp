@@ -83,7 +83,6 @@ public:
         }
         if (!m_repeats.adds()) {
             // A key field's value: its own string, the table left alone.
-            m_repeats.prefetch(hash);
             m_last = 0;
             const quint32 id = column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size())));
             m_repeats.looked(false, hash, m_ids.size());

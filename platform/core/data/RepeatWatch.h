@@ -33,15 +33,6 @@ public:
     }
     // Whether to look the next value up, and add it when it is new.
     bool adds() const { return m_adding; }
-    // While not adding: starts fetching the fingerprint that looked() will
-    // read for this value, so that the wait for memory (the array is larger
-    // than what stays in the cache between two of its reads) overlaps work
-    // that comes before.
-    void prefetch(quint64 hash) const
-    {
-        if (((hash >> 40) & 7) == 0 && !m_recent.empty())
-            __builtin_prefetch(&m_recent[size_t(hash) & (recentSlots - 1)]);
-    }
 
 private:
     static constexpr size_t window = 1024;
