@@ -341,8 +341,8 @@ TEST(RecordsetXml, TextWithALoneSurrogateIsRefusedNotReplaced)
 
 TEST(RecordsetXml, AFaultOfTheCharactersIsFoundAnywhereInALongDocumentAndToldFirst)
 {
-    // Rows of Chinese text with tabs and line breaks between them, long
-    // enough that the characters are checked in stretches as the rows are
+    // Rows of Chinese text with tabs and line breaks between them, read
+    // straight from the text, each value's characters checked as it is
     // read. A fault is put into the value of an early row, and of the last
     // after 0 to 16 other bytes, so that it falls at every place of the
     // bytes checked at once.
