@@ -41,7 +41,8 @@ void TBaseListFrame::ExportRows(const QString& heading)
         qlMsgBox(error.message(), QStringLiteral("导出"), kError);
         return;
     }
-    qlMsgBox(QStringLiteral("已导出 %1 条记录到 %2。").arg(rows.RowCount()).arg(QDir::toNativeSeparators(path)),
+    qlMsgBox(
+        QStringLiteral("已导出 %1 条记录到 %2。").arg(rows.RowCount()).arg(QDir::toNativeSeparators(path)),
         QStringLiteral("导出"), kInformation);
 }
 

@@ -120,7 +120,9 @@ QString TListLayout::FormatColumns(const std::vector<Column>& columns)
     return items.join(u';');
 }
 
-TListLayout::TListLayout(TBaseListFrame* frame) : m_frame(frame) { }
+TListLayout::TListLayout(TBaseListFrame* frame) : m_frame(frame)
+{
+}
 
 std::vector<TListLayout::Column> TListLayout::CurrentColumns() const
 {
@@ -141,7 +143,8 @@ QString TListLayout::CurrentSort() const
         const TColumnEh* column = grid->Items(i);
         const TSortMarkerEh marker = column->Title().SortMarker();
         if (marker != smNoneEh && KeptField(column->FieldName()))
-            return column->FieldName() + (marker == smDescendingEh ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+            return column->FieldName()
+                + (marker == smDescendingEh ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     }
     return QString();
 }
@@ -218,7 +221,9 @@ void TListLayout::ApplySort(const QString& sort)
     } else if (!sort.isEmpty()) {
         return; // a sort of a column the list no longer has, or no sort at all
     }
-    dataSet->setSort(field.isEmpty() ? QString() : field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    dataSet->setSort(field.isEmpty()
+            ? QString()
+            : field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     TDBGridColumnsEh* grid = m_frame->DBGridEh1->Columns();
     for (int i = 0; i < grid->Count(); ++i) {
         TColumnEh* column = grid->Items(i);

@@ -87,12 +87,11 @@ bool likeReference(const QString& pattern, const QString& text)
 
 bool holds(Op op, int c)
 {
-    const bool byOp[] = { c == 0, c != 0, c < 0, c > 0, c <= 0, c >= 0 };
+    const bool byOp[] = { c == 0, c != 0, c<0, c> 0, c <= 0, c >= 0 };
     return byOp[int(op)];
 }
 
-template<typename T>
-int order(const T& a, const T& b)
+template<typename T> int order(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -147,8 +146,9 @@ QString textOf(FuzzedDataProvider& in, bool pattern)
         else if (in.ConsumeBool()) // few letters, so that pieces repeat
             text += pick(in, { u"a", u"A", u"b" });
         else
-            text += pick(in, { u"a", u"A", u"b", u"ABC", u"ß", u"SS", u"s", u"1", u"0", u"10", u"100201", u"股",
-                u"票", u"\U00010400", u"\U00010428", u"\uE000", u"İ", u"i", u"'", u" ", u"_", u"[", u"]" });
+            text += pick(in,
+                { u"a", u"A", u"b", u"ABC", u"ß", u"SS", u"s", u"1", u"0", u"10", u"100201", u"股", u"票",
+                    u"\U00010400", u"\U00010428", u"\uE000", u"İ", u"i", u"'", u" ", u"_", u"[", u"]" });
     }
     return text;
 }
@@ -168,7 +168,9 @@ std::unique_ptr<Node> comparison(FuzzedDataProvider& in)
         node->literal = u'\'' + QString(node->text).replace(u'\'', QLatin1String("''")) + u'\'';
     } else if (node->field == Rq) {
         node->number = 45000.0 + in.ConsumeIntegralInRange(-20, 20) * 0.5;
-        node->literal = u'#' + Variant::dateTimeFromOleDate(node->number).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u'#';
+        node->literal = u'#'
+            + Variant::dateTimeFromOleDate(node->number).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+            + u'#';
     } else {
         const int k = in.ConsumeIntegralInRange(-20, 20);
         static const double scales[] = { 1, 3, 65537, 125, 0.5 };
@@ -213,8 +215,8 @@ QString written(const Node& node, const Recordset& rs, FuzzedDataProvider& in)
     QStringList parts;
     for (const auto& child : node.children)
         parts << u'(' + written(*child, rs, in) + u')';
-    return parts.join(node.kind == Node::Kind::And ? pick(in, { u" AND ", u" and " })
-                                                   : pick(in, { u" OR ", u" Or " }));
+    return parts.join(
+        node.kind == Node::Kind::And ? pick(in, { u" AND ", u" and " }) : pick(in, { u" OR ", u" Or " }));
 }
 
 } // namespace

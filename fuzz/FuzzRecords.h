@@ -42,9 +42,9 @@ inline Variant fuzzValue(DataType type, quint8 byte)
 {
     if (byte % 8 == 0)
         return Variant::null();
-    static const char16_t* const texts[] = { u"1001", u"100201", u"1002", u"10", u"abc", u"ABC", u"Abc",
-        u"股票买入", u"股票", u"ß", u"SS", u"ǅ", u"ǆ", u"\U00010400", u"\U00010428", u"\uE000", u"İ", u"i", u"",
-        u" a", u"a " };
+    static const char16_t* const texts[]
+        = { u"1001", u"100201", u"1002", u"10", u"abc", u"ABC", u"Abc", u"股票买入", u"股票", u"ß", u"SS",
+              u"ǅ", u"ǆ", u"\U00010400", u"\U00010428", u"\uE000", u"İ", u"i", u"", u" a", u"a " };
     const int n = int(byte >> 3); // 0 to 31
     switch (type) {
     case DataType::VarWChar:

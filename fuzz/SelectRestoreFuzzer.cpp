@@ -99,7 +99,8 @@ void CheckRows(TSelectForm& d, int heightBefore)
         FUZZ_CHECK(!kind.isEmpty(), "a row on an offered field");
         const bool text = kind == QLatin1String("string");
         FUZZ_CHECK(d.TextEdit(n)->Visible() == text, "a text box for a text field only");
-        FUZZ_CHECK(d.NumberEdit(n)->Visible() == (kind == QLatin1String("number")), "a number box for a number");
+        FUZZ_CHECK(
+            d.NumberEdit(n)->Visible() == (kind == QLatin1String("number")), "a number box for a number");
         const QStringList codes = d.OperatorBox(n)->Values();
         FUZZ_CHECK(codes.contains(d.OperatorBox(n)->Value()), "one of the kind's operators");
         FUZZ_CHECK(codes.size() == (text ? 7 : 5), "the operators of the field's kind");

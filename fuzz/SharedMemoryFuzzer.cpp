@@ -82,7 +82,8 @@ void checkColours(const HostBlock& host)
                 && colours->StateFont == *font,
             "the colours the block holds");
     }
-    FUZZ_CHECK(GlobalMemoryColor(GlobalMemoryOddRowColor) == host.colourAt(GlobalMemoryOddRowColor).value_or(0),
+    FUZZ_CHECK(
+        GlobalMemoryColor(GlobalMemoryOddRowColor) == host.colourAt(GlobalMemoryOddRowColor).value_or(0),
         "one colour, or 0 when the block does not hold it");
 }
 
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EOSError& e) {
         FUZZ_CHECK(!e.systemMessage().isEmpty(), "a failure carries the system's message");
     }
-    FUZZ_CHECK(attached == (blockSize >= GlobalMemorySize), "attached exactly when the block holds the colours");
+    FUZZ_CHECK(
+        attached == (blockSize >= GlobalMemorySize), "attached exactly when the block holds the colours");
     FUZZ_CHECK(attached == GlobalMemoryHandle().isOpen() && attached == (GlobalMemory() != nullptr),
         "a failed attach keeps nothing");
     if (attached) {

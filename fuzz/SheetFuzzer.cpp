@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<SheetRow> csv = SheetReader::ParseCsv(QString::fromUtf8(bytes));
     for (const SheetRow& row : csv)
         for (const SheetCell& cell : row)
-            FUZZ_CHECK((cell.kind == SheetCell::Kind::Empty) == cell.text.isEmpty(), "a cell is empty exactly when it has no text");
+            FUZZ_CHECK((cell.kind == SheetCell::Kind::Empty) == cell.text.isEmpty(),
+                "a cell is empty exactly when it has no text");
     return 0;
 }

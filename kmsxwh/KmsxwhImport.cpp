@@ -20,7 +20,8 @@ QString KeyText(const QStringList& key)
 
 const QStringList& TKmsxwhImportRules::Titles()
 {
-    static const QStringList titles { QStringLiteral("业务类别"), QStringLiteral("借贷方向"), QStringLiteral("科目代码") };
+    static const QStringList titles { QStringLiteral("业务类别"), QStringLiteral("借贷方向"),
+        QStringLiteral("科目代码") };
     return titles;
 }
 
@@ -64,7 +65,8 @@ bool TKmsxwhImportRules::Load()
     if (all) {
         for (all->moveFirst(); !all->eof(); all->moveNext())
             m_existing.insert(KeyText({ all->value(QStringLiteral("l_ywlb")).toString(),
-                all->value(QStringLiteral("l_jdfx")).toString(), all->value(QStringLiteral("vc_km")).toString() }));
+                all->value(QStringLiteral("l_jdfx")).toString(),
+                all->value(QStringLiteral("vc_km")).toString() }));
     }
     return true;
 }
@@ -97,7 +99,8 @@ bool TKmsxwhImportRules::Check(int line, const QStringList& values, QString& ver
 {
     const QStringList key = KeyOf(values);
     if (key[0].isEmpty()) {
-        verdict = values.value(0).isEmpty() ? QStringLiteral("业务类别为空") : QStringLiteral("业务类别不存在");
+        verdict
+            = values.value(0).isEmpty() ? QStringLiteral("业务类别为空") : QStringLiteral("业务类别不存在");
         return false;
     }
     if (key[1].isEmpty()) {

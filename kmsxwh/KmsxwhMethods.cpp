@@ -135,7 +135,8 @@ const QStringList& directionNames()
     return names;
 }
 
-QString describeRecord(const QString& category, int direction, const QString& code, const QString& accountName)
+QString describeRecord(
+    const QString& category, int direction, const QString& code, const QString& accountName)
 {
     const QString directionName = direction >= 0 && direction < directionNames().size()
         ? directionNames().at(direction)
@@ -195,7 +196,8 @@ std::optional<AccountChart> LoadAccounts()
     std::vector<AccountChart::Account> chart;
     chart.reserve(size_t(accounts->recordCount()));
     for (accounts->moveFirst(); !accounts->eof(); accounts->moveNext())
-        chart.push_back({ accounts->value(fields.at(0)).toString(), accounts->value(fields.at(1)).toString() });
+        chart.push_back(
+            { accounts->value(fields.at(0)).toString(), accounts->value(fields.at(1)).toString() });
     return AccountChart(std::move(chart));
 }
 
@@ -231,7 +233,8 @@ qint64 DeleteRows(const Variant& selects)
 int AddQuietly(const QStringList& key, QString& error)
 {
     Variant result;
-    const int outcome = invoke(spec(Method::Add), buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
+    const int outcome = invoke(spec(Method::Add),
+        buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
     if (outcome < 0 && error.isEmpty())
         error = QStringLiteral("业务服务拒绝了这条记录，未说明原因");
     return outcome;

@@ -85,7 +85,8 @@ const QStringList& directionNames();
 
 // A filter record as questions and confirmations name it:
 // "股票买入 / 借方科目 / 1002 银行存款" (the account's name left out when empty).
-QString describeRecord(const QString& category, int direction, const QString& code, const QString& accountName);
+QString describeRecord(
+    const QString& category, int direction, const QString& code, const QString& accountName);
 
 // --- The callers' operations -------------------------------------------
 // Each reports its failure as spec() says and then leaves the caller's

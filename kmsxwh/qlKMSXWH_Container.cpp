@@ -222,8 +222,9 @@ void TFrmKMSXWH_Container::UpdateRecordCount()
     const TBaseListFrame* frame = CurrentFrame();
     const TADODataSet* dataSet = frame ? frame->dsData->DataSet() : nullptr;
     const int rows = dataSet && dataSet->Active() ? dataSet->RecordCount() : 0;
-    lblCount->SetCaption(frame ? QStringLiteral("共 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(rows))
-                               : QString());
+    lblCount->SetCaption(frame
+            ? QStringLiteral("共 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(rows))
+            : QString());
     lblCount->SetLeft(StatusBar1->Width() - lblCount->Width() - 12);
 }
 

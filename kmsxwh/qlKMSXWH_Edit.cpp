@@ -220,7 +220,8 @@ void TFrmKMSXWH_Edit::FormCloseQuery(QObject*, bool& CanClose)
 {
     if (ModalResult() == mrOk || !Modified())
         return;
-    CanClose = qlMsgBox(QStringLiteral("输入的内容尚未保存，确定要放弃吗？"), QStringLiteral("放弃修改"), kAskDiscard)
+    CanClose = qlMsgBox(QStringLiteral("输入的内容尚未保存，确定要放弃吗？"), QStringLiteral("放弃修改"),
+                   kAskDiscard)
         == IDYES;
 }
 

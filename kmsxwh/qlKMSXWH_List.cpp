@@ -173,7 +173,8 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
         return false;
     const qint64 deleted = KmsxwhMethods::DeleteRows(selects);
     if (deleted > 0)
-        emit Confirmed(QStringLiteral("已删除 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(deleted)));
+        emit Confirmed(
+            QStringLiteral("已删除 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(deleted)));
     return deleted > 0;
 }
 
@@ -233,7 +234,9 @@ void TFramKMSXWH_List::actImportExecute(QObject*)
         return;
     TListImport import(
         TKmsxwhImportRules::Titles(),
-        [&](int line, const QStringList& values, QString& verdict) { return rules.Check(line, values, verdict); },
+        [&](int line, const QStringList& values, QString& verdict) {
+            return rules.Check(line, values, verdict);
+        },
         [&](const QStringList& values) { return rules.Add(values); });
     import.SetNotice(rules.Notice());
     try {

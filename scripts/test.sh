@@ -6,6 +6,8 @@ bash scripts/install-deps.sh
 build=${BUILD_DIR:-build}
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
+# CI also holds the sources to the project's .clang-format (scripts/format.sh mends them).
+[ "${CI:-}" = "true" ] && bash scripts/check-format.sh
 cmake -S . -B "$build" -G Ninja -DQL_WERROR=$werror >/dev/null
 cmake --build "$build" -j "$(nproc)"
 

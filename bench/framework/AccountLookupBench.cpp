@@ -45,15 +45,16 @@ std::vector<AccountChart::Account> HierarchicalChart()
         { "1012", "其他货币资金" }, { "1021", "结算备付金" }, { "1101", "交易性金融资产" },
         { "1121", "应收票据" }, { "1122", "应收账款" }, { "1131", "应收股利" }, { "1132", "应收利息" },
         { "1221", "其他应收款" }, { "1501", "持有至到期投资" }, { "1503", "可供出售金融资产" },
-        { "1511", "长期股权投资" }, { "2001", "短期借款" }, { "2202", "应付账款" }, { "2211", "应付职工薪酬" },
-        { "2221", "应交税费" }, { "2241", "其他应付款" }, { "3001", "清算资金往来" }, { "4001", "实收资本" },
-        { "6011", "利息收入" }, { "6021", "手续费及佣金收入" }, { "6101", "公允价值变动损益" },
-        { "6111", "投资收益" }, { "6411", "利息支出" }, { "6421", "手续费及佣金支出" }, { "6602", "管理费用" } };
-    static const char* const second[] = { "工商银行", "建设银行", "招商银行", "农业银行", "中国银行", "交通银行",
-        "上海", "深圳", "北京", "广州", "股票", "债券", "基金", "权证", "期货", "回购", "本金", "利息", "成本",
-        "估值增值" };
-    static const char* const third[] = { "人民币", "美元", "港币", "一级", "二级", "三级", "活期", "定期", "证券",
-        "自营", "资管", "经纪", "华东", "华南", "华北", "西部", "东北", "中部", "网点", "营业部" };
+        { "1511", "长期股权投资" }, { "2001", "短期借款" }, { "2202", "应付账款" },
+        { "2211", "应付职工薪酬" }, { "2221", "应交税费" }, { "2241", "其他应付款" },
+        { "3001", "清算资金往来" }, { "4001", "实收资本" }, { "6011", "利息收入" },
+        { "6021", "手续费及佣金收入" }, { "6101", "公允价值变动损益" }, { "6111", "投资收益" },
+        { "6411", "利息支出" }, { "6421", "手续费及佣金支出" }, { "6602", "管理费用" } };
+    static const char* const second[]
+        = { "工商银行", "建设银行", "招商银行", "农业银行", "中国银行", "交通银行", "上海", "深圳", "北京",
+              "广州", "股票", "债券", "基金", "权证", "期货", "回购", "本金", "利息", "成本", "估值增值" };
+    static const char* const third[] = { "人民币", "美元", "港币", "一级", "二级", "三级", "活期", "定期",
+        "证券", "自营", "资管", "经纪", "华东", "华南", "华北", "西部", "东北", "中部", "网点", "营业部" };
     std::vector<AccountChart::Account> chart;
     const int perTop = AccountCount / int(std::size(top));
     for (const auto& [code, name] : top) {
@@ -68,8 +69,8 @@ std::vector<AccountChart::Account> HierarchicalChart()
             ++made;
             for (int j = 0; j < 100 && made < perTop; ++j) {
                 chart.push_back({ code2 + QStringLiteral("%1").arg(j + 1, 3, 10, QLatin1Char('0')),
-                    QString::fromUtf8(third[j % std::size(third)]) + QString::fromUtf8(second[(i + j) % std::size(second)])
-                        + QString::fromUtf8(name) });
+                    QString::fromUtf8(third[j % std::size(third)])
+                        + QString::fromUtf8(second[(i + j) % std::size(second)]) + QString::fromUtf8(name) });
                 ++made;
             }
         }
@@ -82,7 +83,8 @@ std::vector<AccountChart::Account> HierarchicalChart()
 std::vector<AccountChart::Account> DistinctChart()
 {
     const QString characters = QStringLiteral(
-        "库存现金银行款工商建设招结算备付交易性融资产股票投成本公允价值变动债券基权证应收利息账据其他预买入返售持有至到期"
+        "库存现金银行款工商建设招结算备付交易性融资产股票投成本公允价值变动债券基权证应收利息账据其他预买入返"
+        "售持有至到期"
         "可供出长股减准固定无形短借职薪酬税费印花所得增卖回购清往来实盈余积年润未分配佣手续支管理损失");
     std::mt19937 random(20240101);
     std::vector<AccountChart::Account> chart;
@@ -134,7 +136,8 @@ void MeasureSqliteLike(benchmark::State& state, const std::vector<AccountChart::
 {
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, "CREATE TABLE kmdm(vc_km TEXT PRIMARY KEY, vc_kmmc TEXT, vc_py TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db, "CREATE TABLE kmdm(vc_km TEXT PRIMARY KEY, vc_kmmc TEXT, vc_py TEXT)", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO kmdm VALUES(?1, ?2, ?3)", -1, &insert, nullptr);
@@ -188,10 +191,22 @@ const std::vector<AccountChart::Account>& Distinct()
     return chart;
 }
 
-void BM_AccountLookupKeystroke50k(benchmark::State& state) { MeasureLookup(state, Hierarchical()); }
-void BM_SqliteAccountLike50k(benchmark::State& state) { MeasureSqliteLike(state, Hierarchical()); }
-void BM_AccountLookupKeystroke50kDistinct(benchmark::State& state) { MeasureLookup(state, Distinct()); }
-void BM_SqliteAccountLike50kDistinct(benchmark::State& state) { MeasureSqliteLike(state, Distinct()); }
+void BM_AccountLookupKeystroke50k(benchmark::State& state)
+{
+    MeasureLookup(state, Hierarchical());
+}
+void BM_SqliteAccountLike50k(benchmark::State& state)
+{
+    MeasureSqliteLike(state, Hierarchical());
+}
+void BM_AccountLookupKeystroke50kDistinct(benchmark::State& state)
+{
+    MeasureLookup(state, Distinct());
+}
+void BM_SqliteAccountLike50kDistinct(benchmark::State& state)
+{
+    MeasureSqliteLike(state, Distinct());
+}
 
 } // namespace
 

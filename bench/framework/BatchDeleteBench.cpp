@@ -6,8 +6,8 @@
 // window add.
 
 #include "host/qlxaLib/BusinessGateway.h"
-#include "host/service/sqlite/SqliteBusinessService.h"
 #include "host/service/sqlite/ServiceUpkeep.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "platform/core/Variant.h"

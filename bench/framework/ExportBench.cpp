@@ -26,8 +26,9 @@ namespace {
 
 constexpr int RecordCount = 100000;
 
-const QStringList Directions { QStringLiteral("对应科目"), QStringLiteral("借方科目"), QStringLiteral("贷方科目"),
-    QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"), QStringLiteral("减值损失科目") };
+const QStringList Directions { QStringLiteral("对应科目"), QStringLiteral("借方科目"),
+    QStringLiteral("贷方科目"), QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"),
+    QStringLiteral("减值损失科目") };
 
 const std::vector<FilterRecord>& Records()
 {
@@ -59,17 +60,20 @@ void ExportList(benchmark::State& state, const std::vector<FilterRecord>& record
     loader.records = &records;
     TBaseListFrame frame;
     frame.SetOnRefresh(TRefreshEvent::of<&Loader::Refresh>(&loader));
-    frame.ApplyColumnSpec(frame.FindColumn(QStringLiteral("vc_mc"), true), QStringLiteral("width=200;title=业务类别"));
+    frame.ApplyColumnSpec(
+        frame.FindColumn(QStringLiteral("vc_mc"), true), QStringLiteral("width=200;title=业务类别"));
     TColumnEh* direction = frame.FindColumn(QStringLiteral("l_jdfx"), true);
     frame.ApplyColumnSpec(direction, QStringLiteral("Width=160;Title=借贷方向"));
     direction->SetKeyList(QStringLiteral("0,1,2,3,4,5").split(u','));
     direction->SetPickList(Directions);
-    frame.ApplyColumnSpec(frame.FindColumn(QStringLiteral("vc_km"), true), QStringLiteral("width=120;title=科目代码"));
+    frame.ApplyColumnSpec(
+        frame.FindColumn(QStringLiteral("vc_km"), true), QStringLiteral("width=120;title=科目代码"));
     frame.RefreshList();
     const QString path = dir.filePath(QStringLiteral("list.xlsx"));
     for (auto _ : state) {
         const TShownRows rows(frame.DBGridEh1);
-        benchmark::DoNotOptimize(TListExport(rows, QStringLiteral("科目筛选维护")).Write(path, TListExport::Format::Xlsx));
+        benchmark::DoNotOptimize(
+            TListExport(rows, QStringLiteral("科目筛选维护")).Write(path, TListExport::Format::Xlsx));
     }
     state.counters["bytes"] = double(QFile(path).size());
 }

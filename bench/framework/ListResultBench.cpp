@@ -115,9 +115,10 @@ void BM_DecodeCodePageOnly(benchmark::State& state, const RecordSample& sample)
 }
 
 const bool registered = [] {
-    registerPair("BM_ListResultToRecordset", BM_ListResultToRecordset, "BM_PugixmlParseOnly", BM_PugixmlParseOnly);
     registerPair(
-        "BM_CodePageXmlToRecordSet", BM_CodePageXmlToRecordSet, "BM_DecodeCodePageOnly", BM_DecodeCodePageOnly);
+        "BM_ListResultToRecordset", BM_ListResultToRecordset, "BM_PugixmlParseOnly", BM_PugixmlParseOnly);
+    registerPair("BM_CodePageXmlToRecordSet", BM_CodePageXmlToRecordSet, "BM_DecodeCodePageOnly",
+        BM_DecodeCodePageOnly);
     return true;
 }();
 

@@ -49,8 +49,8 @@ std::vector<QString> chartCodes(size_t wanted, std::mt19937& random)
         return parent + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
     };
     // Branching widened until the chart has room for `wanted` codes.
-    for (int width = 2 + int(std::cbrt(double(wanted) / double(std::size(topAccounts)))); codes.size() < wanted;
-         ++width) {
+    for (int width = 2 + int(std::cbrt(double(wanted) / double(std::size(topAccounts))));
+         codes.size() < wanted; ++width) {
         codes.clear();
         for (int top : topAccounts) {
             const QString first = QString::number(top);
@@ -186,8 +186,8 @@ void registerPair(const char* name, SampledBenchmark measure, const char* peerNa
 {
     for (const RecordSample& sample : recordSamples()) {
         for (auto [n, fn] : { std::pair(name, measure), std::pair(peerName, peer) }) {
-            benchmark::RegisterBenchmark((n + sample.suffix()).c_str(),
-                [fn, sample](benchmark::State& state) { fn(state, sample); })
+            benchmark::RegisterBenchmark(
+                (n + sample.suffix()).c_str(), [fn, sample](benchmark::State& state) { fn(state, sample); })
                 ->Unit(benchmark::kMillisecond);
         }
     }
@@ -197,8 +197,8 @@ void measurePugixmlParse(benchmark::State& state, const QByteArray& utf8)
 {
     for (auto _ : state) {
         pugi::xml_document doc;
-        const pugi::xml_parse_result result
-            = doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+        const pugi::xml_parse_result result = doc.load_buffer(
+            utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
         benchmark::DoNotOptimize(result.status);
     }
     state.SetBytesProcessed(state.iterations() * utf8.size());

@@ -76,7 +76,8 @@ bool TListExport::Write(const QString& path, Format format) const
     const QFileInfo target(path);
     // The temporary file lies beside the target, so that the rename that
     // puts it in place stays on one file system and is one step.
-    QTemporaryFile temporary(target.absolutePath() + u'/' + u'.' + target.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temporary(
+        target.absolutePath() + u'/' + u'.' + target.fileName() + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
         throw QlError(QStringLiteral("无法在 %1 中写入文件：%2")
                           .arg(QDir::toNativeSeparators(target.absolutePath()), temporary.errorString()));

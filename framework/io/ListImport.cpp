@@ -23,7 +23,8 @@ namespace {
 
 bool IsEmptyRow(const SheetRow& row)
 {
-    return std::all_of(row.begin(), row.end(), [](const SheetCell& c) { return c.kind == SheetCell::Kind::Empty; });
+    return std::all_of(
+        row.begin(), row.end(), [](const SheetCell& c) { return c.kind == SheetCell::Kind::Empty; });
 }
 
 QString RowText(const TListImport::Row& row)
@@ -72,7 +73,8 @@ void TListImport::Load(const QString& path)
     while (titleRow < sheet.size() && IsEmptyRow(sheet[titleRow]))
         ++titleRow;
     if (titleRow == sheet.size())
-        throw QlError(QStringLiteral("文件中没有数据：第一行应是标题行（%1）。").arg(m_titles.join(QStringLiteral("、"))));
+        throw QlError(QStringLiteral("文件中没有数据：第一行应是标题行（%1）。")
+                          .arg(m_titles.join(QStringLiteral("、"))));
     std::vector<size_t> columns;
     for (const QString& title : m_titles) {
         const SheetRow& titles = sheet[titleRow];
@@ -135,9 +137,10 @@ bool TListImport::Preview()
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("共 %1 行，其中 %2 行可以导入（已勾选）。确定后导入勾选的行。")
-                                     .arg(m_rows.size())
-                                     .arg(good)));
+    layout->addWidget(
+        new QLabel(QStringLiteral("共 %1 行，其中 %2 行可以导入（已勾选）。确定后导入勾选的行。")
+                       .arg(m_rows.size())
+                       .arg(good)));
     if (!m_notice.isEmpty()) {
         auto* notice = new QLabel(m_notice);
         notice->setObjectName(QStringLiteral("Notice"));
@@ -164,7 +167,8 @@ int TListImport::Commit()
         if (row.ticked)
             ticked.push_back(&row);
         else
-            skipped << RowText(row) + QStringLiteral("：") + (row.good ? QStringLiteral("未勾选") : row.verdict);
+            skipped << RowText(row) + QStringLiteral("：")
+                    + (row.good ? QStringLiteral("未勾选") : row.verdict);
     }
     QStringList failed;
     int added = 0;
@@ -183,7 +187,10 @@ int TListImport::Commit()
     for (size_t i = done; i < ticked.size(); ++i)
         skipped << RowText(*ticked[i]) + QStringLiteral("：导入已取消");
 
-    m_summary = QStringLiteral("新增 %1 条，跳过 %2 条，失败 %3 条。").arg(added).arg(skipped.size()).arg(failed.size());
+    m_summary = QStringLiteral("新增 %1 条，跳过 %2 条，失败 %3 条。")
+                    .arg(added)
+                    .arg(skipped.size())
+                    .arg(failed.size());
     if (!failed.isEmpty())
         m_summary += QStringLiteral("\n\n失败：\n") + failed.join(u'\n');
     if (!skipped.isEmpty())

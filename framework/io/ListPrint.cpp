@@ -41,7 +41,11 @@ struct TListPrint::Metrics
 };
 
 TListPrint::TListPrint(const TShownRows& rows, QString heading, QString user, QFont font, QDate date)
-    : m_rows(rows), m_heading(std::move(heading)), m_user(std::move(user)), m_font(std::move(font)), m_date(date)
+    : m_rows(rows)
+    , m_heading(std::move(heading))
+    , m_user(std::move(user))
+    , m_font(std::move(font))
+    , m_date(date)
 {
     // Drawn through the page's scale, a font sized in points would be
     // resolved at the printer's resolution and then scaled again; sized in
@@ -65,7 +69,8 @@ TListPrint::Metrics TListPrint::Measure(QPrinter* printer) const
     m.rowHeight = line * 1.5;
     m.headingHeight = line * 3;
     m.footerHeight = line * 2;
-    m.rowsPerPage = std::max(1, int((m.page.height() - m.headingHeight - m.rowHeight - m.footerHeight) / m.rowHeight));
+    m.rowsPerPage
+        = std::max(1, int((m.page.height() - m.headingHeight - m.rowHeight - m.footerHeight) / m.rowHeight));
     return m;
 }
 
@@ -111,12 +116,14 @@ void TListPrint::PaintPage(QPainter& painter, const Metrics& m, int page, int pa
     };
     painter.setPen(QPen(Qt::black, 0));
     double top = m.headingHeight;
-    drawRow(top, [&](int c) { return columns[size_t(c)].title; }, true);
+    drawRow(
+        top, [&](int c) { return columns[size_t(c)].title; }, true);
     const int first = page * m.rowsPerPage;
     const int last = std::min(m_rows.RowCount(), first + m.rowsPerPage);
     for (int row = first; row < last; ++row) {
         top += m.rowHeight;
-        drawRow(top, [&](int c) { return m_rows.Text(row, c); }, false);
+        drawRow(
+            top, [&](int c) { return m_rows.Text(row, c); }, false);
     }
 
     const QRectF footer(0, m.page.height() - m.footerHeight, m.page.width(), m.footerHeight);

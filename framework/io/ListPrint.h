@@ -19,7 +19,8 @@ class TShownRows;
 class TListPrint
 {
 public:
-    TListPrint(const TShownRows& rows, QString heading, QString user, QFont font, QDate date = QDate::currentDate());
+    TListPrint(
+        const TShownRows& rows, QString heading, QString user, QFont font, QDate date = QDate::currentDate());
 
     // Paints every page on the printer (or the PDF it writes).
     void Print(QPrinter* printer) const;

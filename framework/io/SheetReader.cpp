@@ -60,7 +60,8 @@ public:
     {
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* buffer = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        zip_source_t* buffer
+            = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
         if (buffer)
             m_zip.reset(zip_open_from_source(buffer, ZIP_RDONLY, &error));
         if (!m_zip) {
@@ -93,7 +94,8 @@ public:
             ReadFailed(m_source, QStringLiteral("%1 已损坏").arg(name));
         const pugi::xml_parse_result parsed = doc.load_buffer(bytes.get(), size_t(read));
         if (!parsed)
-            ReadFailed(m_source, QStringLiteral("%1 不是有效的 XML（%2）").arg(name, QString::fromUtf8(parsed.description())));
+            ReadFailed(m_source,
+                QStringLiteral("%1 不是有效的 XML（%2）").arg(name, QString::fromUtf8(parsed.description())));
         return true;
     }
 
@@ -260,7 +262,8 @@ std::vector<SheetRow> SheetReader::ParseXlsx(const QByteArray& bytes, const QStr
                     const QDateTime at = Variant::dateTimeFromOleDate(number);
                     const bool wholeDay = number == std::floor(number);
                     cell = { SheetCell::Kind::Date,
-                        at.toString(wholeDay ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                        at.toString(
+                            wholeDay ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                         number };
                 } else {
                     cell = { SheetCell::Kind::Number, NumberText(number), number };
@@ -303,7 +306,8 @@ std::vector<SheetRow> SheetReader::ParseCsv(const QString& text)
     const auto endRow = [&] {
         endField();
         // A line of empty fields is an empty row.
-        if (std::all_of(row.begin(), row.end(), [](const SheetCell& c) { return c.kind == SheetCell::Kind::Empty; }))
+        if (std::all_of(
+                row.begin(), row.end(), [](const SheetCell& c) { return c.kind == SheetCell::Kind::Empty; }))
             row.clear();
         rows.push_back(std::move(row));
         row = SheetRow();

@@ -182,8 +182,9 @@ void HostMainWindow::updateWindowActions()
 
 QString HostMainWindow::aboutText() const
 {
-    return QStringLiteral("财务核算系统 版本 %1\n\n宿主程序 qlhost，载入功能模块“科目筛选维护”（qlKMSXWH）。\n\n"
-                          "数据库：%2")
+    return QStringLiteral(
+        "财务核算系统 版本 %1\n\n宿主程序 qlhost，载入功能模块“科目筛选维护”（qlKMSXWH）。\n\n"
+        "数据库：%2")
         .arg(QStringLiteral(QLHOST_VERSION), m_database);
 }
 

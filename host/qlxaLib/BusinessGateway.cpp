@@ -73,7 +73,8 @@ int BussinessMethod(const QString& methodName, const QString& params, Variant& r
     });
 }
 
-int BussinessMethodUtf8(const QString& methodName, const QString& params, QByteArray& result, QString& errorText)
+int BussinessMethodUtf8(
+    const QString& methodName, const QString& params, QByteArray& result, QString& errorText)
 {
     return callService(methodName, result, errorText, [&](BusinessService& service) {
         const int outcome = service.callUtf8(methodName, params, result, errorText);

@@ -45,7 +45,8 @@ int StoredBusinessService::call(const QString& method, const QString& params, QS
     return outcome;
 }
 
-int StoredBusinessService::callUtf8(const QString& method, const QString& params, QByteArray& result, QString& error)
+int StoredBusinessService::callUtf8(
+    const QString& method, const QString& params, QByteArray& result, QString& error)
 {
     result.clear();
     error.clear();
@@ -96,14 +97,15 @@ int StoredBusinessService::callUtf8(const QString& method, const QString& params
     }
 }
 
-int StoredBusinessService::dispatch(const QString& method, const QString& params, QByteArray& result, QString& error)
+int StoredBusinessService::dispatch(
+    const QString& method, const QString& params, QByteArray& result, QString& error)
 {
     if (method == QLatin1String("KMSXWH_ywlbList"))
         return listCategories(result, error);
     if (method == QLatin1String("KMSXWH_kmList"))
         return listAccounts(result);
-    const bool known = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item")
-        || isWrite(method);
+    const bool known
+        = method == QLatin1String("KMSXWH_List") || method == QLatin1String("KMSXWH_Item") || isWrite(method);
     if (!known) {
         error = QStringLiteral("未知的业务方法「%1」").arg(method);
         return BadDocument;

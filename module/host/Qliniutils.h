@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 // Ini files as the host keeps them: code page 936 (GBK) text, Windows rules;
 // a file that starts with a UTF-8 byte-order mark is UTF-8 and stays so.

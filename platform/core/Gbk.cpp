@@ -176,7 +176,8 @@ QByteArray fromUnicode(QStringView text, qsizetype* replaced)
         // ignorable character) is made "?" here first; so is everything
         // beyond U+FFFF and every lone surrogate, which GBK cannot hold
         // either.
-        if (std::any_of(run.begin(), run.end(), [](QChar c) { return c.isSurrogate() || mayBeDropped(c.unicode()); })) {
+        if (std::any_of(run.begin(), run.end(),
+                [](QChar c) { return c.isSurrogate() || mayBeDropped(c.unicode()); })) {
             marked.clear();
             for (qsizetype k = 0; k < run.size();) {
                 const qsizetype units = charUnits(run, k);

@@ -131,8 +131,8 @@ bool SharedMemory::read(qsizetype offset, void* buffer, qsizetype length) const
     auto* out = static_cast<char*>(buffer);
     qsizetype done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(static_cast<int>(m_handle), out + done, static_cast<size_t>(length - done),
-            static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(static_cast<int>(m_handle), out + done,
+            static_cast<size_t>(length - done), static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -22,7 +22,7 @@ const QLocale& numberLocale()
 
 const Variant& emptyVariant()
 {
-    static const Variant empty{};
+    static const Variant empty {};
     return empty;
 }
 

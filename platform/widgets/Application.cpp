@@ -12,8 +12,8 @@
 #include <QMessageBox>
 #include <QTranslator>
 
-#include <memory>
 #include <QPushButton>
+#include <memory>
 
 TApplication* TApplication::instance()
 {
@@ -102,7 +102,8 @@ void TApplication::HandleException(const std::exception& error)
 
 bool TApplication::InstallQtTranslations(const QLocale& locale)
 {
-    const QLocale chinese = locale.language() == QLocale::Chinese ? locale : QLocale(QLocale::Chinese, QLocale::China);
+    const QLocale chinese
+        = locale.language() == QLocale::Chinese ? locale : QLocale(QLocale::Chinese, QLocale::China);
     auto translator = std::make_unique<QTranslator>(this);
     if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

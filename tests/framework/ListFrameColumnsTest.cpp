@@ -187,7 +187,8 @@ protected:
         const char* names[] = { "上海", "北京", "Zhuhai", "安徽", nullptr, "重庆", "anhui", "Anhui", "成都" };
         int code = 1001;
         for (const char* name : names)
-            owner.rows.push_back({ 1, 0, QString::number(code++), name ? QString::fromUtf8(name) : QString() });
+            owner.rows.push_back(
+                { 1, 0, QString::number(code++), name ? QString::fromUtf8(name) : QString() });
     }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 

@@ -130,15 +130,15 @@ inline TBaseListFrame* MakeFilterList(TForm& form, FakeOwner& owner)
     frame->SetAlign(alClient);
     frame->SetLookField(QStringLiteral("l_ywlb;l_jdfx;vc_km"));
     owner.Connect(frame);
-    frame->ApplyColumnSpec(
-        frame->FindColumn(QStringLiteral("vc_mc"), true), QStringLiteral("width=200;title=业务类别;align=left"));
+    frame->ApplyColumnSpec(frame->FindColumn(QStringLiteral("vc_mc"), true),
+        QStringLiteral("width=200;title=业务类别;align=left"));
     TColumnEh* jdfx = frame->FindColumn(QStringLiteral("l_jdfx"), true);
     frame->ApplyColumnSpec(jdfx, QStringLiteral("Width=160;Title=借贷方向;align=center"));
     jdfx->SetKeyList({ "0", "1", "2", "3", "4", "5" });
     jdfx->SetPickList({ QStringLiteral("对应科目"), QStringLiteral("借方科目"), QStringLiteral("贷方科目"),
         QStringLiteral("利息所得税科目"), QStringLiteral("减值准备科目"), QStringLiteral("减值损失科目") });
-    frame->ApplyColumnSpec(
-        frame->FindColumn(QStringLiteral("vc_km"), true), QStringLiteral("width=120;title=科目代码;align=left"));
+    frame->ApplyColumnSpec(frame->FindColumn(QStringLiteral("vc_km"), true),
+        QStringLiteral("width=120;title=科目代码;align=left"));
     frame->SetSortEnabled(true);
     return frame;
 }

@@ -24,8 +24,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 
@@ -51,13 +51,17 @@ struct Ledger
             { QStringLiteral("d_rq"), DataType::DBDate },
             { QStringLiteral("vc_bz"), DataType::VarWChar },
         });
-        const auto date = [](int y, int m, int d) { return Variant::fromDateTime(QDateTime(QDate(y, m, d), QTime())); };
-        records->addRow({ QStringLiteral("0012"), QStringLiteral("股票买入"), 1, 1250.5, date(2024, 3, 1), QStringLiteral("x") });
-        records->addRow({ QStringLiteral("1002"), QStringLiteral("债券,\"回购\""), 2, Variant(), date(2023, 12, 31), QStringLiteral("y") });
-        records->addRow({ QStringLiteral("1101"), QStringLiteral("基金申购"), 0, -3.0, Variant(), QStringLiteral("z") });
+        const auto date
+            = [](int y, int m, int d) { return Variant::fromDateTime(QDateTime(QDate(y, m, d), QTime())); };
+        records->addRow({ QStringLiteral("0012"), QStringLiteral("股票买入"), 1, 1250.5, date(2024, 3, 1),
+            QStringLiteral("x") });
+        records->addRow({ QStringLiteral("1002"), QStringLiteral("债券,\"回购\""), 2, Variant(),
+            date(2023, 12, 31), QStringLiteral("y") });
+        records->addRow(
+            { QStringLiteral("1101"), QStringLiteral("基金申购"), 0, -3.0, Variant(), QStringLiteral("z") });
         for (int i = 0; i < moreRows; ++i)
-            records->addRow({ QStringLiteral("3%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("理财赎回"), 2, 2.0,
-                Variant(), QString() });
+            records->addRow({ QStringLiteral("3%1").arg(i, 3, 10, QLatin1Char('0')),
+                QStringLiteral("理财赎回"), 2, 2.0, Variant(), QString() });
         dataSet.setRecordset(records);
         ADataSet = &dataSet;
     }
@@ -83,7 +87,8 @@ protected:
         column("vc_mc", "width=200;title=业务类别;align=left");
         TColumnEh* direction = column("l_jdfx", "width=100;title=借贷方向;align=center");
         direction->SetKeyList({ "0", "1", "2" });
-        direction->SetPickList({ QStringLiteral("对应科目"), QStringLiteral("借方科目"), QStringLiteral("贷方科目") });
+        direction->SetPickList(
+            { QStringLiteral("对应科目"), QStringLiteral("借方科目"), QStringLiteral("贷方科目") });
         column("m_je", "width=90;title=金额;align=right");
         column("d_rq", "width=90;title=日期");
         column("vc_bz", "width=60;title=备注")->SetVisible(false);
@@ -132,14 +137,17 @@ TEST_F(ListIoTest, ExportedWorkbookHoldsTheRowsAsShownWithTheirTypes)
         return Path("ledger");
     });
     frame->ExportRows(QStringLiteral("科目筛选维护 全部"));
-    ASSERT_EQ(boxes, QStringList { QStringLiteral("已导出 3 条记录到 %1。").arg(QDir::toNativeSeparators(Path("ledger.xlsx"))) });
+    ASSERT_EQ(boxes,
+        QStringList {
+            QStringLiteral("已导出 3 条记录到 %1。").arg(QDir::toNativeSeparators(Path("ledger.xlsx"))) });
 
     const QStringList lines = Python(ReadXlsxBack, { Path("ledger.xlsx") }).split(u'\n');
     ASSERT_GE(lines.size(), 7);
     EXPECT_EQ(lines[0], "科目筛选维护 全部 A2");
-    EXPECT_EQ(lines[1], "A1=str:'序号' B1=str:'科目代码' C1=str:'业务类别' D1=str:'借贷方向' E1=str:'金额' F1=str:'日期'");
-    EXPECT_EQ(lines[2],
-        "A2=int:1 B2=str:'1101' C2=str:'基金申购' D2=str:'对应科目' E2=int:-3 F2=NoneType:None");
+    EXPECT_EQ(lines[1],
+        "A1=str:'序号' B1=str:'科目代码' C1=str:'业务类别' D1=str:'借贷方向' E1=str:'金额' F1=str:'日期'");
+    EXPECT_EQ(
+        lines[2], "A2=int:1 B2=str:'1101' C2=str:'基金申购' D2=str:'对应科目' E2=int:-3 F2=NoneType:None");
     EXPECT_EQ(lines[3],
         "A3=int:2 B3=str:'1002' C3=str:'债券,\"回购\"' D3=str:'贷方科目' E3=NoneType:None "
         "F3=datetime:datetime.datetime(2023, 12, 31, 0, 0)");
@@ -154,7 +162,8 @@ TEST_F(ListIoTest, ExportedWorkbookHoldsTheRowsAsShownWithTheirTypes)
 TEST_F(ListIoTest, ExportedCsvIsUtf8WithAMarkAndQuotedAsRfc4180Says)
 {
     TShownRows rows(frame->DBGridEh1);
-    ASSERT_TRUE(TListExport(rows, QStringLiteral("list")).Write(Path("ledger.csv"), TListExport::Format::Csv));
+    ASSERT_TRUE(
+        TListExport(rows, QStringLiteral("list")).Write(Path("ledger.csv"), TListExport::Format::Csv));
     QFile file(Path("ledger.csv"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(),
@@ -204,15 +213,16 @@ TEST_F(ListIoTest, PrintedPdfHoldsSearchableTextOnPagesWithTitlesAndFooters)
     Settle();
     TShownRows rows(frame->DBGridEh1);
     ASSERT_EQ(rows.RowCount(), 69);
-    const TListPrint print(rows, QStringLiteral("科目筛选维护 全部"), QStringLiteral("系统管理员"), frame->DBGridEh1->font(),
-        QDate(2024, 3, 1));
+    const TListPrint print(rows, QStringLiteral("科目筛选维护 全部"), QStringLiteral("系统管理员"),
+        frame->DBGridEh1->font(), QDate(2024, 3, 1));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setOutputFileName(Path("ledger.pdf"));
     print.Print(&printer);
 
-    const QString text = RunProgram(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), Path("ledger.pdf"), QStringLiteral("-") });
+    const QString text = RunProgram(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), Path("ledger.pdf"), QStringLiteral("-") });
     const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 2);
     for (int page = 0; page < 2; ++page) {
@@ -231,9 +241,10 @@ TEST_F(ListIoTest, PrintedPdfHoldsSearchableTextOnPagesWithTitlesAndFooters)
     EXPECT_TRUE(pages[1].contains(QStringLiteral("0012")));
 
     // The first page as a picture: ink on it, within the page.
-    RunProgram(QStringLiteral("pdftoppm"), { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"),
-                                        QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                        QStringLiteral("1"), Path("ledger.pdf"), Path("page") });
+    RunProgram(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"),
+            QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), Path("ledger.pdf"),
+            Path("page") });
     QImage page(Path("page-1.png"));
     ASSERT_FALSE(page.isNull());
     int dark = 0;
@@ -317,8 +328,8 @@ TEST(SheetReaderTest, ReadsWhatOpenpyxlWritesCellByCell)
 
 TEST(SheetReaderTest, CsvFieldsAndFilesThatAreNoWorkbook)
 {
-    const std::vector<SheetRow> rows = SheetReader::ParseCsv(
-        QStringLiteral("a,\"b,\"\"c\"\"\",\r\n\r\n\"line\nbreak\",x\n,,\nlast"));
+    const std::vector<SheetRow> rows
+        = SheetReader::ParseCsv(QStringLiteral("a,\"b,\"\"c\"\"\",\r\n\r\n\"line\nbreak\",x\n,,\nlast"));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(Cells(rows[0]), "T:a T:b,\"c\" -:");
     EXPECT_EQ(Cells(rows[1]), "");
@@ -336,6 +347,7 @@ TEST(SheetReaderTest, CsvFieldsAndFilesThatAreNoWorkbook)
         SheetReader::Read(notZip);
         ADD_FAILURE() << "no error";
     } catch (const QlError& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("不是 Excel 工作簿"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("不是 Excel 工作簿")))
+            << error.message().toStdString();
     }
 }

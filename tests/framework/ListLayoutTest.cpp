@@ -115,7 +115,8 @@ TEST_F(ListLayoutTest, WhatTheUserArrangedComesBackInTheNextRun)
         EXPECT_EQ(run.Columns(), "科目代码 90,业务类别 200,(借贷方向) 160");
         EXPECT_EQ(run.Sort(), "vc_km DESC");
         EXPECT_EQ(run.frame->FindColumn(QStringLiteral("vc_km"), false)->DisplayText(0), "1010");
-        EXPECT_EQ(run.frame->FindColumn(QStringLiteral("vc_km"), false)->Title().SortMarker(), smDescendingEh);
+        EXPECT_EQ(
+            run.frame->FindColumn(QStringLiteral("vc_km"), false)->Title().SortMarker(), smDescendingEh);
 
         // The column sub-menu brings the list's own layout back, and the
         // entry leaves the file.
@@ -170,15 +171,17 @@ const EntryCase entryCases[] = {
         "科目代码 90,(业务类别) 150,借贷方向 160", "" },
     { "ColumnsLeftOutKeepTheirPlaceAfterTheNamedOnes", "l_jdfx,100,1", "vc_mc ASC",
         "借贷方向 100,业务类别 200,科目代码 120", "vc_mc ASC" },
-    { "AWidthThatIsNoNumberIgnoresTheEntry", "vc_km,abc,1", "", "业务类别 200,借贷方向 160,科目代码 120", "" },
+    { "AWidthThatIsNoNumberIgnoresTheEntry", "vc_km,abc,1", "", "业务类别 200,借贷方向 160,科目代码 120",
+        "" },
     { "AHugeWidthIgnoresTheEntry", "vc_km,999999,1", "", "业务类别 200,借贷方向 160,科目代码 120", "" },
-    { "AMissingPartIgnoresTheEntry", "vc_km,90;vc_mc,100,1", "", "业务类别 200,借贷方向 160,科目代码 120", "" },
+    { "AMissingPartIgnoresTheEntry", "vc_km,90;vc_mc,100,1", "", "业务类别 200,借贷方向 160,科目代码 120",
+        "" },
     { "AColumnTwiceIgnoresTheEntry", "vc_km,90,1;VC_KM,80,1", "", "业务类别 200,借贷方向 160,科目代码 120",
         "" },
     { "EveryColumnHiddenIgnoresTheColumns", "vc_mc,200,0;l_jdfx,160,0;vc_km,120,0", "",
         "业务类别 200,借贷方向 160,科目代码 120", "" },
-    { "ASortThatIsAnExpressionIsIgnored", "vc_km,90,1", "vc_km DESC, vc_mc", "科目代码 90,业务类别 200,借贷方向 160",
-        "" },
+    { "ASortThatIsAnExpressionIsIgnored", "vc_km,90,1", "vc_km DESC, vc_mc",
+        "科目代码 90,业务类别 200,借贷方向 160", "" },
     { "ASortDirectionOtherThanAscOrDescIsIgnored", "vc_km,90,1", "vc_km SIDEWAYS",
         "科目代码 90,业务类别 200,借贷方向 160", "" },
 };

@@ -81,8 +81,9 @@ TEST_F(KmsxwhContainerTest, ShownItHasOneChosenListNodeAndOneListBelowTheCategor
     // The first category is the host's "全部": every record.
     EXPECT_EQ(window->cbbYwlb->currentText(), QStringLiteral("全部"));
     EXPECT_EQ(Rows(),
-        (QStringList { "股票买入|对应科目|1001|科目1001", "股票买入|借方科目|1002|科目1002", "股票买入|贷方科目|1101|科目1101",
-            "股票卖出|借方科目|1001|科目1001", "股票卖出|利息所得税科目|2001|科目2001" }));
+        (QStringList { "股票买入|对应科目|1001|科目1001", "股票买入|借方科目|1002|科目1002",
+            "股票买入|贷方科目|1101|科目1101", "股票卖出|借方科目|1001|科目1001",
+            "股票卖出|利息所得税科目|2001|科目2001" }));
     EXPECT_EQ(Calls("KMSXWH_List"), QStringList { "param ywlb=0 ywlbmc=全部" });
 
     // The tool bar is the list's: its captions, and a picture on each button.
@@ -103,7 +104,8 @@ TEST_F(KmsxwhContainerTest, ChoosingACategoryReloadsWithItsValueAndName)
     Choose(window->cbbYwlb, QStringLiteral("股票卖出"));
     Settle();
     EXPECT_EQ(Calls("KMSXWH_List").last(), QStringLiteral("param ywlb=2 ywlbmc=股票卖出"));
-    EXPECT_EQ(Rows(), (QStringList { "股票卖出|借方科目|1001|科目1001", "股票卖出|利息所得税科目|2001|科目2001" }));
+    EXPECT_EQ(
+        Rows(), (QStringList { "股票卖出|借方科目|1001|科目1001", "股票卖出|利息所得税科目|2001|科目2001" }));
 
     Choose(window->cbbYwlb, QStringLiteral("债券买入"));
     Settle();
@@ -366,6 +368,7 @@ TEST_F(KmsxwhContainerTest, TheNextRunOpensOnTheUsersCategorySizeAndSort)
     EXPECT_EQ(window->size(), QSize(700, 480));
     EXPECT_EQ(Calls("KMSXWH_List"), QStringList { QStringLiteral("param ywlb=2 ywlbmc=股票卖出") })
         << "the list loads once, with the user's category";
-    EXPECT_EQ(Rows(), (QStringList { "股票卖出|利息所得税科目|2001|科目2001", "股票卖出|借方科目|1001|科目1001" }));
+    EXPECT_EQ(
+        Rows(), (QStringList { "股票卖出|利息所得税科目|2001|科目2001", "股票卖出|借方科目|1001|科目1001" }));
     IniFilename = savedIni;
 }

@@ -186,7 +186,8 @@ TEST_F(KmsxwhDialogInHand, EnterMovesOnAndOnTheLastFieldSaves)
         EXPECT_EQ(dialog->ModalResult(), mrOk);
     });
     EXPECT_EQ(Calls("KMSXWH_Add_cg"), QStringList { "param ywlb=1 jdfx=1 km=2202 old_jdfx= old_km=" });
-    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|2202|应付账款")) << "the cursor is on the new record";
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|2202|应付账款"))
+        << "the cursor is on the new record";
     EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("已保存 股票买入 / 借方科目 / 2202 应付账款"));
     EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 4 条"));
 }
@@ -233,7 +234,8 @@ TEST_F(KmsxwhDialogInHand, AnEditThatChangesTheKeyLeavesTheCursorOnTheEditedReco
 {
     Choose(window->cbbYwlb, QStringLiteral("股票买入"));
     const int row = int(Rows().indexOf(QStringLiteral("股票买入|对应科目|1001|科目1001")));
-    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(Grid()->model()->index(row, 0)).center());
+    QTest::mouseClick(
+        Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(Grid()->model()->index(row, 0)).center());
     Settle();
     WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
         Type(dialog->edtKm, QStringLiteral("2202"));

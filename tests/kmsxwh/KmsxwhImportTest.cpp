@@ -5,9 +5,9 @@
 #include "KmsxwhWindowFixture.h"
 
 #include "framework/io/FileChoice.h"
+#include "module/host/Qlwaitform.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
-#include "module/host/Qlwaitform.h"
 #include "support/Programs.h"
 #include "support/WaitWindow.h"
 
@@ -116,16 +116,19 @@ TEST_F(KmsxwhImportTest, PreviewsEachRowsVerdictAddsTheTickedOnesAndSumsUp)
     EXPECT_EQ(outcome.preview,
         (QStringList { "2|股票买入|借方科目|1003|新记录+", "3|1|0|1001|已存在", "4||||空行",
             "5|期货买入|贷方科目|1002|业务类别不存在", "6|2|借方|1002|借贷方向无效",
-            "7|3|借方科目|9999|科目代码不在会计科目表中", "8|3|借方科目|1234567890123456|科目代码超过 15 个字节",
-            "9|股票买入|1|1003|与第 2 行重复", "10|债券买入|5|2002|新记录+" }));
+            "7|3|借方科目|9999|科目代码不在会计科目表中",
+            "8|3|借方科目|1234567890123456|科目代码超过 15 个字节", "9|股票买入|1|1003|与第 2 行重复",
+            "10|债券买入|5|2002|新记录+" }));
     EXPECT_EQ(outcome.notices, QStringList {}) << "the chart was read";
     EXPECT_EQ(Calls("KMSXWH_kmList").size(), 1) << "one chart per import, not one per row";
     EXPECT_EQ(Calls("KMSXWH_Add_cg"),
-        (QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx= old_km=", "param ywlb=3 jdfx=5 km=2002 old_jdfx= old_km=" }));
+        (QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx= old_km=",
+            "param ywlb=3 jdfx=5 km=2002 old_jdfx= old_km=" }));
     EXPECT_TRUE(outcome.summary.startsWith(QStringLiteral("新增 2 条，跳过 7 条，失败 0 条。\n\n跳过：\n"
                                                           "第 3 行（1，0，1001）：已存在\n")))
         << outcome.summary.toStdString();
-    EXPECT_TRUE(outcome.summary.contains(QStringLiteral("第 7 行（3，借方科目，9999）：科目代码不在会计科目表中")));
+    EXPECT_TRUE(
+        outcome.summary.contains(QStringLiteral("第 7 行（3，借方科目，9999）：科目代码不在会计科目表中")));
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
     EXPECT_TRUE(Stored().contains(QStringLiteral("3 5 2002")));
@@ -138,11 +141,13 @@ TEST_F(KmsxwhImportTest, WithoutTheChartThePreviewSaysSoOnceAndTheServiceRefuses
     const Outcome outcome = ImportRows("import-preview-without-chart.png");
 
     ASSERT_EQ(outcome.notices.size(), 1);
-    EXPECT_TRUE(outcome.notices[0].contains(QStringLiteral("无法读取会计科目表"))) << outcome.notices[0].toStdString();
+    EXPECT_TRUE(outcome.notices[0].contains(QStringLiteral("无法读取会计科目表")))
+        << outcome.notices[0].toStdString();
     EXPECT_EQ(outcome.preview.value(5), QStringLiteral("7|3|借方科目|9999|新记录+"));
     EXPECT_EQ(outcome.preview.value(0), QStringLiteral("2|股票买入|借方科目|1003|新记录+"));
-    EXPECT_TRUE(outcome.summary.startsWith(QStringLiteral("新增 2 条，跳过 6 条，失败 1 条。\n\n失败：\n"
-                                                          "第 7 行（3，借方科目，9999）：科目代码「9999」不在会计科目表中\n")))
+    EXPECT_TRUE(outcome.summary.startsWith(
+        QStringLiteral("新增 2 条，跳过 6 条，失败 1 条。\n\n失败：\n"
+                       "第 7 行（3，借方科目，9999）：科目代码「9999」不在会计科目表中\n")))
         << outcome.summary.toStdString();
     EXPECT_TRUE(boxes.shown.isEmpty()) << "neither the chart's failure nor a failed row shows a box";
 }
@@ -181,7 +186,8 @@ TEST_F(KmsxwhImportTest, ACancelStopsBeforeTheNextRowAndTheSummarySaysWhere)
     });
     Action("actImport")->Execute();
     EXPECT_EQ(Calls("KMSXWH_Add_cg").size(), 1);
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("新增 1 条，跳过 8 条，失败 0 条。"))) << summary.toStdString();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("新增 1 条，跳过 8 条，失败 0 条。")))
+        << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("第 7 行（3，借方科目，9999）：科目代码不在会计科目表中")));
     EXPECT_TRUE(summary.contains(QStringLiteral("第 10 行（债券买入，5，2002）：导入已取消")));
 }
@@ -197,5 +203,6 @@ TEST_F(KmsxwhImportTest, TheListsMenuOffersExportPrintImportAndTheFormat)
     Action("actDRSM")->Execute();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("导入说明"));
-    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("业务类别,借贷方向,科目代码\n股票买入,借方科目,1101")));
+    EXPECT_TRUE(
+        boxes.shown[0].text.contains(QStringLiteral("业务类别,借贷方向,科目代码\n股票买入,借方科目,1101")));
 }

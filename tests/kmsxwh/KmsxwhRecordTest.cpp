@@ -312,7 +312,8 @@ TEST_F(KmsxwhRecordTest, DeleteAsksFirstAndTheCursorTakesTheNextRow)
 
     boxes.answers = { 2 };
     Press(window->btnDel);
-    const Box question { QStringLiteral("请确认是否删除当前所选的记录？\n\n股票买入 / 借方科目 / 1002 科目1002"),
+    const Box question { QStringLiteral(
+                             "请确认是否删除当前所选的记录？\n\n股票买入 / 借方科目 / 1002 科目1002"),
         QStringLiteral("确认删除"), 289 };
     EXPECT_EQ(boxes.shown, QList<Box> { question });
     EXPECT_TRUE(Calls("KMSXWH_Del_cg").isEmpty()) << "Cancel keeps the record";
@@ -340,7 +341,8 @@ TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailur
     Frame()->SetMultiSelect(true);
     boxes.answers = { 2 };
     Press(window->btnDel);
-    EXPECT_EQ(boxes.shown.value(0).text, QStringLiteral("请确认是否删除当前所选的记录？\n\n股票买入 / 对应科目 / 1001 科目1001"));
+    EXPECT_EQ(boxes.shown.value(0).text,
+        QStringLiteral("请确认是否删除当前所选的记录？\n\n股票买入 / 对应科目 / 1001 科目1001"));
 
     ToggleTick(2);
     ToggleTick(3);

@@ -26,7 +26,8 @@ inline QString RunProgram(const QString& program, const QStringList& arguments)
 // openpyxl) whatever else the path offers first.
 inline QString Python(const char* script, const QStringList& arguments)
 {
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                             : QStringLiteral("python3");
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+        ? QStringLiteral("/usr/bin/python3")
+        : QStringLiteral("python3");
     return RunProgram(python, QStringList { QStringLiteral("-c"), QString::fromUtf8(script) } + arguments);
 }

@@ -59,7 +59,8 @@ std::string sortKey(UCollator* collator, const QString& text)
         collator, source, int32_t(text.size()), reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
     if (size_t(n) > key.size()) {
         key.resize(size_t(n));
-        n = ucol_getSortKey(collator, source, int32_t(text.size()), reinterpret_cast<uint8_t*>(key.data()), n);
+        n = ucol_getSortKey(
+            collator, source, int32_t(text.size()), reinterpret_cast<uint8_t*>(key.data()), n);
     }
     key.resize(size_t(n) - 1);
     return key;

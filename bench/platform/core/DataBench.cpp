@@ -378,7 +378,8 @@ const bool registered = [] {
     registerPair("BM_XmlToRecordset", BM_XmlToRecordset, "BM_PugixmlParseOnly", BM_PugixmlParseOnly);
     registerPair("BM_RecordsetSort", BM_RecordsetSort, "BM_StdStableSortStrings", BM_StdStableSortStrings);
     registerPair("BM_RecordsetSort2", BM_RecordsetSort2, "BM_StdStableSortPairs", BM_StdStableSortPairs);
-    registerPair("BM_RecordsetFilterLike", BM_RecordsetFilterLike, "BM_SqliteMemoryLike", BM_SqliteMemoryLike);
+    registerPair(
+        "BM_RecordsetFilterLike", BM_RecordsetFilterLike, "BM_SqliteMemoryLike", BM_SqliteMemoryLike);
     registerPair("BM_DataSetLocate3", BM_DataSetLocate3, "BM_StructKeyMapLookup", BM_StructKeyMapLookup);
     registerPair("BM_DataSetLocatePartial", BM_DataSetLocatePartial, "BM_StartsWithScan", BM_StartsWithScan);
     registerPair("BM_DeleteScanHalf", BM_DeleteScanHalf, "BM_CopySurvivors", BM_CopySurvivors);

@@ -66,8 +66,11 @@ void BM_QtIndexOfLongValue(benchmark::State& state)
 } // namespace
 
 BENCHMARK_CAPTURE(likeOnCodes, BM_LikePatternCodes, RecordShape::Hierarchical)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(indexOfOnCodes, BM_QtIndexOfCodes, RecordShape::Hierarchical)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(likeOnCodes, BM_LikePatternCodesDistinct, RecordShape::Distinct)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(indexOfOnCodes, BM_QtIndexOfCodesDistinct, RecordShape::Distinct)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(indexOfOnCodes, BM_QtIndexOfCodes, RecordShape::Hierarchical)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(likeOnCodes, BM_LikePatternCodesDistinct, RecordShape::Distinct)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(indexOfOnCodes, BM_QtIndexOfCodesDistinct, RecordShape::Distinct)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LikePatternLongValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtIndexOfLongValue)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,9 @@
 #include <QStringDecoder>
 #include <QStringList>
 
-SqliteStorage::SqliteStorage(std::unique_ptr<SqliteDatabase> db) : m_db(std::move(db)) {}
+SqliteStorage::SqliteStorage(std::unique_ptr<SqliteDatabase> db) : m_db(std::move(db))
+{
+}
 
 SqliteStorage::~SqliteStorage() = default;
 
@@ -46,7 +48,8 @@ void SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
     if (ywlb != 0)
         query.bind(1, ywlb);
     writeRows(query,
-        { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text, ResultColumn::Text }, out);
+        { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text, ResultColumn::Text },
+        out);
 }
 
 void SqliteStorage::listAccounts(RecordsetXmlWriter& out)

@@ -217,8 +217,8 @@ private:
     int parseComparison()
     {
         if (++m_comparisons > maxComparisons)
-            throw EDatabaseError(
-                QStringLiteral("筛选条件过长：一个筛选表达式最多 %1 个比较，请减少条件。").arg(maxComparisons));
+            throw EDatabaseError(QStringLiteral("筛选条件过长：一个筛选表达式最多 %1 个比较，请减少条件。")
+                                     .arg(maxComparisons));
         if (m_tok.kind != Tok::Name
             || (!m_tok.bracketed && (isKeyword(m_tok, "AND") || isKeyword(m_tok, "OR")))) {
             fail(m_tok.at, QStringLiteral("a field name is expected"));

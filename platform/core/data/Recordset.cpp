@@ -324,7 +324,8 @@ qsizetype scanFor(const RecordStore& store, RecordView& view, const std::vector<
             key.text = values[k].textView();
             // A key without a cased character (a code of digits) is compared
             // as it stands, which gives the same answer without folding.
-            if (std::all_of(key.text.begin(), key.text.end(), [](QChar c) { return isCaseless(c.unicode()); }))
+            if (std::all_of(
+                    key.text.begin(), key.text.end(), [](QChar c) { return isCaseless(c.unicode()); }))
                 key.cs = Qt::CaseSensitive;
             if (key.column->kind() == Column::Kind::Text)
                 key.sameText.assign(key.column->texts().size(), 0);

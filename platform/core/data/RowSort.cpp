@@ -159,7 +159,8 @@ quint64 orderedBits(const Column& column, bool whole, int row)
 {
     if (whole)
         return orderedBits(column.intAt(row));
-    return orderedBits(column.kind() == Column::Kind::Other ? column.value(row).toDouble() : column.realAt(row));
+    return orderedBits(
+        column.kind() == Column::Kind::Other ? column.value(row).toDouble() : column.realAt(row));
 }
 
 // A number field's values as digits, most significant first. Values within
@@ -241,7 +242,8 @@ void sortByLowDigits(quint64* items, quint64* scratch, size_t n, int keyBits, st
 {
     constexpr int maxDigitBits = 11;
     const int passes = (keyBits + maxDigitBits - 1) / maxDigitBits;
-    if (passes == 0 || std::is_sorted(items, items + n, [](quint64 a, quint64 b) { return a >> 32 < b >> 32; }))
+    if (passes == 0
+        || std::is_sorted(items, items + n, [](quint64 a, quint64 b) { return a >> 32 < b >> 32; }))
         return;
     const int digitBits = (keyBits + passes - 1) / passes;
     const size_t buckets = size_t(1) << digitBits;

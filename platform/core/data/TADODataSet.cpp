@@ -367,9 +367,10 @@ bool TADODataSet::Locate(const QString& keyFields, const Variant& keyValues, TLo
         }
         keys = std::span<const Variant>(converted.constData(), size_t(converted.size()));
     }
-    const Qt::CaseSensitivity cs = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs
+        = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const qsizetype row = options.testFlag(loPartialKey) ? m_recordset->findPartial(fields, keys, cs)
-                                                          : m_recordset->find(fields, keys, cs);
+                                                         : m_recordset->find(fields, keys, cs);
     if (row < 0)
         return false;
     m_recordset->setCurrentIndex(row);

@@ -5,8 +5,8 @@
 #include "platform/widgets/grid/GridModel.h"
 
 #include <QEvent>
-#include <QSignalBlocker>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 

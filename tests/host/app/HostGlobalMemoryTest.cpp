@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -60,7 +60,8 @@ TEST_F(HostSessionTest, NewDatabaseGetsDemoDataAndTheServiceIsInstalled)
     // The host packages' ini file is the user's, in the user's folder.
     EXPECT_EQ(IniFilename, HostSession::userIniPath());
     EXPECT_TRUE(IniFilename.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME"))) << IniFilename.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(IniFilename)) << "made when missing: the find dialog keeps its conditions only there";
+    EXPECT_TRUE(QFileInfo::exists(IniFilename))
+        << "made when missing: the find dialog keeps its conditions only there";
 
     // The user is matched without regard to case; the data is not made twice.
     const auto again = HostSession::open(optionsFor("LIHUA"), false);

@@ -204,6 +204,7 @@ TEST_F(KmsxwhInHost, AboutNamesTheVersionAndTheDatabase)
     Start(QString());
     window->setSession(QStringLiteral("系统管理员"), session->database());
     const QString about = window->aboutText();
-    EXPECT_TRUE(about.contains(QStringLiteral("版本 ") + QStringLiteral(QLHOST_VERSION))) << about.toStdString();
+    EXPECT_TRUE(about.contains(QStringLiteral("版本 ") + QStringLiteral(QLHOST_VERSION)))
+        << about.toStdString();
     EXPECT_TRUE(about.contains(session->database())) << about.toStdString();
 }

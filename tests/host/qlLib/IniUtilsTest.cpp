@@ -142,13 +142,14 @@ TEST_F(IniFile, ACarriageReturnAloneEndsALineAndIsKept)
     write(lone);
     {
         TqlIniFile ini(path);
-        EXPECT_EQ(ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"), QString()), "v2");
+        EXPECT_EQ(
+            ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"), QString()), "v2");
         EXPECT_EQ(ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldName4"), QString()), "x");
         ini.WriteString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"),
             ini.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue2"), QString()) + u'!');
     }
-    EXPECT_EQ(contents().toStdString(),
-        "[LastSelect]\r\nFieldValue2=v2!\r=FieldName3=vc_mc\r\nFieldName4=x\r\n");
+    EXPECT_EQ(
+        contents().toStdString(), "[LastSelect]\r\nFieldValue2=v2!\r=FieldName3=vc_mc\r\nFieldName4=x\r\n");
 }
 
 TEST_F(IniFile, ValuesReadBackAsWritten)

@@ -95,10 +95,12 @@ TEST(BussinessMethod, Utf8ResultAnswersTheTextOrNothingOnFailure)
 {
     ScriptedBusinessService service;
     service.answer(QStringLiteral("KMSXWH_List"), 0, QStringLiteral("<xml vc_mc='股票'/>"));
-    service.answer(QStringLiteral("KMSXWH_Item"), -5, QStringLiteral("<partial/>"), QStringLiteral("记录已不存在"));
-    service.answerWith(QStringLiteral("KMSXWH_Del_cg"), [](const QString&) -> ScriptedBusinessService::Answer {
-        throw std::runtime_error("disk I/O error");
-    });
+    service.answer(
+        QStringLiteral("KMSXWH_Item"), -5, QStringLiteral("<partial/>"), QStringLiteral("记录已不存在"));
+    service.answerWith(
+        QStringLiteral("KMSXWH_Del_cg"), [](const QString&) -> ScriptedBusinessService::Answer {
+            throw std::runtime_error("disk I/O error");
+        });
     struct Case
     {
         const char* method;

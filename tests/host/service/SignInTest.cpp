@@ -3,8 +3,8 @@
 // PostgreSQL instead.
 #include "ServiceTestSupport.h"
 
-#include "host/service/sqlite/ServiceSchema.h"
 #include "host/service/SignIn.h"
+#include "host/service/sqlite/ServiceSchema.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
 namespace {

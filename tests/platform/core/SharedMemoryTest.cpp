@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/mman.h>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -58,7 +58,8 @@ TEST(QtTranslations, MessageBoxButtonsReadChinese)
         QStringList buttons;
     };
     ASSERT_TRUE(Application()->InstallQtTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
-    for (const Row& row : { Row { MB_OKCANCEL, { "确定", "取消" } }, Row { MB_YESNO, { "是(&Y)", "否(&N)" } } }) {
+    for (const Row& row :
+        { Row { MB_OKCANCEL, { "确定", "取消" } }, Row { MB_YESNO, { "是(&Y)", "否(&N)" } } }) {
         QStringList shown;
         QTimer::singleShot(0, [&shown] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -216,7 +216,8 @@ TEST(TADODataSet, PartialLocateMatchesTextByItsBeginning)
         ds.setRecordset(filterRecords());
         ds.setRecNo(4);
         int scrolls = 0;
-        QObject::connect(&ds, &TADODataSet::changed, [&](TDataEvent e) { scrolls += e == TDataEvent::DataSetScroll; });
+        QObject::connect(
+            &ds, &TADODataSet::changed, [&](TDataEvent e) { scrolls += e == TDataEvent::DataSetScroll; });
         EXPECT_EQ(ds.Locate(c.fields, c.key, c.options), c.recNo != 0) << c.name;
         EXPECT_EQ(ds.RecNo(), c.recNo != 0 ? c.recNo : 4) << c.name;
         EXPECT_EQ(scrolls, c.recNo != 0 ? 1 : 0) << c.name;

@@ -14,8 +14,10 @@
 TEST(TextPool, DecodesWellFormedUtf8AsQStringFromUtf8Does)
 {
     std::vector<std::string> texts = { "", "a", "abcdefg", "abcdefgh", "abcdefghi", "\xEF\xBB\xBF",
-        "\xEF\xBB\xBF" "1002", "x\xEF\xBB\xBF", "\xC2\x80\xDF\xBF", "\xE0\xA0\x80\xEF\xBF\xBD",
-        "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", "股票买入明细12345", "1234567股", "12345678股票" };
+        "\xEF\xBB\xBF"
+        "1002",
+        "x\xEF\xBB\xBF", "\xC2\x80\xDF\xBF", "\xE0\xA0\x80\xEF\xBF\xBD", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+        "股票买入明细12345", "1234567股", "12345678股票" };
     const char* const pieces[] = { "0", "12345678", "abc", "\xC3\xA9", "\xE8\x82\xA1", "\xF0\xA0\x80\x80",
         "\xEF\xBB\xBF", " ", "\xE2\x82\xAC" };
     std::mt19937 random(18);
