@@ -201,7 +201,9 @@ TEST_F(ListIoTest, ACancelledOrFailedExportLeavesTheOldFileAndNoPartOfANewOne)
     SetFileChoiceResponder([&](const FileChoice&) { return Path("gone/ledger.xlsx"); });
     frame->ExportRows(QStringLiteral("list"));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("无法在"))) << boxes[0].toStdString();
+    EXPECT_EQ(boxes[0],
+        QStringLiteral("无法写入文件 %1：文件夹不存在。")
+            .arg(QDir::toNativeSeparators(Path("gone/ledger.xlsx"))));
 }
 
 TEST_F(ListIoTest, PrintedPdfHoldsSearchableTextOnPagesWithTitlesAndFooters)
