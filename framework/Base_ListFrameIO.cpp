@@ -12,6 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,13 +23,20 @@ constexpr int kError = 16;
 
 } // namespace
 
+QString TBaseListFrame::FileListName() const
+{
+    return QString::fromLatin1(metaObject()->className());
+}
+
 void TBaseListFrame::ExportRows(const QString& heading)
 {
     const TShownRows rows(DBGridEh1);
     FileChoice choice;
     choice.caption = QStringLiteral("导出");
     choice.filters = QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (UTF-8，逗号分隔) (*.csv)");
-    choice.suggested = heading + QStringLiteral(".xlsx");
+    choice.suggested = heading + u' ' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".xlsx");
+    choice.list = FileListName();
     QString path = ChooseFile(choice);
     if (path.isEmpty())
         return;

@@ -228,6 +228,7 @@ void TFramKMSXWH_List::actImportExecute(QObject*)
     choice.mode = FileChoice::Mode::Open;
     choice.caption = QStringLiteral("导入");
     choice.filters = QStringLiteral("Excel 工作簿或 CSV 文件 (*.xlsx *.csv)");
+    choice.list = FileListName();
     const QString path = ChooseFile(choice);
     if (path.isEmpty())
         return;

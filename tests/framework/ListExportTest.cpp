@@ -6,16 +6,20 @@
 
 #include "framework/io/ListExport.h"
 #include "FrameSteps.h"
+#include "framework/io/FileChoice.h"
 #include "framework/io/SheetReader.h"
 #include "framework/io/ShownRows.h"
+#include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/data/TADODataSet.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/grid/ColumnEh.h"
 #include "support/Programs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -348,4 +352,44 @@ TEST_F(ListExportTest, AReadOnlyFolderGivesAChineseMessage)
     EXPECT_EQ(message,
         QStringLiteral("无法写入文件 %1：您没有在该文件夹中写入文件的权限。请换一个位置导出。")
             .arg(QDir::toNativeSeparators(path)));
+}
+
+// The save dialog starts in the documents folder with the list's heading and
+// the date as the file's name; once a file is chosen, the dialogs of that
+// list start where it went, also after the program started again (the
+// user's ini), and a folder that is gone sends them to the documents again.
+TEST_F(ListExportTest, DialogsStartWhereTheListsLastFileWent)
+{
+    const QString savedIni = IniFilename;
+    IniFilename = Path("user.ini");
+    Application()->SetMessageBoxResponder([](const QString&, const QString&, int) { return 1; });
+    QList<FileChoice> asked;
+    QString answer = Path("out/first.csv");
+    SetFileChoiceResponder([&](const FileChoice& choice) {
+        asked << choice;
+        return answer;
+    });
+    ASSERT_TRUE(QDir().mkpath(Path("out")));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+
+    frame->ExportRows(QStringLiteral("科目筛选维护 全部"));
+    answer = Path("out/second.xlsx");
+    frame->ExportRows(QStringLiteral("科目筛选维护 股票买入"));
+    QDir(Path("out")).removeRecursively();
+    frame->ExportRows(QStringLiteral("科目筛选维护 全部"));
+    SetFileChoiceResponder({});
+    Application()->SetMessageBoxResponder({});
+    const QString remembered
+        = TqlIniFile(IniFilename)
+              .ReadString(QStringLiteral("ListFiles"), QStringLiteral("TBaseListFrame"), QString());
+    IniFilename = savedIni;
+
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0].folder, documents);
+    EXPECT_EQ(asked[0].suggested, QStringLiteral("科目筛选维护 全部 %1.xlsx").arg(today));
+    EXPECT_EQ(asked[1].folder, Path("out"));
+    EXPECT_EQ(asked[1].suggested, QStringLiteral("科目筛选维护 股票买入 %1.xlsx").arg(today));
+    EXPECT_EQ(asked[2].folder, documents) << "the remembered folder is gone";
+    EXPECT_EQ(remembered, Path("out"));
 }
