@@ -10,18 +10,6 @@
 
 namespace {
 
-// A sheet name holds at most 31 characters and none of []:*?/\.
-QString SheetName(const QString& name)
-{
-    QString cleaned;
-    for (QChar c : name) {
-        if (!QStringLiteral("[]:*?/\\").contains(c))
-            cleaned += c;
-    }
-    cleaned = cleaned.trimmed().left(31);
-    return cleaned.isEmpty() ? QStringLiteral("Sheet1") : cleaned;
-}
-
 // Why a file could not be written, in words a user acts on.
 QString ReasonOf(const EOSError& error)
 {
@@ -59,8 +47,8 @@ QString TListExport::HelpText()
         "本程序导入 CSV 时去掉这个单引号。");
 }
 
-TListExport::TListExport(const TShownRows& rows, QString sheetName)
-    : m_rows(rows), m_sheetName(SheetName(sheetName))
+TListExport::TListExport(const TShownRows& rows, QString heading)
+    : m_rows(rows), m_heading(std::move(heading))
 {
 }
 

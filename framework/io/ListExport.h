@@ -4,7 +4,10 @@
 // program opens:
 //
 // - XLSX (libxlsxwriter): one sheet named after the list, a bold title row
-//   that stays in view (frozen), column widths as in the grid, text as text
+//   that stays in view (frozen), column widths as in the grid, set up to
+//   print as the list prints (the heading above the title row and the
+//   title row on every page, page numbers below, fitted to the page's
+//   width, landscape when the columns are wide), text as text
 //   (account codes keep their leading zeros, a literal "_x0041_" stays as
 //   it is), numbers as numbers with the decimals the grid shows (an integer
 //   a spreadsheet's number cannot hold exactly goes out as text), dates as
@@ -33,8 +36,9 @@ public:
     // What 导出 does, for its hint.
     static QString HelpText();
 
-    // sheetName names the XLSX sheet (cut to what a sheet name may hold).
-    TListExport(const TShownRows& rows, QString sheetName);
+    // heading names the list: the XLSX sheet (cut to what a sheet name may
+    // hold) and its printed pages.
+    TListExport(const TShownRows& rows, QString heading);
 
     // True when the file was written, false when the user cancelled; raises
     // QlError (naming the file and the reason, in Chinese) when it could
@@ -48,5 +52,5 @@ private:
     bool WriteCsv(const QString& path) const;
 
     const TShownRows& m_rows;
-    QString m_sheetName;
+    QString m_heading;
 };

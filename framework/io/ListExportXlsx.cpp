@@ -56,6 +56,40 @@ QByteArray SheetText(const QString& text)
     return escaped.toUtf8();
 }
 
+// A sheet name holds at most 31 characters and none of []:*?/\.
+QString SheetName(const QString& name)
+{
+    QString cleaned;
+    for (QChar c : name) {
+        if (!QStringLiteral("[]:*?/\\").contains(c))
+            cleaned += c;
+    }
+    cleaned = cleaned.trimmed().left(31);
+    return cleaned.isEmpty() ? QStringLiteral("Sheet1") : cleaned;
+}
+
+// The width of an A4 page standing upright, less the sheet's side margins
+// (0.7 inch each), in the grid's pixels (96 an inch): wider columns print
+// on a page lying on its side.
+constexpr int PortraitPixels = int((210 / 25.4 - 2 * 0.7) * 96);
+constexpr uint8_t PaperA4 = 9;
+
+// Printed as the list prints: the heading above the title row on every
+// page, the page numbers below, as wide as the page.
+void SetUpPrinting(lxw_worksheet* sheet, const QString& heading, int tableWidth)
+{
+    worksheet_set_paper(sheet, PaperA4);
+    if (tableWidth > PortraitPixels)
+        worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, 0);
+    // "&" starts a code in a header; a header holds at most 255 characters.
+    QString text = heading.left(200);
+    text.replace(u'&', QStringLiteral("&&"));
+    worksheet_set_header(sheet, (QStringLiteral("&C&\"-,Bold\"&14") + text).toUtf8().constData());
+    worksheet_set_footer(sheet, QStringLiteral("&C第 &P 页 / 共 &N 页").toUtf8().constData());
+}
+
 struct FreeWorkbook
 {
     void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
@@ -116,14 +150,16 @@ bool TListExport::WriteXlsx(const QString& path) const
         errno = 0;
         workbook.reset(workbook_new_opt(QFile::encodeName(path).constData(), &options));
         if (workbook)
-            sheet = workbook_add_worksheet(workbook.get(), SheetText(m_sheetName).constData());
+            sheet = workbook_add_worksheet(workbook.get(), SheetText(SheetName(m_heading)).constData());
         if (!sheet)
             XlsxFailed(LXW_ERROR_MEMORY_MALLOC_FAILED, errno);
     }
     const Formats formats(workbook.get());
 
     const auto& columns = m_rows.Columns();
+    int tableWidth = 0;
     for (size_t c = 0; c < columns.size(); ++c) {
+        tableWidth += columns[c].width;
         const auto kind = columns[c].kind;
         worksheet_set_column_pixels(sheet, lxw_col_t(c), lxw_col_t(c), uint32_t(columns[c].width),
             kind == TShownRows::Kind::Text ? formats.text : nullptr);
@@ -131,6 +167,7 @@ bool TListExport::WriteXlsx(const QString& path) const
             sheet, 0, lxw_col_t(c), SheetText(columns[c].title).constData(), formats.title);
     }
     worksheet_freeze_panes(sheet, 1, 0);
+    SetUpPrinting(sheet, m_heading, tableWidth);
 
     WaitJob job(QStringLiteral("正在导出..."), m_rows.RowCount());
     for (int row = 0; row < m_rows.RowCount(); ++row) {

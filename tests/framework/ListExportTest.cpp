@@ -393,3 +393,43 @@ TEST_F(ListExportTest, DialogsStartWhereTheListsLastFileWent)
     EXPECT_EQ(asked[2].folder, documents) << "the remembered folder is gone";
     EXPECT_EQ(remembered, Path("out"));
 }
+
+namespace {
+
+const char* const ReadPrintSetUp = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+s = ws.page_setup
+print(ws.title, ws.print_title_rows, s.paperSize, s.orientation, ws.sheet_properties.pageSetUpPr.fitToPage,
+    s.fitToWidth or 1, s.fitToHeight)
+print(ws.oddHeader.center.text, ws.oddHeader.center.font, ws.oddHeader.center.size)
+print(ws.oddFooter.center.text)
+)";
+
+} // namespace
+
+// Printed from a spreadsheet program, the sheet comes out as the list's own
+// print: the heading above the title row and the title row on every page,
+// page numbers below, as wide as an A4 page, lying on its side when the
+// columns are wider than the upright page.
+TEST_F(ListExportTest, WorkbookPrintsAsTheListPrints)
+{
+    const QString heading = QStringLiteral("科目筛选维护 R&D");
+    const auto exportAs = [&](const char* name) {
+        const TShownRows rows(frame->DBGridEh1);
+        EXPECT_TRUE(TListExport(rows, heading).Write(Path(name), TListExport::Format::Xlsx));
+        return Python(ReadPrintSetUp, { Path(name) }).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList wide = exportAs("wide.xlsx");
+    ASSERT_EQ(wide.size(), 3);
+    EXPECT_EQ(wide[0], QStringLiteral("科目筛选维护 R&D $1:$1 9 landscape True 1 0"));
+    EXPECT_EQ(wide[1], QStringLiteral("科目筛选维护 R&&D -,Bold 14")) << "& is written as the code &&";
+    EXPECT_EQ(wide[2], QStringLiteral("第 &P 页 / 共 &N 页"));
+
+    // Four columns of 100 pixels fit an upright page.
+    for (const char* field : { "f_bl", "d_rq", "t_sj" })
+        frame->FindColumn(QString::fromLatin1(field), false)->SetVisible(false);
+    const QStringList narrow = exportAs("narrow.xlsx");
+    ASSERT_FALSE(narrow.isEmpty());
+    EXPECT_EQ(narrow[0], QStringLiteral("科目筛选维护 R&D $1:$1 9 portrait True 1 0"));
+}

@@ -24,6 +24,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -241,6 +242,15 @@ TEST_F(ListIoTest, PrintedPdfHoldsSearchableTextOnPagesWithTitlesAndFooters)
     EXPECT_FALSE(pages[0].contains(QStringLiteral("备注"))) << "hidden columns are not printed";
     EXPECT_TRUE(pages[0].contains(QStringLiteral("3065"))) << "newest first";
     EXPECT_TRUE(pages[1].contains(QStringLiteral("0012")));
+    // The footer keeps 10 mm from the paper's lower edge (an A4 page is
+    // 841.89 points high; 10 mm are 28.35 points).
+    const QString boxes = RunProgram(QStringLiteral("pdftotext"),
+        { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+            QStringLiteral("1"), Path("ledger.pdf"), QStringLiteral("-") });
+    const QRegularExpression footerWord(QStringLiteral("yMax=\"([0-9.]+)\">打印日期"));
+    const QRegularExpressionMatch footer = footerWord.match(boxes);
+    ASSERT_TRUE(footer.hasMatch()) << boxes.left(2000).toStdString();
+    EXPECT_LE(footer.captured(1).toDouble(), 841.89 - 28.35);
 
     // The first page as a picture: ink on it, within the page.
     RunProgram(QStringLiteral("pdftoppm"),
