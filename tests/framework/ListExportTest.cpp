@@ -24,8 +24,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -339,19 +341,48 @@ TEST_F(ListExportTest, ADiskThatTakesNoMoreGivesAChineseMessageAndKeepsTheOldFil
     }
 }
 
+namespace {
+
+// While one lives, this thread is held to the files' permissions even when
+// it is the superuser's (tests run as root on some machines): the
+// capabilities that override them leave its effective set, and come back.
+class PermissionsHold
+{
+public:
+    PermissionsHold()
+    {
+        ::syscall(SYS_capget, &m_header, m_saved);
+        __user_cap_data_struct held[2] = { m_saved[0], m_saved[1] };
+        held[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        ::syscall(SYS_capset, &m_header, held);
+    }
+    ~PermissionsHold() { ::syscall(SYS_capset, &m_header, m_saved); }
+    PermissionsHold(const PermissionsHold&) = delete;
+    PermissionsHold& operator=(const PermissionsHold&) = delete;
+
+private:
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[2] {};
+};
+
+} // namespace
+
 TEST_F(ListExportTest, AReadOnlyFolderGivesAChineseMessage)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
     const QString sub = Path(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(sub));
     ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0555), 0);
     const QString path = sub + QStringLiteral("/list.xlsx");
-    const QString message = ExportError([&] { return Export(path); }, Path("stderr.txt"));
+    QString message;
+    {
+        const PermissionsHold hold;
+        message = ExportError([&] { return Export(path); }, Path("stderr.txt"));
+    }
     ::chmod(QFile::encodeName(sub).constData(), 0755);
     EXPECT_EQ(message,
         QStringLiteral("无法写入文件 %1：您没有在该文件夹中写入文件的权限。请换一个位置导出。")
             .arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(QDir(sub).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // The save dialog starts in the documents folder with the list's heading and
