@@ -56,7 +56,8 @@ QByteArray SheetText(const QString& text)
     return escaped.toUtf8();
 }
 
-// A sheet name holds at most 31 characters and none of []:*?/\.
+// A sheet name holds at most 31 characters, none of []:*?/\, and neither
+// begins nor ends with an apostrophe.
 QString SheetName(const QString& name)
 {
     QString cleaned;
@@ -64,7 +65,14 @@ QString SheetName(const QString& name)
         if (!QStringLiteral("[]:*?/\\").contains(c))
             cleaned += c;
     }
-    cleaned = cleaned.trimmed().left(31);
+    const auto trim = [](QString text) {
+        while (!text.isEmpty() && (text.front().isSpace() || text.front() == u'\''))
+            text.remove(0, 1);
+        while (!text.isEmpty() && (text.back().isSpace() || text.back() == u'\''))
+            text.chop(1);
+        return text;
+    };
+    cleaned = trim(trim(cleaned).left(31));
     return cleaned.isEmpty() ? QStringLiteral("Sheet1") : cleaned;
 }
 
@@ -150,7 +158,7 @@ bool TListExport::WriteXlsx(const QString& path) const
         errno = 0;
         workbook.reset(workbook_new_opt(QFile::encodeName(path).constData(), &options));
         if (workbook)
-            sheet = workbook_add_worksheet(workbook.get(), SheetText(SheetName(m_heading)).constData());
+            sheet = workbook_add_worksheet(workbook.get(), SheetName(m_heading).toUtf8().constData());
         if (!sheet)
             XlsxFailed(LXW_ERROR_MEMORY_MALLOC_FAILED, errno);
     }

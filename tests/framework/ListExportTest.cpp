@@ -445,13 +445,12 @@ print(ws.oddFooter.center.text)
 // columns are wider than the upright page.
 TEST_F(ListExportTest, WorkbookPrintsAsTheListPrints)
 {
-    const QString heading = QStringLiteral("科目筛选维护 R&D");
-    const auto exportAs = [&](const char* name) {
+    const auto exportAs = [&](const char* name, const QString& heading) {
         const TShownRows rows(frame->DBGridEh1);
         EXPECT_TRUE(TListExport(rows, heading).Write(Path(name), TListExport::Format::Xlsx));
         return Python(ReadPrintSetUp, { Path(name) }).split(u'\n', Qt::SkipEmptyParts);
     };
-    const QStringList wide = exportAs("wide.xlsx");
+    const QStringList wide = exportAs("wide.xlsx", QStringLiteral("科目筛选维护 R&D"));
     ASSERT_EQ(wide.size(), 3);
     EXPECT_EQ(wide[0], QStringLiteral("科目筛选维护 R&D $1:$1 9 landscape True 1 0"));
     EXPECT_EQ(wide[1], QStringLiteral("科目筛选维护 R&&D -,Bold 14")) << "& is written as the code &&";
@@ -460,7 +459,10 @@ TEST_F(ListExportTest, WorkbookPrintsAsTheListPrints)
     // Four columns of 100 pixels fit an upright page.
     for (const char* field : { "f_bl", "d_rq", "t_sj" })
         frame->FindColumn(QString::fromLatin1(field), false)->SetVisible(false);
-    const QStringList narrow = exportAs("narrow.xlsx");
-    ASSERT_FALSE(narrow.isEmpty());
-    EXPECT_EQ(narrow[0], QStringLiteral("科目筛选维护 R&D $1:$1 9 portrait True 1 0"));
+    // A sheet's name holds none of []:*?/\ and neither begins nor ends with
+    // an apostrophe; the page header keeps the whole heading.
+    const QStringList narrow = exportAs("narrow.xlsx", QStringLiteral("'[科目]:筛选/维护' 'x'"));
+    ASSERT_EQ(narrow.size(), 3);
+    EXPECT_EQ(narrow[0], QStringLiteral("科目筛选维护' 'x $1:$1 9 portrait True 1 0"));
+    EXPECT_EQ(narrow[1], QStringLiteral("'[科目]:筛选/维护' 'x' -,Bold 14"));
 }
