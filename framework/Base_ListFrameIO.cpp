@@ -13,7 +13,6 @@
 #include "platform/widgets/grid/DBGridEh.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -42,16 +41,15 @@ void TBaseListFrame::ExportRows(const QString& heading)
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xlsx");
+    TListExport file(rows, heading);
     try {
-        if (!TListExport(rows, heading).Write(path, TListExport::FormatOf(path)))
+        if (!file.Write(path, TListExport::FormatOf(path)))
             return; // cancelled: the file is as it was
     } catch (const QlError& error) {
         qlMsgBox(error.message(), QStringLiteral("导出"), kError);
         return;
     }
-    qlMsgBox(
-        QStringLiteral("已导出 %1 条记录到 %2。").arg(rows.RowCount()).arg(QDir::toNativeSeparators(path)),
-        QStringLiteral("导出"), kInformation);
+    qlMsgBox(file.Outcome(path), QStringLiteral("导出"), kInformation);
 }
 
 void TBaseListFrame::PrintRows(const QString& heading)

@@ -1,5 +1,6 @@
 #include "framework/io/ListExport.h"
 
+#include "framework/io/ShownRows.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SafeFile.h"
 
@@ -52,8 +53,9 @@ TListExport::TListExport(const TShownRows& rows, QString heading)
 {
 }
 
-bool TListExport::Write(const QString& path, Format format) const
+bool TListExport::Write(const QString& path, Format format)
 {
+    m_protectedTexts = 0;
     try {
         // An export's file name changes with the date: the temporary files
         // that killed exports left in the folder go by the folder.
@@ -65,4 +67,16 @@ bool TListExport::Write(const QString& path, Format format) const
         throw QlError(
             QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), ReasonOf(error)));
     }
+}
+
+QString TListExport::Outcome(const QString& path) const
+{
+    QString text = QStringLiteral("已导出 %1 条记录到 %2。")
+                       .arg(m_rows.RowCount())
+                       .arg(QDir::toNativeSeparators(path));
+    if (m_protectedTexts > 0)
+        text += QStringLiteral("\n其中 %1 处以 =、+、-、@、制表符或回车开头的文字前加了单引号（'），"
+                               "以免电子表格程序把它当作公式执行。")
+                    .arg(m_protectedTexts);
+    return text;
 }

@@ -43,14 +43,18 @@ public:
     // True when the file was written, false when the user cancelled; raises
     // QlError (naming the file and the reason, in Chinese) when it could
     // not be written.
-    bool Write(const QString& path, Format format) const;
+    bool Write(const QString& path, Format format);
+    // What the user is told of the file Write wrote at path: how many
+    // records went there, and how many texts went out behind an apostrophe.
+    QString Outcome(const QString& path) const;
 
 private:
     // Write the whole file at path; false when the user cancelled. A
     // failure of the system raises EOSError with its code.
     bool WriteXlsx(const QString& path) const;
-    bool WriteCsv(const QString& path) const;
+    bool WriteCsv(const QString& path);
 
     const TShownRows& m_rows;
     QString m_heading;
+    int m_protectedTexts = 0; // of the last CSV written
 };

@@ -15,15 +15,16 @@
 namespace {
 
 // Quotes a field when it holds a quote, a comma or a line break, or when it
-// is a text protected from being run as a formula.
-void AppendCsvField(QByteArray& line, const QString& text, bool isText)
+// is a text protected from being run as a formula; true for the latter.
+bool AppendCsvField(QByteArray& line, const QString& text, bool isText)
 {
     const QString field = isText ? CsvFormula::Protected(text) : text;
+    const bool protectedText = field.size() != text.size();
     const QByteArray bytes = field.toUtf8();
-    if (field.size() == text.size() && !bytes.contains('"') && !bytes.contains(',') && !bytes.contains('\n')
+    if (!protectedText && !bytes.contains('"') && !bytes.contains(',') && !bytes.contains('\n')
         && !bytes.contains('\r')) {
         line += bytes;
-        return;
+        return false;
     }
     line += '"';
     for (char c : bytes) {
@@ -32,6 +33,7 @@ void AppendCsvField(QByteArray& line, const QString& text, bool isText)
         line += c;
     }
     line += '"';
+    return protectedText;
 }
 
 struct CloseFile
@@ -41,7 +43,7 @@ struct CloseFile
 
 } // namespace
 
-bool TListExport::WriteCsv(const QString& path) const
+bool TListExport::WriteCsv(const QString& path)
 {
     std::unique_ptr<std::FILE, CloseFile> file(std::fopen(QFile::encodeName(path).constData(), "wb"));
     if (!file)
@@ -66,7 +68,8 @@ bool TListExport::WriteCsv(const QString& path) const
         for (size_t c = 0; c < columns.size(); ++c) {
             if (c > 0)
                 line += ',';
-            AppendCsvField(line, m_rows.Text(row, int(c)), columns[c].kind == TShownRows::Kind::Text);
+            if (AppendCsvField(line, m_rows.Text(row, int(c)), columns[c].kind == TShownRows::Kind::Text))
+                ++m_protectedTexts;
         }
         line += "\r\n";
         if (line.size() > (1 << 16))

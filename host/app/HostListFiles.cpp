@@ -11,8 +11,6 @@
 #include "platform/widgets/Form.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
-#include <QDir>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -96,17 +94,15 @@ int HostListFiles::exportList(const QString& path, const QString& category)
     if (!frame->DBGridEh1->OpenDataSet())
         return 1;
     const TShownRows rows(frame->DBGridEh1);
+    TListExport file(rows, frame->ListHeading());
     try {
-        if (!TListExport(rows, frame->ListHeading()).Write(path, TListExport::FormatOf(path)))
+        if (!file.Write(path, TListExport::FormatOf(path)))
             return 1;
     } catch (const QlError& error) {
         PrintError(error.message());
         return 1;
     }
-    std::fprintf(stdout, "%s\n",
-        qUtf8Printable(QStringLiteral("已导出 %1 条记录到 %2。")
-                           .arg(rows.RowCount())
-                           .arg(QDir::toNativeSeparators(path))));
+    std::fprintf(stdout, "%s\n", qUtf8Printable(file.Outcome(path)));
     return 0;
 }
 

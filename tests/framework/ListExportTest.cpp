@@ -389,11 +389,15 @@ TEST_F(ListExportTest, AReadOnlyFolderGivesAChineseMessage)
 // the date as the file's name; once a file is chosen, the dialogs of that
 // list start where it went, also after the program started again (the
 // user's ini), and a folder that is gone sends them to the documents again.
-TEST_F(ListExportTest, DialogsStartWhereTheListsLastFileWent)
+TEST_F(ListExportTest, DialogsStartWhereTheListsLastFileWentAndTheMessageSaysWhatWasProtected)
 {
     const QString savedIni = IniFilename;
     IniFilename = Path("user.ini");
-    Application()->SetMessageBoxResponder([](const QString&, const QString&, int) { return 1; });
+    QStringList boxes;
+    Application()->SetMessageBoxResponder([&](const QString& text, const QString&, int) {
+        boxes << text;
+        return 1;
+    });
     QList<FileChoice> asked;
     QString answer = Path("out/first.csv");
     SetFileChoiceResponder([&](const FileChoice& choice) {
@@ -423,6 +427,13 @@ TEST_F(ListExportTest, DialogsStartWhereTheListsLastFileWent)
     EXPECT_EQ(asked[1].suggested, QStringLiteral("科目筛选维护 股票买入 %1.xlsx").arg(today));
     EXPECT_EQ(asked[2].folder, documents) << "the remembered folder is gone";
     EXPECT_EQ(remembered, Path("out"));
+    // The CSV's message counts the texts that went out behind an apostrophe.
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes[0],
+        QStringLiteral(
+            "已导出 11 条记录到 %1。\n其中 7 处以 =、+、-、@、制表符或回车开头的文字前加了单引号（'），"
+            "以免电子表格程序把它当作公式执行。")
+            .arg(QDir::toNativeSeparators(Path("out/first.csv"))));
 }
 
 namespace {
