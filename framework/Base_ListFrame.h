@@ -207,6 +207,9 @@ public:
     // title and what it shows) on the sheet and the pages.
     void ExportRows(const QString& heading);
     void PrintRows(const QString& heading);
+    // The name the file dialogs of this kind of list remember their folder
+    // by (FileChoice::list): its class.
+    QString FileListName() const;
 
     // The keys of the ticked rows; exists exactly in multi-select mode.
     TVariantList* Selects() const { return FSelects.get(); }

@@ -12,7 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
-#include <QDir>
+#include <QDate>
 #include <QFileInfo>
 
 namespace {
@@ -22,28 +22,34 @@ constexpr int kError = 16;
 
 } // namespace
 
+QString TBaseListFrame::FileListName() const
+{
+    return QString::fromLatin1(metaObject()->className());
+}
+
 void TBaseListFrame::ExportRows(const QString& heading)
 {
     const TShownRows rows(DBGridEh1);
     FileChoice choice;
     choice.caption = QStringLiteral("导出");
     choice.filters = QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (UTF-8，逗号分隔) (*.csv)");
-    choice.suggested = heading + QStringLiteral(".xlsx");
+    choice.suggested = heading + u' ' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".xlsx");
+    choice.list = FileListName();
     QString path = ChooseFile(choice);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xlsx");
+    TListExport file(rows, heading);
     try {
-        if (!TListExport(rows, heading).Write(path, TListExport::FormatOf(path)))
+        if (!file.Write(path, TListExport::FormatOf(path)))
             return; // cancelled: the file is as it was
     } catch (const QlError& error) {
         qlMsgBox(error.message(), QStringLiteral("导出"), kError);
         return;
     }
-    qlMsgBox(
-        QStringLiteral("已导出 %1 条记录到 %2。").arg(rows.RowCount()).arg(QDir::toNativeSeparators(path)),
-        QStringLiteral("导出"), kInformation);
+    qlMsgBox(file.Outcome(path), QStringLiteral("导出"), kInformation);
 }
 
 void TBaseListFrame::PrintRows(const QString& heading)

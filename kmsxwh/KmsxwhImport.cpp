@@ -11,6 +11,8 @@ namespace {
 // dialog's box and the service count it.
 constexpr int MaxAccountBytes = 15;
 
+const QString AlreadyThereVerdict = QStringLiteral("已存在");
+
 QString KeyText(const QStringList& key)
 {
     return key.join(u'|');
@@ -122,7 +124,7 @@ bool TKmsxwhImportRules::Check(int line, const QStringList& values, QString& ver
     }
     const QString text = KeyText(key);
     if (m_existing.contains(text)) {
-        verdict = QStringLiteral("已存在");
+        verdict = AlreadyThereVerdict;
         return false;
     }
     // Rows are checked in file order; the first of two equal rows is the new one.
@@ -134,6 +136,12 @@ bool TKmsxwhImportRules::Check(int line, const QStringList& values, QString& ver
     m_inFile.insert(text, line);
     verdict = QStringLiteral("新记录");
     return true;
+}
+
+bool TKmsxwhImportRules::AlreadyThere(const QString& verdict)
+{
+    return verdict == AlreadyThereVerdict
+        || (verdict.startsWith(QStringLiteral("与第 ")) && verdict.endsWith(QStringLiteral(" 行重复")));
 }
 
 QString TKmsxwhImportRules::Add(const QStringList& values)

@@ -34,6 +34,9 @@ public:
     QString Notice() const;
 
     bool Check(int line, const QStringList& values, QString& verdict);
+    // Whether a verdict of Check says the row's record is there already (in
+    // the list, or from an earlier row of the file): skipped, not wrong.
+    static bool AlreadyThere(const QString& verdict);
     QString Add(const QStringList& values);
 
 private:

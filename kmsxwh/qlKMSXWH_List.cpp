@@ -1,6 +1,7 @@
 #include "kmsxwh/qlKMSXWH_List.h"
 
 #include "framework/io/FileChoice.h"
+#include "framework/io/ListExport.h"
 #include "framework/io/ListImport.h"
 #include "kmsxwh/KmsxwhImport.h"
 #include "kmsxwh/KmsxwhMethods.h"
@@ -60,6 +61,7 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     actImport = idle("actImport", QStringLiteral("导入"));
     actPrint = idle("actPrint", QStringLiteral("打印"));
     actDRSM = idle("actDRSM", QStringLiteral("导入说明"));
+    actExcel->SetHint(TListExport::HelpText());
     actExcel->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actExcelExecute>(this);
     actPrint->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actPrintExecute>(this);
     actImport->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actImportExecute>(this);
@@ -226,6 +228,7 @@ void TFramKMSXWH_List::actImportExecute(QObject*)
     choice.mode = FileChoice::Mode::Open;
     choice.caption = QStringLiteral("导入");
     choice.filters = QStringLiteral("Excel 工作簿或 CSV 文件 (*.xlsx *.csv)");
+    choice.list = FileListName();
     const QString path = ChooseFile(choice);
     if (path.isEmpty())
         return;

@@ -4,9 +4,9 @@
 //   BM_ExportXlsx100k         vs BM_LibxlsxwriterCells100k
 //   BM_ExportXlsxDistinct100k vs BM_LibxlsxwriterCellsDistinct100k
 // The peers write the same cells, already at hand as the rows' texts,
-// straight through libxlsxwriter with the same workbook options, formats,
-// widths and frozen title row. The distinct case gives every row its own
-// name.
+// straight through libxlsxwriter with the same workbook options (rows kept
+// on the target's disk), formats, widths, frozen title row and print set-up.
+// The distinct case gives every row its own name.
 
 #include "framework/Base_ListFrame.h"
 #include "framework/io/ListExport.h"
@@ -82,11 +82,13 @@ void WriteCellsStraight(benchmark::State& state, const std::vector<FilterRecord>
 {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("list.xlsx")));
+    const QByteArray folder = QFile::encodeName(dir.path());
     const char* titles[] = { "业务类别", "借贷方向", "科目代码" };
     const uint32_t widths[] = { 200, 160, 120 };
     for (auto _ : state) {
         lxw_workbook_options options {};
         options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(folder.constData());
         lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(workbook, "科目筛选维护");
         lxw_format* bold = workbook_add_format(workbook);
@@ -98,6 +100,11 @@ void WriteCellsStraight(benchmark::State& state, const std::vector<FilterRecord>
             worksheet_write_string(sheet, 0, c, titles[c], bold);
         }
         worksheet_freeze_panes(sheet, 1, 0);
+        worksheet_set_paper(sheet, 9);
+        worksheet_fit_to_pages(sheet, 1, 0);
+        worksheet_repeat_rows(sheet, 0, 0);
+        worksheet_set_header(sheet, "&C&\"-,Bold\"&14科目筛选维护");
+        worksheet_set_footer(sheet, "&C第 &P 页 / 共 &N 页");
         lxw_row_t row = 1;
         for (const FilterRecord& r : records) {
             worksheet_write_string(sheet, row, 0, r.mc.toUtf8().constData(), text);

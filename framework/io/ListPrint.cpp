@@ -2,6 +2,7 @@
 
 #include "framework/io/ShownRows.h"
 
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -23,6 +24,23 @@ Qt::Alignment AlignmentOf(TAlignment alignment)
     default:
         return Qt::AlignLeft;
     }
+}
+
+// Printers cannot ink the paper's edge, and a PDF's default margins (3.5 mm)
+// leave the footer where many of them do not reach: each margin is at least
+// the printer's own minimum and this.
+constexpr qreal LeastMarginMm = 10;
+
+void KeepPrintableMargins(QPrinter* printer)
+{
+    QPageLayout layout = printer->pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF now = layout.margins();
+    const QMarginsF least = layout.minimumMargins();
+    const auto side = [](qreal now, qreal least) { return std::max({ now, least, LeastMarginMm }); };
+    printer->setPageMargins(QMarginsF(side(now.left(), least.left()), side(now.top(), least.top()),
+                                side(now.right(), least.right()), side(now.bottom(), least.bottom())),
+        QPageLayout::Millimeter);
 }
 
 } // namespace
@@ -76,6 +94,7 @@ TListPrint::Metrics TListPrint::Measure(QPrinter* printer) const
 
 void TListPrint::Print(QPrinter* printer) const
 {
+    KeepPrintableMargins(printer);
     QPainter painter(printer);
     if (!painter.isActive())
         return;

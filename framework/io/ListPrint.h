@@ -4,8 +4,9 @@
 // heading (the window's title and what the list shows), the title row and
 // a footer with the date, the user and "第 n 页 / 共 m 页". The visible
 // columns keep the proportions of their grid widths and are scaled down to
-// the page's width when they are wider. Text is drawn as text in the grid's
-// font, so that a PDF holds real, searchable Chinese.
+// the page's width when they are wider. Every margin is at least 10 mm and
+// the printer's minimum, so that the footer is printed. Text is drawn as
+// text in the grid's font, so that a PDF holds real, searchable Chinese.
 
 #include <QDate>
 #include <QFont>

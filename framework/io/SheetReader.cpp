@@ -1,5 +1,6 @@
 #include "framework/io/SheetReader.h"
 
+#include "framework/io/CsvFormula.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Gbk.h"
 #include "platform/core/Variant.h"
@@ -298,7 +299,8 @@ std::vector<SheetRow> SheetReader::ParseCsv(const QString& text)
     const auto endField = [&] {
         SheetCell cell;
         if (!field.isEmpty() || wasQuoted)
-            cell = { field.isEmpty() ? SheetCell::Kind::Empty : SheetCell::Kind::Text, field };
+            cell = { field.isEmpty() ? SheetCell::Kind::Empty : SheetCell::Kind::Text,
+                CsvFormula::Unprotected(field) };
         row.push_back(cell);
         field.clear();
         wasQuoted = false;

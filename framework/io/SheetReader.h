@@ -3,7 +3,8 @@
 // Reads the first sheet of an XLSX workbook (libzip and pugixml: shared and
 // inline strings, numbers, booleans, dates by their number format, empty
 // cells) or a CSV file (RFC 4180; UTF-8 with or without a byte-order mark,
-// else code page 936, as spreadsheet programs here save it) into rows of
+// else code page 936, as spreadsheet programs here save it; the apostrophe
+// that protects a formula-like text, CsvFormula, taken off) into rows of
 // cells. Rows keep their place: a row the file leaves out, or one with no
 // value, is an empty row.
 

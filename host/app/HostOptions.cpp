@@ -23,19 +23,34 @@ struct HostParser
         QStringLiteral("USER") };
     QCommandLineOption screenshot { QStringLiteral("screenshot"),
         QStringLiteral("打开科目筛选维护，将窗口画面保存为 PNG 图片后退出"), QStringLiteral("FILE") };
+    QCommandLineOption exportFile { QStringLiteral("export"),
+        QStringLiteral("将科目筛选维护的记录导出到该文件后退出：扩展名为 .csv 时为 CSV 文件，否则为 Excel "
+                       "工作簿"),
+        QStringLiteral("FILE") };
+    QCommandLineOption category { QStringLiteral("category"),
+        QStringLiteral("与 --export 同用：只导出编号为 N 的业务类别；缺省导出全部业务类别"),
+        QStringLiteral("N") };
+    QCommandLineOption importFile { QStringLiteral("import"),
+        QStringLiteral("将该文件（Excel 工作簿或 CSV 文件，格式见“导入说明”）中的记录导入科目筛选维护后退出，"
+                       "并列出导入结果；退出码：0 全部导入或已存在，1 有行失败，2 文件无法导入"),
+        QStringLiteral("FILE") };
+    QCommandLineOption dryRun { QStringLiteral("dry-run"),
+        QStringLiteral("与 --import 同用：只检查各行并列出结果，不导入") };
     QCommandLineOption help { QStringList { QStringLiteral("h"), QStringLiteral("help") },
         QStringLiteral("显示本帮助") };
 
     HostParser()
     {
-        parser.setApplicationDescription(QStringLiteral(
-            "qlhost：财务核算系统宿主程序\n"
-            "\n"
-            "环境变量：\n"
-            "  QL_PASSWORD      --user 所给用户的密码，供脚本与 --screenshot 使用，免去登录窗口\n"
-            "  QL_NEW_PASSWORD  --set-password 所设的新密码"));
+        parser.setApplicationDescription(
+            QStringLiteral("qlhost：财务核算系统宿主程序\n"
+                           "\n"
+                           "环境变量：\n"
+                           "  QL_PASSWORD      --user 所给用户的密码，供脚本、--screenshot、--export 与 "
+                           "--import 使用，免去登录窗口\n"
+                           "  QL_NEW_PASSWORD  --set-password 所设的新密码"));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({ db, user, screenshot, setPassword, help });
+        parser.addOptions(
+            { db, user, screenshot, setPassword, exportFile, category, importFile, dryRun, help });
     }
 };
 
@@ -59,16 +74,32 @@ HostOptions HostOptions::parse(const QStringList& arguments)
     options.user = p.parser.value(p.user);
     options.screenshot = p.parser.value(p.screenshot);
     options.setPasswordUser = p.parser.value(p.setPassword);
+    options.exportFile = p.parser.value(p.exportFile);
+    options.category = p.parser.value(p.category);
+    options.importFile = p.parser.value(p.importFile);
+    options.dryRun = p.parser.isSet(p.dryRun);
     // An option given with an empty value ("--db=") would silently fall back
     // to the default, which is not what the user asked for.
-    for (const QCommandLineOption* option : { &p.db, &p.user, &p.screenshot, &p.setPassword }) {
+    for (const QCommandLineOption* option :
+        { &p.db, &p.user, &p.screenshot, &p.setPassword, &p.exportFile, &p.category, &p.importFile }) {
         if (p.parser.isSet(*option) && p.parser.value(*option).trimmed().isEmpty()) {
             options.error = QStringLiteral("Option '%1' needs a value.").arg(option->names().first());
             return options;
         }
     }
-    if (!options.setPasswordUser.isEmpty() && !options.screenshot.isEmpty())
-        options.error = QStringLiteral("Options '--set-password' and '--screenshot' cannot be combined.");
+    // One job a run: setting a password, a screenshot, an export or an import.
+    QStringList jobs;
+    for (const QCommandLineOption* option : { &p.setPassword, &p.screenshot, &p.exportFile, &p.importFile }) {
+        if (p.parser.isSet(*option))
+            jobs << QStringLiteral("'--%1'").arg(option->names().first());
+    }
+    if (jobs.size() > 1)
+        options.error
+            = QStringLiteral("Options %1 cannot be combined.").arg(jobs.join(QStringLiteral(" and ")));
+    else if (p.parser.isSet(p.category) && !p.parser.isSet(p.exportFile))
+        options.error = QStringLiteral("Option '--category' goes with '--export'.");
+    else if (options.dryRun && !p.parser.isSet(p.importFile))
+        options.error = QStringLiteral("Option '--dry-run' goes with '--import'.");
     return options;
 }
 

@@ -11,6 +11,14 @@ struct HostOptions
     QString user; // --user NAME: the name the log-in starts with; empty: none
     QString screenshot; // --screenshot FILE; empty: run interactively
     QString setPasswordUser; // --set-password USER: set USER's password and end
+    // --export FILE: write the account filter list to FILE (XLSX, or CSV by
+    // its extension) and end; --category N: only business category N.
+    QString exportFile;
+    QString category;
+    // --import FILE: add the rows of FILE to the list and end; --dry-run:
+    // only check them.
+    QString importFile;
+    bool dryRun = false;
     bool help = false; // --help or -h
     // The password for --user, from the environment (never an option: a
     // command line is visible to every user of the computer). Set by main.
@@ -21,6 +29,9 @@ struct HostOptions
     // --set-password.
     static constexpr const char* kPasswordVariable = "QL_PASSWORD";
     static constexpr const char* kNewPasswordVariable = "QL_NEW_PASSWORD";
+
+    // --export or --import: the host does its work without a window.
+    bool scripted() const { return !exportFile.isEmpty() || !importFile.isEmpty(); }
 
     // Empty when the arguments were understood, otherwise what was wrong.
     QString error;

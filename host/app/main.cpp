@@ -1,8 +1,10 @@
 // qlhost: the host application. Sets up the session (database, log-in,
 // business service, colour block), then opens the main window; with
 // --screenshot it opens the account filter maintenance, renders the window
-// to a PNG file and ends.
+// to a PNG file and ends; with --export or --import it writes or reads the
+// account filter list's file and ends, without a window.
 #include "host/app/HostApplication.h"
+#include "host/app/HostListFiles.h"
 #include "host/app/HostMainWindow.h"
 #include "host/app/HostOptions.h"
 #include "host/app/HostScreenshot.h"
@@ -38,6 +40,9 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // A script's export or import shows no window: it needs no screen either.
+    if (options.scripted() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     HostApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qlhost"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QLHOST_VERSION));
@@ -47,7 +52,7 @@ int main(int argc, char** argv)
     // What the host starts does not inherit the password.
     qunsetenv(HostOptions::kPasswordVariable);
 
-    const bool unattended = !options.screenshot.isEmpty();
+    const bool unattended = !options.screenshot.isEmpty() || options.scripted();
     // Nobody can answer a log-in dialog or a message box on a platform
     // without a screen.
     const QString platform = QGuiApplication::platformName();
@@ -68,6 +73,15 @@ int main(int argc, char** argv)
     // The person cancelled the log-in.
     if (!session)
         return 0;
+    try {
+        if (!options.exportFile.isEmpty())
+            return HostListFiles::exportList(options.exportFile, options.category);
+        if (!options.importFile.isEmpty())
+            return HostListFiles::importFile(options.importFile, options.dryRun);
+    } catch (...) {
+        HostApplication::showError(std::current_exception());
+        return HostListFiles::FileRefused;
+    }
 
     const KmsxwhModule module;
     HostMainWindow window;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Replaces a file's contents so that a crash, a power cut or a full disk never
 // leaves it half-written: the bytes go to a temporary file beside it, which is
 // flushed to the disk and then renamed over the file in one step. Readers see
@@ -15,6 +17,18 @@
 // A temporary file that a process killed in the middle of a save left beside
 // the file is removed by a later save of the file once it is ten minutes old.
 void writeFileSafely(const QString& path, const QByteArray& contents);
+
+// writeFileSafely for contents that a writer of its own puts into a file by
+// its path (a library that writes to a file name): `fill` gets the
+// temporary file's path and writes the whole contents there. When `fill`
+// answers false (the user cancelled) or raises, the temporary file is
+// removed and the file stays as it was; the answer is then false, or the
+// error goes on. True when the file was replaced.
+bool writeFileSafelyThrough(const QString& path, const std::function<bool(const QString& temporary)>& fill);
+
+// Removes the stale temporary files that killed saves of any file left in
+// `folder` (a save removes only those of its own file).
+void removeStaleTempFilesIn(const QString& folder);
 
 // Gives the finished file `from` the name `to`, unless a file (or link) of
 // that name exists: then the answer is false and `from` is left as it is. Of

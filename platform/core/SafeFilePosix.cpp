@@ -40,9 +40,9 @@ bool isRandomPart(QStringView part)
     return true;
 }
 
-// Removes the temporary files of `fileName` that saves killed before their
-// rename left in `folder`, once they are stale; otherwise every crash in the
-// middle of a save would leave one more.
+// Removes the temporary files of `fileName` (of any file when it is empty)
+// that saves killed before their rename left in `folder`, once they are
+// stale; otherwise every crash in the middle of a save would leave one more.
 void removeStaleTempFiles(const QString& folder, const QString& fileName)
 {
     const QString prefix = QStringLiteral(".") + fileName + QStringLiteral(".");
@@ -50,8 +50,11 @@ void removeStaleTempFiles(const QString& folder, const QString& fileName)
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     const time_t now = ::time(nullptr);
     for (const QString& name : names) {
-        if (name.size() != prefix.size() + 6 + kTempSuffix.size() || !name.startsWith(prefix)
-            || !name.endsWith(kTempSuffix) || !isRandomPart(QStringView(name).mid(prefix.size(), 6)))
+        const qsizetype randomAt = name.size() - kTempSuffix.size() - 6;
+        const bool named = fileName.isEmpty()
+            ? randomAt > 2 && name.startsWith(u'.') && name.at(randomAt - 1) == u'.'
+            : name.size() == prefix.size() + 6 + kTempSuffix.size() && name.startsWith(prefix);
+        if (!named || !name.endsWith(kTempSuffix) || !isRandomPart(QStringView(name).mid(randomAt, 6)))
             continue;
         const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
         struct stat st;
@@ -70,69 +73,121 @@ void syncFolderOf(const QString& path)
     }
 }
 
+// The temporary file of one save, beside the file the save replaces (the
+// target of a link): made with the file's permissions, or the usual ones for
+// a new file; removed unless it is committed.
+class TempFile
+{
+public:
+    explicit TempFile(const QString& path)
+    {
+        if (path.isEmpty())
+            throw EOSError::fromCode(ENOENT);
+        const QFileInfo info(path);
+        QString target = info.absoluteFilePath();
+        if (info.isSymLink()) {
+            // The whole chain of links resolved; a dangling link names its target.
+            target = info.canonicalFilePath();
+            if (target.isEmpty())
+                target = info.symLinkTarget();
+        }
+        m_target = QFileInfo(target);
+        // ".name.XXXXXX.tmp": a name no one else would give a file, so that
+        // the stale ones can be told apart (removeStaleTempFiles).
+        m_name = QFile::encodeName(m_target.absolutePath() + QStringLiteral("/.") + m_target.fileName()
+            + QStringLiteral(".XXXXXX") + kTempSuffix);
+        m_fd = ::mkostemps(m_name.data(), int(kTempSuffix.size()), O_CLOEXEC);
+        if (m_fd < 0)
+            throw EOSError::fromLastError();
+        struct stat st;
+        const mode_t mode
+            = ::stat(QFile::encodeName(target).constData(), &st) == 0 ? (st.st_mode & 07777) : newFileMode();
+        if (::fchmod(m_fd, mode) != 0)
+            fail(errno);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_committed)
+            ::unlink(m_name.constData());
+    }
+
+    int fd() const { return m_fd; }
+    QString path() const { return QFile::decodeName(m_name); }
+
+    [[noreturn]] void fail(int code)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_name.constData());
+        throw EOSError::fromCode(code);
+    }
+
+    // Flushes what the file holds (whoever wrote it) to the disk and gives it
+    // the target's name.
+    void commit()
+    {
+        if (::fsync(m_fd) != 0)
+            fail(errno);
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0)
+            fail(errno);
+        const QByteArray target = QFile::encodeName(m_target.absoluteFilePath());
+        if (::rename(m_name.constData(), target.constData()) != 0)
+            fail(errno);
+        m_committed = true;
+        // Make the rename itself durable; a folder that cannot be synced
+        // still holds a whole file, old or new.
+        syncFolderOf(m_target.absoluteFilePath());
+        removeStaleTempFiles(m_target.absolutePath(), m_target.fileName());
+    }
+
+private:
+    QFileInfo m_target;
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
 } // namespace
 
 void writeFileSafely(const QString& path, const QByteArray& contents)
 {
-    if (path.isEmpty())
-        throw EOSError::fromCode(ENOENT);
-    const QFileInfo info(path);
-    QString target = info.absoluteFilePath();
-    if (info.isSymLink()) {
-        // The whole chain of links resolved; a dangling link names its target.
-        target = info.canonicalFilePath();
-        if (target.isEmpty())
-            target = info.symLinkTarget();
-    }
-    const QFileInfo targetInfo(target);
-
-    // ".name.XXXXXX.tmp": a name no one else would give a file, so that the
-    // stale ones can be told apart (removeStaleTempFiles).
-    QByteArray tempName = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
-        + targetInfo.fileName() + QStringLiteral(".XXXXXX") + kTempSuffix);
-    const int fd = ::mkostemps(tempName.data(), int(kTempSuffix.size()), O_CLOEXEC);
-    if (fd < 0)
-        throw EOSError::fromLastError();
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(tempName.constData());
-        throw EOSError::fromCode(code);
-    };
-
-    struct stat st;
-    const QByteArray targetName = QFile::encodeName(target);
-    const mode_t mode = ::stat(targetName.constData(), &st) == 0 ? (st.st_mode & 07777) : newFileMode();
-    if (::fchmod(fd, mode) != 0)
-        fail(errno);
-
+    TempFile temp(path);
     const char* data = contents.constData();
     qsizetype left = contents.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        const ssize_t n = ::write(temp.fd(), data, static_cast<size_t>(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(errno);
+            temp.fail(errno);
         }
         data += n;
         left -= n;
     }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(tempName.constData());
-        throw EOSError::fromCode(code);
-    }
-    if (::rename(tempName.constData(), targetName.constData()) != 0) {
-        const int code = errno;
-        ::unlink(tempName.constData());
-        throw EOSError::fromCode(code);
-    }
-    // Make the rename itself durable; a folder that cannot be synced still
-    // holds a whole file, old or new.
-    syncFolderOf(target);
-    removeStaleTempFiles(targetInfo.absolutePath(), targetInfo.fileName());
+    temp.commit();
+}
+
+bool writeFileSafelyThrough(const QString& path, const std::function<bool(const QString& temporary)>& fill)
+{
+    TempFile temp(path);
+    // The writer opens the file by its name and replaces what it holds; the
+    // descriptor kept here still names the same file, so its sync covers
+    // what the writer wrote.
+    if (!fill(temp.path()))
+        return false;
+    temp.commit();
+    return true;
+}
+
+void removeStaleTempFilesIn(const QString& folder)
+{
+    removeStaleTempFiles(folder, QString());
 }
 
 bool renameUnlessExists(const QString& from, const QString& to)

@@ -24,6 +24,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -201,7 +202,9 @@ TEST_F(ListIoTest, ACancelledOrFailedExportLeavesTheOldFileAndNoPartOfANewOne)
     SetFileChoiceResponder([&](const FileChoice&) { return Path("gone/ledger.xlsx"); });
     frame->ExportRows(QStringLiteral("list"));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("无法在"))) << boxes[0].toStdString();
+    EXPECT_EQ(boxes[0],
+        QStringLiteral("无法写入文件 %1：文件夹不存在。")
+            .arg(QDir::toNativeSeparators(Path("gone/ledger.xlsx"))));
 }
 
 TEST_F(ListIoTest, PrintedPdfHoldsSearchableTextOnPagesWithTitlesAndFooters)
@@ -239,6 +242,15 @@ TEST_F(ListIoTest, PrintedPdfHoldsSearchableTextOnPagesWithTitlesAndFooters)
     EXPECT_FALSE(pages[0].contains(QStringLiteral("备注"))) << "hidden columns are not printed";
     EXPECT_TRUE(pages[0].contains(QStringLiteral("3065"))) << "newest first";
     EXPECT_TRUE(pages[1].contains(QStringLiteral("0012")));
+    // The footer keeps 10 mm from the paper's lower edge (an A4 page is
+    // 841.89 points high; 10 mm are 28.35 points).
+    const QString boxes = RunProgram(QStringLiteral("pdftotext"),
+        { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+            QStringLiteral("1"), Path("ledger.pdf"), QStringLiteral("-") });
+    const QRegularExpression footerWord(QStringLiteral("yMax=\"([0-9.]+)\">打印日期"));
+    const QRegularExpressionMatch footer = footerWord.match(boxes);
+    ASSERT_TRUE(footer.hasMatch()) << boxes.left(2000).toStdString();
+    EXPECT_LE(footer.captured(1).toDouble(), 841.89 - 28.35);
 
     // The first page as a picture: ink on it, within the page.
     RunProgram(QStringLiteral("pdftoppm"),

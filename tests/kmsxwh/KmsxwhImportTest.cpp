@@ -199,6 +199,11 @@ TEST_F(KmsxwhImportTest, TheListsMenuOffersExportPrintImportAndTheFormat)
     for (int i = 0; i < Frame()->PopupMenu1->Items()->Count(); ++i)
         captions << Frame()->PopupMenu1->Items()->Items(i)->Caption();
     EXPECT_EQ(captions.mid(captions.size() - 4), (QStringList { "导出", "打印", "导入", "导入说明" }));
+    // 导出's hint tells what becomes of a text that a spreadsheet would run.
+    EXPECT_TRUE(
+        Action("actExcel")
+            ->Hint()
+            .contains(QStringLiteral("CSV 中以 =、+、-、@、制表符或回车开头的文字前加一个单引号（'）")));
 
     Action("actDRSM")->Execute();
     ASSERT_EQ(boxes.shown.size(), 1);

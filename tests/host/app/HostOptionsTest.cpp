@@ -30,6 +30,13 @@ TEST(HostOptions, ParsesOrRefusesTheCommandLine)
         { "option without its value", { "--db" }, nullptr },
         { "empty value is not a silent default", { "--db=" }, nullptr },
         { "stray argument", { "x.db" }, nullptr },
+        { "a script's export", { "--db=x.db", "--export", "out.csv", "--category", "2" }, "x.db|||" },
+        { "a script's import", { "--import", "in.xlsx", "--dry-run" }, "|||" },
+        { "two jobs in one run", { "--export", "out.csv", "--import", "in.xlsx" }, nullptr },
+        { "a screenshot and an export", { "--screenshot", "x.png", "--export", "out.csv" }, nullptr },
+        { "a category without an export", { "--category", "2" }, nullptr },
+        { "a dry run without an import", { "--export", "out.csv", "--dry-run" }, nullptr },
+        { "an empty export file", { "--export=" }, nullptr },
     };
     for (const OptionsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,10 +50,25 @@ TEST(HostOptions, ParsesOrRefusesTheCommandLine)
     }
 }
 
+TEST(HostOptions, ScriptedExportAndImportKeepTheirFiles)
+{
+    const HostOptions exporting
+        = HostOptions::parse({ "qlhost", "--export", "/tmp/a b.csv", "--category", "12" });
+    EXPECT_EQ(exporting.exportFile, "/tmp/a b.csv");
+    EXPECT_EQ(exporting.category, "12");
+    EXPECT_TRUE(exporting.scripted());
+    const HostOptions importing = HostOptions::parse({ "qlhost", "--import", "in.xlsx", "--dry-run" });
+    EXPECT_EQ(importing.importFile, "in.xlsx");
+    EXPECT_TRUE(importing.dryRun);
+    EXPECT_TRUE(importing.scripted());
+    EXPECT_FALSE(HostOptions::parse({ "qlhost" }).scripted());
+}
+
 TEST(HostOptions, HelpNamesEveryOption)
 {
     const QString help = HostOptions::helpText();
-    for (const char* option : { "--db", "--user", "--screenshot", "--help" })
+    for (const char* option :
+        { "--db", "--user", "--screenshot", "--export", "--category", "--import", "--dry-run", "--help" })
         EXPECT_TRUE(help.contains(option)) << option;
 }
 
