@@ -25,6 +25,7 @@ struct HostParser
         QStringLiteral("打开科目筛选维护，将窗口画面保存为 PNG 图片后退出"), QStringLiteral("FILE") };
     QCommandLineOption help { QStringList { QStringLiteral("h"), QStringLiteral("help") },
         QStringLiteral("显示本帮助") };
+    QCommandLineOption version { QStringLiteral("version"), QStringLiteral("显示程序版本后退出") };
 
     HostParser()
     {
@@ -35,7 +36,7 @@ struct HostParser
             "  QL_PASSWORD      --user 所给用户的密码，供脚本与 --screenshot 使用，免去登录窗口\n"
             "  QL_NEW_PASSWORD  --set-password 所设的新密码"));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({ db, user, screenshot, setPassword, help });
+        parser.addOptions({ db, user, screenshot, setPassword, help, version });
     }
 };
 
@@ -55,6 +56,7 @@ HostOptions HostOptions::parse(const QStringList& arguments)
         return options;
     }
     options.help = p.parser.isSet(p.help);
+    options.version = p.parser.isSet(p.version);
     options.database = p.parser.value(p.db);
     options.user = p.parser.value(p.user);
     options.screenshot = p.parser.value(p.screenshot);

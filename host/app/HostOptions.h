@@ -12,6 +12,7 @@ struct HostOptions
     QString screenshot; // --screenshot FILE; empty: run interactively
     QString setPasswordUser; // --set-password USER: set USER's password and end
     bool help = false; // --help or -h
+    bool version = false; // --version
     // The password for --user, from the environment (never an option: a
     // command line is visible to every user of the computer). Set by main.
     QString password;

@@ -28,7 +28,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qlhost: %s\nqlhost --help lists the options.\n", qUtf8Printable(options.error));
         return 2;
     }
-    // Help and setting a password need no screen.
+    // The version needs no application at all; help and setting a password
+    // need no screen.
+    if (options.version) {
+        std::fputs("qlhost " QLHOST_VERSION "\n", stdout);
+        return 0;
+    }
     if (options.help || !options.setPasswordUser.isEmpty()) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("qlhost"));

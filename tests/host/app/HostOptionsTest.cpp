@@ -43,10 +43,16 @@ TEST(HostOptions, ParsesOrRefusesTheCommandLine)
     }
 }
 
+TEST(HostOptions, VersionIsAnOptionOfItsOwn)
+{
+    EXPECT_TRUE(HostOptions::parse({ "qlhost", "--version" }).version);
+    EXPECT_FALSE(HostOptions::parse({ "qlhost", "--help" }).version);
+}
+
 TEST(HostOptions, HelpNamesEveryOption)
 {
     const QString help = HostOptions::helpText();
-    for (const char* option : { "--db", "--user", "--screenshot", "--help" })
+    for (const char* option : { "--db", "--user", "--screenshot", "--help", "--version" })
         EXPECT_TRUE(help.contains(option)) << option;
 }
 
