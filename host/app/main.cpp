@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 
 #include <cstdio>
@@ -46,6 +47,10 @@ int main(int argc, char** argv)
     HostApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qlhost"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QLHOST_VERSION));
+    // The installed menu entry and icon (packaging/): the desktop shows the
+    // window under the entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("qlhost"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("qlhost")));
     // Qt's buttons and dialogs in the program's language (确定, 取消, 是, 否).
     Application()->InstallQtTranslations(QLocale::system());
     options.password = qEnvironmentVariable(HostOptions::kPasswordVariable);
