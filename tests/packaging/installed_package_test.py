@@ -13,6 +13,7 @@ says, or when lintian reports an error or desktop-file-validate a fault.
     usage: installed_package_test.py BUILD_DIR SOURCE_DIR
 """
 import codecs
+import glob
 import os
 import re
 import shutil
@@ -53,14 +54,14 @@ def make_package(scratch):
     return os.path.join(out, debs[0])
 
 
-# System calls that change the file system, and where their paths stand.
+# System calls that change the file system by path; of the symlink calls only
+# the second path, the link's, is written.
 WRITING_CALLS = {
-    "mkdir": 0, "mkdirat": 0, "unlink": 0, "unlinkat": 0, "rmdir": 0,
-    "rename": 0, "renameat": 0, "renameat2": 0, "link": 0, "linkat": 0,
-    "symlink": 1, "symlinkat": 1, "truncate": 0, "chmod": 0, "fchmodat": 0,
-    "chown": 0, "fchownat": 0, "utimensat": 0, "mknod": 0, "mknodat": 0, "creat": 0,
+    "mkdir", "mkdirat", "unlink", "unlinkat", "rmdir", "rename", "renameat", "renameat2",
+    "link", "linkat", "symlink", "symlinkat", "truncate", "chmod", "fchmodat", "chown",
+    "fchownat", "utimensat", "mknod", "mknodat", "creat",
 }
-LINE = re.compile(r'^(\d+) +(\w+)\((.*)\) += (-?\d+|\?)')
+LINE = re.compile(r'^(\w+)\((.*)\) += (-?\d+|\?)')
 PATH_ARG = re.compile(r'(?:(\d+|AT_FDCWD)(?:<([^>]*)>)?, )?"((?:[^"\\]|\\.)*)"')
 
 
@@ -69,7 +70,7 @@ def unescaped(text):
     return codecs.escape_decode(text.encode("utf-8"))[0].decode("utf-8", "replace")
 
 
-def paths_of(call, args, cwd):
+def paths_of(args, cwd):
     """The absolute paths a traced call names (strace -y shows each folder
     descriptor's path), in their order."""
     paths = []
@@ -81,34 +82,38 @@ def paths_of(call, args, cwd):
     return paths
 
 
+def traced_calls(trace):
+    """(call, arguments, result) of every call in the trace: one file for
+    each thread (strace -ff), so that no call is split over two lines."""
+    for name in glob.glob(trace + ".*"):
+        with open(name, encoding="utf-8", errors="replace") as lines:
+            for line in lines:
+                m = LINE.match(line)
+                if m:
+                    yield m.groups()
+
+
 def writes(trace, cwd):
     """(call, path, succeeded) of every traced call that writes a path."""
     found = []
-    with open(trace, encoding="utf-8", errors="replace") as lines:
-        for line in lines:
-            m = LINE.match(line)
-            if not m:
-                continue
-            call, args, result = m.group(2), m.group(3), m.group(4)
-            ok = result != "-1"
-            paths = paths_of(call, args, cwd)
-            if call in ("open", "openat", "openat2"):
-                if re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC", args) and paths:
-                    found.append((call, paths[0], ok))
-            elif call in WRITING_CALLS and paths:
-                for path in paths[WRITING_CALLS[call]:] if call.startswith("symlink") else paths:
-                    found.append((call, path, ok))
+    for call, args, result in traced_calls(trace):
+        ok = result != "-1"
+        paths = paths_of(args, cwd)
+        if call in ("open", "openat", "openat2"):
+            if re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC", args) and paths:
+                found.append((call, paths[0], ok))
+        elif call in WRITING_CALLS:
+            written = paths[1:] if call.startswith("symlink") else paths
+            found.extend((call, path, ok) for path in written)
     return found
 
 
 def opened(trace):
     """Every path the traced process named in a call that succeeded."""
     names = set()
-    with open(trace, encoding="utf-8", errors="replace") as lines:
-        for line in lines:
-            m = LINE.match(line)
-            if m and m.group(4) != "-1":
-                names.update(unescaped(p.group(3)) for p in PATH_ARG.finditer(m.group(3)))
+    for call, args, result in traced_calls(trace):
+        if result != "-1":
+            names.update(unescaped(p.group(3)) for p in PATH_ARG.finditer(args))
     return names
 
 
@@ -164,7 +169,7 @@ def check(scratch):
     shot = os.path.join(home, "kmsxwh.png")
     trace = os.path.join(scratch, "trace")
     host = subprocess.run(
-        ["strace", "-f", "-y", "-qq", "-o", trace, "-e", "trace=%file"]
+        ["strace", "-ff", "-y", "-qq", "-o", trace, "-e", "trace=%file"]
         + user + [qlhost, "--screenshot", shot],
         cwd=home, env=env, capture_output=True, text=True, timeout=120)
     if host.returncode != 0:
@@ -184,9 +189,9 @@ def check(scratch):
     for name in opened(trace):
         if inside(name, BUILD) or inside(name, SOURCE):
             fault("the installed copy used %s of the build or source tree" % name)
-    module = os.path.join(root, "usr/lib", os.listdir(os.path.join(root, "usr/lib"))[0], "qlhost/libqlKMSXWH.so")
-    if not any(inside(n, module) for n in opened(trace)):
-        fault("the installed copy did not load its module %s" % module)
+    modules = glob.glob(os.path.join(root, "usr/lib/*/qlhost/libqlKMSXWH.so"))
+    if len(modules) != 1 or modules[0] not in opened(trace):
+        fault("the installed copy did not load its module from its private folder: %s" % modules)
 
     after = snapshot(root)
     for path in sorted(set(before) | set(after)):
