@@ -41,10 +41,15 @@ list(APPEND made_files ${made}/man/qlhost.1.gz ${made}/man/zh_CN/qlhost.1.gz ${m
 install(FILES ${made}/man/qlhost.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${made}/man/zh_CN/qlhost.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
 install(FILES ${packaging}/copyright ${made}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qlhost)
-# Everything the package holds, for building it without the tests.
+# Everything the package holds, for building it without the tests: these
+# files and every target installed (ql_install_library, ql_install_program),
+# gathered once all folders are read, whichever folder adds them.
 add_custom_target(qlhost_installable ALL DEPENDS ${made_files})
-get_property(installed GLOBAL PROPERTY QL_INSTALLED_TARGETS)
-add_dependencies(qlhost_installable ${installed})
+function(ql_depend_on_installed_targets)
+  get_property(installed GLOBAL PROPERTY QL_INSTALLED_TARGETS)
+  add_dependencies(qlhost_installable ${installed})
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ql_depend_on_installed_targets)
 
 # The Debian package. The libraries it needs are computed from what the
 # binaries link (dpkg-shlibdeps); only what is loaded by name at run time is
