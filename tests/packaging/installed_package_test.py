@@ -14,6 +14,7 @@ says, or when lintian reports an error or desktop-file-validate a fault.
 """
 import codecs
 import glob
+import gzip
 import os
 import re
 import shutil
@@ -142,10 +143,20 @@ def check(scratch):
     os.makedirs(os.path.join(home, "run"), mode=0o700)
     qlhost = os.path.join(root, "usr/bin/qlhost")
 
+    # The program, its manual pages and its change log name the package's
+    # version: a new version is not given to one of them only.
     version = run(["dpkg-deb", "-f", deb, "Version"]).stdout.strip()
     shown = run([qlhost, "--version"], env={"PATH": "/usr/bin:/bin"}).stdout.strip()
     if shown != "qlhost " + version:
         fault("qlhost --version says %r, the package is %s" % (shown, version))
+    for page in glob.glob(os.path.join(root, "usr/share/man/**/qlhost.1.gz"), recursive=True):
+        with gzip.open(page, "rt", encoding="utf-8") as text:
+            title = next(line for line in text if line.startswith(".TH"))
+        if '"qlhost %s"' % version not in title:
+            fault("%s is the manual of another version: %s" % (page, title.strip()))
+    with gzip.open(os.path.join(root, "usr/share/doc/qlhost/changelog.gz"), "rt", encoding="utf-8") as text:
+        if not text.readline().startswith("qlhost (%s)" % version):
+            fault("the change log has no entry for %s at its top" % version)
 
     # As a user: not root, who could write where no user can.
     user = []
