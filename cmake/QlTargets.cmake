@@ -2,11 +2,17 @@
 
 # ql_add_library(NAME SOURCES ... LIBS ...)
 # A shared library of the project: everything links one copy of the platform.
+# It is installed with the program (cmake/QlInstall.cmake).
 function(ql_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  # Linked to the C library even when all its calls go through Qt and the
+  # C++ library, as Debian asks of a shared library; the compiler's default
+  # --as-needed would leave it out.
+  target_link_options(${name} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
+  ql_install_library(${name})
 endfunction()
 
 # ql_add_gtest(NAME SOURCES ... LIBS ...)

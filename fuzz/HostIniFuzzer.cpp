@@ -21,7 +21,7 @@ namespace {
 
 void checkColours(const QString& path)
 {
-    const HostColourScheme scheme = HostColourScheme::read(path);
+    const HostColourScheme scheme = HostColourScheme::read({ path });
     const HostColourScheme defaults;
     const TqlIniFile ini(path);
     const struct

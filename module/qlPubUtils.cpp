@@ -8,9 +8,7 @@
 #include "platform/core/Stdcall.h"
 #include "platform/core/Variant.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QStringList>
 #include <QWidget>
 
@@ -99,14 +97,16 @@ QDateTime GetHostDatabaseDate()
 
 QString HostIniFileName()
 {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    return exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".ini");
+    return HostIniFileNames().constLast();
 }
 
 QDateTime GetAccountDate()
 {
+    // The host keeps its settings in several files (the system's, the
+    // user's, the one beside it); each later one overrides the one before.
     int step = 0;
-    ReadIniValue(HostIniFileName(), QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), step);
+    for (const QString& file : HostIniFileNames())
+        ReadIniValue(file, QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), step);
     return QDateTime(GetHostDatabaseDate().date().addDays(step), QTime(0, 0));
 }
 

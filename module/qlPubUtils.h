@@ -34,11 +34,12 @@ int FillDictionary(const QString& DictName, QStringList* Values, QStringList* Ca
 QDateTime GetHostDatabaseDate();
 
 // The account date: the host database's date plus the step "AccountDateStep"
-// of section "SysInfo" in the host's ini file (0 when absent), at midnight.
+// of section "SysInfo" in the host's ini files (0 when absent; the last of
+// HostIniFileNames that holds it counts), at midnight.
 QDateTime GetAccountDate();
 
-// The host's ini file: beside the host's executable, named as it is with the
-// extension ".ini".
+// The host's ini file beside the host's executable, named as it is with the
+// extension ".ini": the last of the host's settings files.
 QString HostIniFileName();
 
 // Gives a dialog the host's look, when qlSkin has "SkinDialogForm" and the

@@ -12,6 +12,7 @@ packages=(
   libicu-dev libxlsxwriter-dev libzip-dev python3-openpyxl poppler-utils
   python3 unicode-data qt6-translations-l10n
   libpq-dev postgresql postgresql-common
+  librsvg2-bin lintian desktop-file-utils strace file dpkg-dev
 )
 
 missing=()

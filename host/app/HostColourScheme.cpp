@@ -14,9 +14,16 @@ const char* const HostColourScheme::kEvenRowKey = "EvenRowColor";
 const char* const HostColourScheme::kSelectedRowKey = "SelectedRowColor";
 const char* const HostColourScheme::kMarkedFontKey = "MarkedFontColor";
 
-HostColourScheme HostColourScheme::read(const QString& fileName)
+HostColourScheme HostColourScheme::read(const QStringList& fileNames)
 {
     HostColourScheme scheme;
+    for (const QString& fileName : fileNames)
+        scheme.readFile(fileName);
+    return scheme;
+}
+
+void HostColourScheme::readFile(const QString& fileName)
+{
     try {
         const TqlIniFile ini(fileName);
         const auto take = [&](const char* key, QColor& colour) {
@@ -29,14 +36,13 @@ HostColourScheme HostColourScheme::read(const QString& fileName)
                 qWarning().noquote() << QStringLiteral("%1: [%2] %3=%4 is not a colour; the default is used")
                                             .arg(fileName, kSection, QLatin1String(key), text);
         };
-        take(kOddRowKey, scheme.oddRow);
-        take(kEvenRowKey, scheme.evenRow);
-        take(kSelectedRowKey, scheme.selectedRow);
-        take(kMarkedFontKey, scheme.markedFont);
+        take(kOddRowKey, oddRow);
+        take(kEvenRowKey, evenRow);
+        take(kSelectedRowKey, selectedRow);
+        take(kMarkedFontKey, markedFont);
     } catch (const QlError& error) {
         qWarning().noquote() << error.message();
     }
-    return scheme;
 }
 
 std::optional<QColor> HostColourScheme::parseColour(const QString& text)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <optional>
@@ -31,11 +32,13 @@ struct HostColourScheme
     QColor selectedRow { 0xC6, 0xDD, 0xF7 };
     QColor markedFont { 0xC0, 0x00, 0x00 };
 
-    // The scheme in the ini file `fileName`; a missing file gives the
-    // defaults. A file that cannot be read, or a value that is not a colour,
-    // is reported as a warning and its colours keep their defaults: the host
-    // starts with a wrong colour rather than not at all.
-    static HostColourScheme read(const QString& fileName);
+    // The scheme in the ini files `fileNames`, read in their order: each
+    // colour a file gives overrides the one before, missing files and keys
+    // keep what came before (at first the defaults). A file that cannot be
+    // read, or a value that is not a colour, is reported as a warning and
+    // changes nothing: the host starts with a wrong colour rather than not at
+    // all.
+    static HostColourScheme read(const QStringList& fileNames);
 
     // A colour as the ini file may hold it: "#RRGGBB" or a colour name, or a
     // Windows colour reference as a decimal number or "$BBGGRR" hex. Nothing
@@ -45,4 +48,8 @@ struct HostColourScheme
     // Writes the four colours into a block of kBlockSize bytes; the other
     // bytes are left as they are.
     void writeTo(unsigned char* block) const;
+
+private:
+    // The colours one file gives over those the scheme has.
+    void readFile(const QString& fileName);
 };

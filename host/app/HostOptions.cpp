@@ -38,6 +38,7 @@ struct HostParser
         QStringLiteral("与 --import 同用：只检查各行并列出结果，不导入") };
     QCommandLineOption help { QStringList { QStringLiteral("h"), QStringLiteral("help") },
         QStringLiteral("显示本帮助") };
+    QCommandLineOption version { QStringLiteral("version"), QStringLiteral("显示程序版本后退出") };
 
     HostParser()
     {
@@ -50,7 +51,7 @@ struct HostParser
                            "  QL_NEW_PASSWORD  --set-password 所设的新密码"));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions(
-            { db, user, screenshot, setPassword, exportFile, category, importFile, dryRun, help });
+            { db, user, screenshot, setPassword, exportFile, category, importFile, dryRun, help, version });
     }
 };
 
@@ -70,6 +71,7 @@ HostOptions HostOptions::parse(const QStringList& arguments)
         return options;
     }
     options.help = p.parser.isSet(p.help);
+    options.version = p.parser.isSet(p.version);
     options.database = p.parser.value(p.db);
     options.user = p.parser.value(p.user);
     options.screenshot = p.parser.value(p.screenshot);

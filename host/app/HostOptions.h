@@ -20,6 +20,7 @@ struct HostOptions
     QString importFile;
     bool dryRun = false;
     bool help = false; // --help or -h
+    bool version = false; // --version
     // The password for --user, from the environment (never an option: a
     // command line is visible to every user of the computer). Set by main.
     QString password;

@@ -12,7 +12,6 @@
 #include "platform/core/Gbk.h"
 #include "platform/widgets/Application.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,13 +55,23 @@ void rememberUser(const QString& userCode)
     }
 }
 
-} // namespace
-
-QString HostSession::hostIniPath()
+// An office keeps its ledger's setting in the host's ini, for every user in
+// the system's file, so that no one has to type it; the last file that gives
+// one counts. A file that cannot be read stops the start: the demo database
+// in its place would take the day's entries.
+QString configuredDatabase()
 {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    return exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".ini");
+    QString database;
+    for (const QString& file : HostIniFileNames()) {
+        const QString setting
+            = TqlIniFile(file).ReadString(QStringLiteral("Database"), QStringLiteral("Setting"), QString());
+        if (!setting.isEmpty())
+            database = setting;
+    }
+    return database;
 }
+
+} // namespace
 
 QString HostSession::userIniPath()
 {
@@ -76,12 +85,7 @@ QString HostSession::defaultDatabasePath()
 
 QString HostSession::databaseSetting(const HostOptions& options)
 {
-    // An office keeps its server's setting in the host's ini, so that no one
-    // has to type it.
-    const QString database = !options.database.isEmpty()
-        ? options.database
-        : TqlIniFile(hostIniPath())
-              .ReadString(QStringLiteral("Database"), QStringLiteral("Setting"), QString());
+    const QString database = !options.database.isEmpty() ? options.database : configuredDatabase();
     if (database.isEmpty())
         return defaultDatabasePath();
     return isPostgresSetting(database) ? database : QFileInfo(database).absoluteFilePath();
@@ -148,7 +152,7 @@ HostSession::HostSession(const QString& database, bool createdDatabase, SignInRe
     BusinessGateway::install(m_service.get());
     try {
         // Modules attach the block when they load, so it must exist first.
-        m_globalMemory.publish(Application()->Handle(), HostColourScheme::read(hostIniPath()));
+        m_globalMemory.publish(Application()->Handle(), HostColourScheme::read(HostIniFileNames()));
     } catch (...) {
         BusinessGateway::uninstall();
         throw;

@@ -19,14 +19,14 @@ class BusinessService;
 class HostSession
 {
 public:
-    // The ini file beside the executable, with its name and ".ini".
-    static QString hostIniPath();
     // The user's own ini file, in the user's configuration folder.
     static QString userIniPath();
     // The database used without --db: in the user's data folder.
     static QString defaultDatabasePath();
 
-    // The database the options name: --db, or the default one.
+    // The database the options name: --db, else the last [Database] Setting
+    // that the host's ini files give (HostIniFileNames), else the default
+    // one.
     static QString databaseSetting(const HostOptions& options);
     // Makes an SQLite database file ready for signing in: its folder, and
     // for a new file the schema and the demo data. True when it made the file.

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 
 #include <cstdio>
@@ -30,7 +31,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qlhost: %s\nqlhost --help lists the options.\n", qUtf8Printable(options.error));
         return 2;
     }
-    // Help and setting a password need no screen.
+    // The version needs no application at all; help and setting a password
+    // need no screen.
+    if (options.version) {
+        std::fputs("qlhost " QLHOST_VERSION "\n", stdout);
+        return 0;
+    }
     if (options.help || !options.setPasswordUser.isEmpty()) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("qlhost"));
@@ -46,6 +52,10 @@ int main(int argc, char** argv)
     HostApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qlhost"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QLHOST_VERSION));
+    // The installed menu entry and icon (packaging/): the desktop shows the
+    // window under the entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("qlhost"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("qlhost")));
     // Qt's buttons and dialogs in the program's language (确定, 取消, 是, 否).
     Application()->InstallQtTranslations(QLocale::system());
     options.password = qEnvironmentVariable(HostOptions::kPasswordVariable);

@@ -4,7 +4,10 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/SafeFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QtDebug>
 
 #include <optional>
@@ -55,6 +58,17 @@ std::optional<int> readInteger(const QString& text)
 }
 
 } // namespace
+
+QStringList HostIniFileNames()
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    return {
+        QStringLiteral(QL_SYSTEM_SETTINGS_DIR "/qlhost.ini"),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/qlhost/qlhost.ini"),
+        exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".ini"),
+    };
+}
 
 bool ReadIniValue(const QString& FileName, const QString& Section, const QString& Key, int& Value)
 {

@@ -17,6 +17,13 @@
 // opens it.
 extern QString IniFilename;
 
+// The host's own settings files in the order they are read, a value in a
+// later file overriding the one before: the system's (/etc/qlhost/qlhost.ini),
+// the user's (qlhost/qlhost.ini in the user's configuration folder), and the
+// one beside the executable with its name and ".ini" (a build folder, a
+// portable copy). Files that are not there count as empty.
+QStringList HostIniFileNames();
+
 // Stores the integer of Key in Section of FileName in Value when the key is
 // there and holds an integer; Value is left as it was otherwise (the caller
 // presets it). True when Value was stored.

@@ -1,5 +1,6 @@
 #include "module/qlPubUtils.h"
 
+#include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Library.h"
 #include "platform/core/SharedMemory.h"
@@ -9,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -200,6 +203,47 @@ TEST(GetAccountDate, AddsTheHostStepToTheDatabaseDay)
         EXPECT_EQ(GetAccountDate(), QDateTime(row.day, QTime(0, 0))) << (row.ini ? row.ini : "no ini file");
     }
     QFile::remove(ini);
+}
+
+// The host's settings come from several files: a later file's step
+// overrides the one before; a file without one, or with no integer, leaves it.
+TEST(GetAccountDate, TakesTheStepOfTheLastHostIniFileThatGivesOne)
+{
+    HostLibraries libs(hostLibs + QStringLiteral("/with"));
+    const QStringList files = HostIniFileNames();
+    ASSERT_EQ(files.size(), 3);
+    const QString user = files[1];
+    const QString beside = files[2];
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(user).absolutePath()));
+    struct Row
+    {
+        const char* name;
+        const char* user; // nullptr: no such file
+        const char* beside;
+        QDate day;
+    };
+    const Row rows[] = {
+        { "the user's step", "[SysInfo]\r\nAccountDateStep=2\r\n", nullptr, QDate(2026, 3, 16) },
+        { "the file beside the executable overrides it", "[SysInfo]\r\nAccountDateStep=2\r\n",
+            "[SysInfo]\r\nAccountDateStep=-1\r\n", QDate(2026, 3, 13) },
+        { "a later file without the key leaves it", "[SysInfo]\r\nAccountDateStep=2\r\n",
+            "[Colors]\r\nOddRowColor=#FFFFFF\r\n", QDate(2026, 3, 16) },
+        { "a later value that is no integer leaves it", "[SysInfo]\r\nAccountDateStep=2\r\n",
+            "[SysInfo]\r\nAccountDateStep=two\r\n", QDate(2026, 3, 16) },
+    };
+    const auto put = [](const QString& path, const char* text) {
+        QFile::remove(path);
+        QFile file(path);
+        if (text && file.open(QIODevice::WriteOnly))
+            file.write(text);
+    };
+    for (const Row& row : rows) {
+        put(user, row.user);
+        put(beside, row.beside);
+        EXPECT_EQ(GetAccountDate(), QDateTime(row.day, QTime(0, 0))) << row.name;
+    }
+    QFile::remove(user);
+    QFile::remove(beside);
 }
 
 TEST(ApplyDialogSkin, SkinsOnlyWhileTheBlockIsAttached)

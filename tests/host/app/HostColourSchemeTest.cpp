@@ -53,15 +53,39 @@ TEST(HostColourScheme, ReadsTheColorsSectionAndKeepsDefaultsForTheRest)
     ini.close();
 
     const HostColourScheme defaults;
-    const HostColourScheme read = HostColourScheme::read(file);
+    const HostColourScheme read = HostColourScheme::read({ file });
     EXPECT_EQ(read.oddRow.name(), "#102030");
     EXPECT_EQ(read.selectedRow.name(), "#00ff00");
     EXPECT_EQ(read.evenRow, defaults.evenRow);
     EXPECT_EQ(read.markedFont, defaults.markedFont);
 
-    const HostColourScheme missing = HostColourScheme::read(dir.filePath("none.ini"));
+    const HostColourScheme missing = HostColourScheme::read({ dir.filePath("none.ini") });
     EXPECT_EQ(missing.oddRow, defaults.oddRow);
     EXPECT_EQ(missing.markedFont, defaults.markedFont);
+}
+
+// The system's file, the user's, the one beside the executable: each colour
+// a later file gives overrides the one before; a missing file, a bad value or
+// a file that cannot be read leaves what came before.
+TEST(HostColourScheme, ALaterFileOverridesTheColoursItGives)
+{
+    QTemporaryDir dir;
+    const auto put = [&](const char* name, const char* text) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
+    const QString system = put("system.ini", "[Colors]\r\nOddRowColor=#111111\r\nEvenRowColor=#222222\r\n");
+    const QString user = put("user.ini", "[Colors]\r\nOddRowColor=#333333\r\nEvenRowColor=no colour\r\n");
+    const QString unreadable = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(unreadable).constData(), 0600), 0);
+
+    const HostColourScheme read
+        = HostColourScheme::read({ system, dir.filePath("missing.ini"), user, unreadable });
+    EXPECT_EQ(read.oddRow.name(), "#333333");
+    EXPECT_EQ(read.evenRow.name(), "#222222");
+    EXPECT_EQ(read.selectedRow, HostColourScheme().selectedRow);
 }
 
 // The host's ini file that is no regular file, or is huge, is not read: the
@@ -83,7 +107,7 @@ TEST(HostColourScheme, AnIniFileThatIsNoRegularFileOrHugeGivesTheDefaults)
     }
     const HostColourScheme defaults;
     for (const QString& path : { fifo, zero, huge }) {
-        const HostColourScheme read = HostColourScheme::read(path);
+        const HostColourScheme read = HostColourScheme::read({ path });
         EXPECT_EQ(read.oddRow, defaults.oddRow) << qPrintable(path);
         EXPECT_EQ(read.markedFont, defaults.markedFont) << qPrintable(path);
     }

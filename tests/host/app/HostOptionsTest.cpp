@@ -64,11 +64,17 @@ TEST(HostOptions, ScriptedExportAndImportKeepTheirFiles)
     EXPECT_FALSE(HostOptions::parse({ "qlhost" }).scripted());
 }
 
+TEST(HostOptions, VersionIsAnOptionOfItsOwn)
+{
+    EXPECT_TRUE(HostOptions::parse({ "qlhost", "--version" }).version);
+    EXPECT_FALSE(HostOptions::parse({ "qlhost", "--help" }).version);
+}
+
 TEST(HostOptions, HelpNamesEveryOption)
 {
     const QString help = HostOptions::helpText();
-    for (const char* option :
-        { "--db", "--user", "--screenshot", "--export", "--category", "--import", "--dry-run", "--help" })
+    for (const char* option : { "--db", "--user", "--screenshot", "--export", "--category", "--import",
+             "--dry-run", "--help", "--version" })
         EXPECT_TRUE(help.contains(option)) << option;
 }
 

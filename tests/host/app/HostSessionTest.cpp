@@ -15,12 +15,15 @@
 #include "platform/widgets/Types.h"
 #include "platform/widgets/Typing.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -165,6 +168,30 @@ TEST_F(HostSessionTest, SignsInToAServerAndShowsItsDatabaseWithoutThePassword)
     }
 }
 
+// A ledger set for every user (the system's file) or for one (the user's
+// file) opens without --db; --db still wins. A settings file that cannot be
+// read stops the start rather than open the demo database in its place.
+TEST_F(HostSessionTest, TheDatabaseComesFromTheLastHostIniFileThatGivesOne)
+{
+    const QString user = HostIniFileNames().at(1);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(user).absolutePath()));
+    const QString ledger = dir.filePath("ledger.db");
+    {
+        QFile file(user);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Database]\r\nSetting=" + ledger.toUtf8() + "\r\n");
+    }
+    EXPECT_EQ(HostSession::databaseSetting(HostOptions()), ledger);
+    EXPECT_EQ(HostSession::databaseSetting(optionsFor()), dir.filePath("sub/host.db"));
+
+    QFile::remove(user);
+    EXPECT_EQ(HostSession::databaseSetting(HostOptions()), HostSession::defaultDatabasePath());
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(user).constData(), 0600), 0);
+    EXPECT_THROW(HostSession::databaseSetting(HostOptions()), QlError);
+    QFile::remove(user);
+}
+
 TEST_F(HostSessionTest, PublishesTheColourBlockUnderTheApplicationHandle)
 {
     const QString name = QStringLiteral("GlobalMemoryVariantOf%1").arg(Application()->Handle());
@@ -175,7 +202,7 @@ TEST_F(HostSessionTest, PublishesTheColourBlockUnderTheApplicationHandle)
         module.map();
         std::uint32_t oddRow = 0;
         std::memcpy(&oddRow, module.data() + 256, 4);
-        EXPECT_EQ(oddRow, ColorRefFromColor(HostColourScheme::read(HostSession::hostIniPath()).oddRow));
+        EXPECT_EQ(oddRow, ColorRefFromColor(HostColourScheme::read(HostIniFileNames()).oddRow));
     }
     // The host that made the block takes its name with it.
     SharedMemory gone;

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Gbk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -245,4 +246,16 @@ TEST_F(IniFile, FullDiskLeavesTheOldFileWhole)
     ini.UpdateFile();
     EXPECT_EQ(
         TqlIniFile(path).ReadString(QStringLiteral("big"), QStringLiteral("K"), QString()).size(), 64 * 1024);
+}
+
+// The system's file first, the user's (in the configuration folder that the
+// test main points elsewhere) next, the one beside the executable last.
+TEST(HostIniFileNames, SystemThenUserThenBesideTheExecutable)
+{
+    const QStringList expected {
+        QStringLiteral("/etc/qlhost/qlhost.ini"),
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/qlhost/qlhost.ini"),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/test_qlLib.ini"),
+    };
+    EXPECT_EQ(HostIniFileNames().join(u'|').toStdString(), expected.join(u'|').toStdString());
 }
