@@ -134,10 +134,25 @@ void HostLoginDialog::TrySignIn()
         if (m_wrongInARow >= kWrongTriesBeforeWait)
             StartWait();
         return;
+    case SignInResult::Outcome::NoPassword:
+        // Most often the name of the last log-in is still in the window and
+        // the password is someone else's: the name is the field to mend.
+        edPassword->SetText({});
+        edUser->setFocus(Qt::OtherFocusReason);
+        edUser->selectAll();
+        SetMessage(messageFor(result, user));
+        return;
     case SignInResult::Outcome::Failed:
         SetMessage(result.message);
         return;
     }
+}
+
+QString HostLoginDialog::messageFor(const SignInResult& result, const QString& user)
+{
+    if (result.outcome == SignInResult::Outcome::NoPassword)
+        return QStringLiteral("%1（用户名：%2）").arg(result.message, user);
+    return result.message;
 }
 
 void HostLoginDialog::StartWait()

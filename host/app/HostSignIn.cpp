@@ -32,7 +32,7 @@ std::optional<SignInResult> run(const QString& database, const QString& user, co
                           .arg(who, result.message, variable));
         }
         if (!password.isEmpty())
-            firstMessage = result.message;
+            firstMessage = HostLoginDialog::messageFor(result, who);
     }
 
     HostLoginDialog dialog(

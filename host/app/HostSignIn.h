@@ -11,8 +11,9 @@ struct SignInResult;
 namespace HostSignIn {
 
 // With a user given, it first signs in with `password` (from the
-// environment; may be empty): a user without a password, or with the right
-// one there, gets in without a dialog, as scripts and screenshots need.
+// environment; may be empty): a user without a password (and none in the
+// environment), or with the right one there, gets in without a dialog, as
+// scripts and screenshots need.
 // Otherwise the log-in dialog asks, the given user already filled in (or,
 // when none is given, `lastUser`: the one who signed in last). When
 // nobody can answer a dialog (`canAsk` false: a screenshot run, the

@@ -125,6 +125,16 @@ void PgConnection::connect(PgConnectFailure* failure)
     keys.push_back(nullptr);
     values.push_back(nullptr);
     m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    // A password that the server never asked for was checked by nobody: it
+    // signs no one in, whoever the server lets in by name.
+    if (PQstatus(m_conn) == CONNECTION_OK && !m_password.isEmpty() && !PQconnectionUsedPassword(m_conn)) {
+        if (failure)
+            *failure = PgConnectFailure::NoPassword;
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw StorageError(StorageError::Kind::ConnectionLost,
+            QStringLiteral("PostgreSQL 数据库服务器未要求用户“%1”的密码").arg(QString::fromUtf8(m_user)));
+    }
     if (PQstatus(m_conn) == CONNECTION_OK) {
         // The server's notices ("role is already a member", ...) are for a
         // person at a console; the program's answers say what happened.

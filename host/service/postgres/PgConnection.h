@@ -48,8 +48,9 @@ private:
     pg_result* m_result;
 };
 
-// What a connection attempt found.
-enum class PgConnectFailure { None, WrongCredentials, Other };
+// What a connection attempt found. NoPassword: a password was given, but the
+// server let the role in without asking for one, so it checked nothing.
+enum class PgConnectFailure { None, WrongCredentials, NoPassword, Other };
 
 // One connection to a PostgreSQL server through libpq, made from a database
 // setting (a connection URI or a key=value string, libpq's environment and
@@ -67,8 +68,9 @@ class PgConnection
 {
 public:
     // Connects. Throws a StorageError of kind ConnectionLost when the server
-    // cannot be reached or refuses the log-in; `failure` (when given) then
-    // says whether the user or password was wrong.
+    // cannot be reached or refuses the log-in, or when a password was given
+    // that the server did not ask for; `failure` (when given) then says
+    // which.
     PgConnection(const QString& setting, const QString& user, const QString& password,
         PgConnectFailure* failure = nullptr);
     ~PgConnection();

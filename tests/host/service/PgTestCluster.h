@@ -44,3 +44,15 @@ private:
     bool m_running = false;
     QString m_error;
 };
+
+// Skips the test when the server's programs are missing; fails it instead
+// when CI=true, where they must be there.
+#define QL_REQUIRE_CLUSTER_PROGRAMS()                                                                        \
+    do {                                                                                                     \
+        QString why_;                                                                                        \
+        if (!PgTestCluster::available(why_)) {                                                               \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                         \
+                FAIL() << qPrintable(why_);                                                                  \
+            GTEST_SKIP() << qPrintable(why_);                                                                \
+        }                                                                                                    \
+    } while (false)
