@@ -2,22 +2,29 @@
 # Prepares a PostgreSQL server for an office: the database DBNAME, its tables
 # and rules, and the group roles ql_view, ql_edit and ql_delete. With --demo,
 # a new database also gets the demo data and the users admin (every right)
-# and lihua (no delete), whose password comes from QL_DEMO_PASSWORD or is
-# asked for. Runs as the administrator libpq's environment names (PGHOST,
-# PGPORT, PGUSER, PGPASSWORD or ~/.pgpass ...). Safe to run again: it
-# upgrades an older database and leaves a current one as it is.
+# and lihua (no delete), each with a password of their own: from
+# QL_DEMO_ADMIN_PASSWORD and QL_DEMO_LIHUA_PASSWORD, or made and shown once.
+# A login role of that name that exists already is left exactly as it is
+# unless --reset-roles is given; a superuser's, or one that may create roles,
+# is never touched. Runs as the administrator libpq's environment names
+# (PGHOST, PGPORT, PGUSER, PGPASSWORD or ~/.pgpass ...). Safe to run again:
+# it upgrades an older database and leaves a current one as it is.
 #
-#   usage: scripts/setup-server.sh [--demo] DBNAME
+#   usage: scripts/setup-server.sh [--demo [--reset-roles]] DBNAME
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-demo=()
-if [ "${1:-}" = "--demo" ]; then
-  demo=(--demo)
-  shift
-fi
+usage="usage: scripts/setup-server.sh [--demo [--reset-roles]] DBNAME"
+options=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --demo | --reset-roles) options+=("$1"); shift ;;
+    -*) echo "$usage" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
 if [ $# -ne 1 ]; then
-  echo "usage: scripts/setup-server.sh [--demo] DBNAME" >&2
+  echo "$usage" >&2
   exit 2
 fi
 db=$1
@@ -37,10 +44,4 @@ if [ "$exists" != "1" ]; then
   echo "已建立数据库 $db"
 fi
 
-if [ ${#demo[@]} -gt 0 ] && [ -z "${QL_DEMO_PASSWORD:-}" ]; then
-  read -r -s -p "演示用户 admin 和 lihua 的密码：" QL_DEMO_PASSWORD
-  echo
-  [ -n "$QL_DEMO_PASSWORD" ] || { echo "密码不能为空" >&2; exit 2; }
-fi
-export QL_DEMO_PASSWORD=${QL_DEMO_PASSWORD:-}
-exec "$tool" "${demo[@]}" "$db"
+exec "$tool" "${options[@]}" "$db"
