@@ -181,6 +181,10 @@ TEST_F(PgServerTest, SignInTellsWrongCredentialsFromOtherFailures)
     EXPECT_EQ(right.userCode, QStringLiteral("clerk"));
     ASSERT_TRUE(right.service);
     EXPECT_EQ(right.service->formGrant(Service::kKmsxwhWindow), 1);
+    // The name in other letter case, as the embedded database takes it.
+    const SignInResult upper = signInPostgres({ setting, QStringLiteral("CLerK"), password });
+    EXPECT_EQ(upper.outcome, SignInResult::Outcome::SignedIn) << qPrintable(upper.message);
+    EXPECT_EQ(upper.userCode, QStringLiteral("clerk"));
 
     struct Row
     {
