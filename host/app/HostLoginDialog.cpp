@@ -52,6 +52,12 @@ HostLoginDialog::HostLoginDialog(
     red.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
     lblMessage->setPalette(red);
 
+    lblConnection = new TLabel(this);
+    lblConnection->setObjectName(QStringLiteral("lblConnection"));
+    lblConnection->SetAutoSize(false);
+    lblConnection->SetBounds(24, 155, 110, 14);
+    lblConnection->setPalette(red);
+
     btnOk = new TBitBtn(this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->SetBounds(144, 148, 80, 28);
@@ -74,6 +80,11 @@ HostLoginDialog::HostLoginDialog(
 void HostLoginDialog::SetMessage(const QString& text)
 {
     lblMessage->SetCaption(text);
+}
+
+void HostLoginDialog::SetConnectionNotice(const QString& text)
+{
+    lblConnection->SetCaption(text);
 }
 
 void HostLoginDialog::showEvent(QShowEvent* event)

@@ -34,6 +34,9 @@ public:
 
     // A message to show below the fields until the next try.
     void SetMessage(const QString& text);
+    // What the person should know of the connection before typing a
+    // password ("连接未加密"), beside the buttons; none when empty.
+    void SetConnectionNotice(const QString& text);
     // What the window says of a try by `user` that did not sign in: a
     // password typed for a user without one names the user, so that a name
     // left from the last log-in is seen.
@@ -46,6 +49,7 @@ public:
     TLabel* lblPassword;
     TEdit* edPassword;
     TLabel* lblMessage;
+    TLabel* lblConnection;
     TBitBtn* btnOk;
     TBitBtn* btnCancel;
 

@@ -58,6 +58,8 @@ void rememberUser(const QString& userCode)
 
 } // namespace
 
+const QString HostSession::kUnencryptedNotice = QStringLiteral("连接未加密");
+
 QString HostSession::hostIniPath()
 {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
@@ -85,6 +87,20 @@ QString HostSession::databaseSetting(const HostOptions& options)
     if (database.isEmpty())
         return defaultDatabasePath();
     return isPostgresSetting(database) ? database : QFileInfo(database).absoluteFilePath();
+}
+
+PgTransport HostSession::transportSetting()
+{
+    const QString ini = hostIniPath();
+    const TqlIniFile settings(ini);
+    PgTransport transport;
+    const QString caFile
+        = settings.ReadString(QStringLiteral("Database"), QStringLiteral("CaFile"), QString());
+    if (!caFile.isEmpty())
+        transport.caFile = QFileInfo(QFileInfo(ini).absoluteDir(), caFile).absoluteFilePath();
+    transport.requireEncryption
+        = settings.ReadInteger(QStringLiteral("Database"), QStringLiteral("RequireEncryption"), 0) != 0;
+    return transport;
 }
 
 bool HostSession::prepareSqliteDatabase(const QString& file)
@@ -132,8 +148,8 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
 
     const QString database = databaseSetting(options);
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
-    std::optional<SignInResult> signedIn
-        = HostSignIn::run(database, options.user, options.password, canAsk, lastUser());
+    std::optional<SignInResult> signedIn = HostSignIn::run(
+        { database, options.user, options.password, transportSetting() }, canAsk, lastUser());
     if (!signedIn)
         return nullptr;
     rememberUser(signedIn->userCode);
@@ -151,6 +167,8 @@ HostSession::HostSession(const QString& database, bool createdDatabase, SignInRe
     m_service->dictionary(QStringLiteral("用户列表"), codes, names);
     const qsizetype index = codes.indexOf(m_userCode);
     m_userName = index >= 0 ? names.value(index) : m_userCode;
+    if (auto* server = dynamic_cast<PgBusinessService*>(m_service.get()); server && !server->encrypted())
+        m_connectionNotice = kUnencryptedNotice;
 
     BusinessGateway::install(m_service.get());
     try {

@@ -4,12 +4,16 @@
 
 #include <optional>
 
+struct SignInRequest;
 struct SignInResult;
 
 // Who works with the host: signs a person in to the database at the host's
 // start.
 namespace HostSignIn {
 
+// The request names the database, how a server connection is protected, and
+// the user and password given at the start (may be empty).
+//
 // With a user given, it first signs in with `password` (from the
 // environment; may be empty): a user without a password (and none in the
 // environment), or with the right one there, gets in without a dialog, as
@@ -22,8 +26,8 @@ namespace HostSignIn {
 // says what to give instead of waiting for a person.
 //
 // Answers the signed-in result, or nothing when the person cancelled the
-// log-in. A failure other than a wrong pair raises a QlError.
-std::optional<SignInResult> run(const QString& database, const QString& user, const QString& password,
-    bool canAsk, const QString& lastUser = {});
+// log-in. A failure other than a wrong pair raises a QlError. The dialog
+// says "连接未加密" for a server when its connections may go in the clear.
+std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const QString& lastUser = {});
 
 } // namespace HostSignIn

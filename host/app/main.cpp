@@ -72,7 +72,8 @@ int main(int argc, char** argv)
 
     const KmsxwhModule module;
     HostMainWindow window;
-    window.setSession(session->userName(), QDir::toNativeSeparators(session->database()));
+    window.setSession(
+        session->userName(), QDir::toNativeSeparators(session->database()), session->connectionNotice());
     window.setKmsxwhMaker([&module] { return module.openWindow(); });
     Application()->SetMainForm(&window);
     window.show();

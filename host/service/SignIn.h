@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/service/BusinessService.h"
+#include "host/service/postgres/PgTransport.h"
 
 #include <QString>
 
@@ -9,12 +10,14 @@
 // What a person gives when the host starts: the database setting (an SQLite
 // file, or a PostgreSQL connection URI or libpq key=value string), their user
 // name, and their password (empty when none was typed: libpq may still find
-// one in ~/.pgpass, PGPASSWORD or a service file).
+// one in ~/.pgpass, PGPASSWORD or a service file), and for a PostgreSQL
+// database how the connection is protected.
 struct SignInRequest
 {
     QString database;
     QString user;
     QString password;
+    PgTransport transport = {};
 };
 
 // The answer to a sign-in. A wrong user or password is told apart from any

@@ -50,7 +50,7 @@ SignInResult signInPostgres(const SignInRequest& request)
     PgConnectFailure failure = PgConnectFailure::Other;
     try {
         auto connection = std::make_unique<PgConnection>(
-            request.database, loginRole(request.user), request.password, &failure);
+            request.database, loginRole(request.user), request.password, &failure, request.transport);
         auto service = std::make_unique<PgBusinessService>(std::move(connection));
         SignInResult result;
         result.userCode = service->currentUser();

@@ -88,14 +88,17 @@ void reportRoles(const QList<std::pair<QString, RoleChange>>& roles, const DemoP
         }
         const QString what
             = change == RoleChange::Created ? QStringLiteral("已建立") : QStringLiteral("已重设");
-        if (passwords.made.value(user))
+        // A made password goes to the standard output, the rest to the error
+        // output, each line as it comes.
+        if (passwords.made.value(user)) {
             std::printf("%s\n",
                 qUtf8Printable(QStringLiteral("%1登录角色 %2，密码：%3（只显示这一次，请转交本人）")
                                    .arg(what, user, passwords.byUser.value(user))));
-        else
+            std::fflush(stdout);
+        } else {
             say(QStringLiteral("%1登录角色 %2，密码取自环境变量").arg(what, user));
+        }
     }
-    std::fflush(stdout);
 }
 
 } // namespace
