@@ -230,27 +230,36 @@ TEST(PgSignIn, TheOfficesCertificatesLetTheHostCheckTheServer)
         && cluster.installPrivateFile(certificates.filePath("office/server.key"), "server.key")
         && cluster.configure({ "ssl = on", "ssl_cert_file = 'server.crt'", "ssl_key_file = 'server.key'",
                                  "password_encryption = 'scram-sha-256'" },
-            "hostssl all all 127.0.0.1/32 scram-sha-256")
+            // The role wang is asked for the password itself, as an impostor
+            // with a certificate of its own would ask.
+            "hostssl all wang 127.0.0.1/32 password\nhostssl all all 127.0.0.1/32 scram-sha-256")
         && cluster.start())
         << qPrintable(cluster.error());
     const QString password = QStringLiteral("李华的密码-2027");
-    PgConnection(cluster.socketSetting(), {}, {})
-        .exec(QStringLiteral("CREATE ROLE lihua LOGIN PASSWORD '%1'").arg(password).toUtf8());
+    PgConnection admin(cluster.socketSetting(), {}, {});
+    for (const char* role : { "lihua", "wang" })
+        admin.exec(
+            QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(QLatin1String(role), password).toUtf8());
 
     struct Row
     {
         const char* name;
         const char* host;
+        const char* user;
         PgTransport transport;
         bool connects;
     };
     const PgTransport office { certificates.filePath("office/ca.crt"), false };
     const Row rows[] = {
-        { "by name", "localhost", office, true },
-        { "by address", "127.0.0.1", office, true },
-        { "encryption required, the server unchecked", "localhost", { {}, true }, true },
-        { "another office's authority", "localhost", { certificates.filePath("elsewhere/ca.crt"), false },
-            false },
+        { "by name", "localhost", "lihua", office, true },
+        { "by address", "127.0.0.1", "lihua", office, true },
+        { "encryption required, the server unchecked", "localhost", "lihua", { {}, true }, true },
+        { "another office's authority", "localhost", "lihua",
+            { certificates.filePath("elsewhere/ca.crt"), false }, false },
+        // Bound to the channel, the password is never sent as such.
+        { "the password asked for itself", "localhost", "wang", office, false },
+        { "the password asked for itself, encryption required", "localhost", "wang", { {}, true }, false },
+        { "the password asked for itself, nothing required", "localhost", "wang", {}, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -258,7 +267,7 @@ TEST(PgSignIn, TheOfficesCertificatesLetTheHostCheckTheServer)
                                     .arg(QLatin1String(row.host))
                                     .arg(cluster.port());
         try {
-            PgConnection connection(setting, QStringLiteral("lihua"), password, nullptr, row.transport);
+            PgConnection connection(setting, QLatin1String(row.user), password, nullptr, row.transport);
             EXPECT_TRUE(row.connects);
             EXPECT_TRUE(connection.encrypted());
             static const PgStatement kChannel { "channel",
