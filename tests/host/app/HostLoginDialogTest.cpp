@@ -144,7 +144,7 @@ TEST_F(HostLoginDialogTest, WrongPairSaysSoWithoutTellingWhich)
 TEST_F(HostLoginDialogTest, APasswordForAUserWithoutOneIsRefusedNamingTheUser)
 {
     HostLoginDialog dialog(countedSignIn(), QStringLiteral("admin"));
-    const int result = run(dialog, [this](HostLoginDialog& d) {
+    const int result = run(dialog, [](HostLoginDialog& d) {
         typeAtFocus(d, QStringLiteral("lihua"));
         pressAtFocus(d, Qt::Key_Return);
         EXPECT_EQ(d.ModalResult(), mrNone);
