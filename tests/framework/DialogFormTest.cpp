@@ -1,9 +1,9 @@
 // The base dialog: its form, tab order by position, Enter and the refused
 // characters, view mode, the required-field check and filling from a record.
 #include "framework/Base_DlgForm.h"
+#include "framework/qlPubUtils.h"
 #include "module/host/Qlcalendar.h"
 #include "module/host/Qlctrls.h"
-#include "module/qlPubUtils.h"
 #include "platform/core/Library.h"
 #include "platform/core/SharedMemory.h"
 #include "platform/core/data/Recordset.h"
