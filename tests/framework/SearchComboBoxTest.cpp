@@ -354,6 +354,19 @@ TEST_F(SearchComboFixture, WritingValueLocatesItOrChangesNothing)
     EXPECT_EQ(changes, 4);
 }
 
+// The records of local mode are all the candidates, whatever the last search
+// kept: a search that matched nothing once made every later write a no-op.
+TEST_F(SearchComboFixture, WritingValueAfterASearchThatMatchedNothingStillLocatesIt)
+{
+    LocalMode();
+    Type("zz");
+    ASSERT_TRUE(Items().isEmpty());
+    combo->SetValue("1122");
+    EXPECT_EQ(combo->Value(), "1122");
+    EXPECT_EQ(Items(), QStringList { "1122 应收账款" });
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(SearchComboFixture, OpeningTheListAfterAnEmptySearchShowsEverythingAgain)
 {
     LocalMode();
