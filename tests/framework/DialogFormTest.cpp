@@ -19,6 +19,7 @@
 #include "platform/widgets/Memo.h"
 #include "platform/widgets/MonthCalendar.h"
 #include "platform/widgets/Panel.h"
+#include "support/PrintTo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,11 +29,6 @@
 
 #include <functional>
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

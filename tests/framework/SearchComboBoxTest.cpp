@@ -6,6 +6,7 @@
 #include "platform/core/data/TADODataSet.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Form.h"
+#include "support/PrintTo.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,11 +19,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
