@@ -26,6 +26,8 @@ namespace {
 const QString KindString = QStringLiteral("string");
 const QString KindNumber = QStringLiteral("number");
 const QString KindDate = QStringLiteral("date");
+// What the wait window says while the scan runs.
+const QString FindingText = QStringLiteral("正在努力为您筛选数据，请稍候...");
 
 // The platform's Trim: blanks and control characters at both ends.
 QString TrimBlanks(const QString& text)
@@ -277,8 +279,6 @@ bool PassesAll(const std::vector<RowTest>& tests, const TADODataSet* dataSet)
     return std::all_of(tests.begin(), tests.end(),
         [dataSet](const RowTest& test) { return test.Passes(dataSet->FieldValue(test.field)); });
 }
-
-const QString FindingText = QStringLiteral("正在努力为您筛选数据，请稍候...");
 
 // Deletes every record that fails a test, from the last record to the
 // first, so that a deletion never skips a record; a passing record met
