@@ -8,6 +8,8 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 # CI also holds the sources to the project's .clang-format (scripts/format.sh mends them).
 [ "${CI:-}" = "true" ] && bash scripts/check-format.sh
+# No source includes from a layer it may not use (docs/ARCHITECTURE.md).
+bash scripts/check-layers.sh
 cmake -S . -B "$build" -G Ninja -DQL_WERROR=$werror >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
