@@ -181,10 +181,10 @@ PgResult PgConnection::check(pg_result* raw, bool committing)
     throw StorageError(kindOf(sqlstate ? sqlstate : "", constraint ? constraint : ""), message);
 }
 
-void PgConnection::exec(const char* sql)
+PgResult PgConnection::exec(const char* sql)
 {
     ensureConnected();
-    check(PQexec(m_conn, sql));
+    return check(PQexec(m_conn, sql));
 }
 
 PgResult PgConnection::run(const PgStatement& statement, std::initializer_list<QByteArray> params)

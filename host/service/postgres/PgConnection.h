@@ -77,8 +77,9 @@ public:
 
     // Runs SQL text that the program itself wrote (schema, transaction
     // control); values from outside always go through run's parameters.
-    void exec(const char* sql);
-    void exec(const QByteArray& sql) { exec(sql.constData()); }
+    // The rows of the last statement in the text.
+    PgResult exec(const char* sql);
+    PgResult exec(const QByteArray& sql) { return exec(sql.constData()); }
     PgResult run(const PgStatement& statement, std::initializer_list<QByteArray> params = {});
 
     // Runs a query of many rows through a cursor, `batch` rows at a time,

@@ -2,6 +2,7 @@
 
 #include "host/service/StoredBusinessService.h"
 #include "host/service/postgres/PgConnection.h"
+#include "host/service/postgres/PgSchema.h"
 #include "platform/core/data/RecordsetXml.h"
 
 namespace {
@@ -78,7 +79,7 @@ QList<qint64> PgStorage::listCategories(RecordsetXmlWriter& out)
     return {};
 }
 
-void PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
+QStringList PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
     // Category 0 stands for every category.
     const auto write = [&out](const PgResult& rows) {
@@ -88,6 +89,13 @@ void PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
         m_db->forEachBatch(kAllRecords, {}, kListBatch, write);
     else
         m_db->forEachBatch(kCategoryRecords, { P::param(ywlb) }, kListBatch, write);
+    // The server holds only valid text: nothing to repair.
+    return {};
+}
+
+QList<BusinessRules::Violation> PgStorage::ruleViolations()
+{
+    return PgSchema::violations(*m_db);
 }
 
 void PgStorage::listAccounts(RecordsetXmlWriter& out)

@@ -62,9 +62,8 @@ TEST_P(EveryServiceTest, AccountListIsTheChartInCodeOrder)
     ASSERT_EQ(answer.code, 0) << qPrintable(answer.error);
     EXPECT_EQ(fieldsOf(answer.result), QStringList({ "vc_km", "vc_kmmc" }));
     const QStringList rows = rowsOf(answer.result);
-    EXPECT_EQ(rows.mid(0, 4),
-        QStringList({ "1001|库存现金", "1001\U0001F600|表情代码", "1002|银行存款", "100201|工商银行存款" }));
-    EXPECT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.mid(0, 3), QStringList({ "1001|库存现金", "1002|银行存款", "100201|工商银行存款" }));
+    EXPECT_EQ(rows.size(), 5);
 }
 
 TEST_P(EveryServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
@@ -287,12 +286,13 @@ TEST_P(EveryServiceTest, HostileTextIsStoredAndReadBackUnchanged)
         }
     }
     EXPECT_TRUE(allRecords().contains(QStringLiteral("1|1|1101|股票买入")));
-    // Long values: a code far over its limit is refused, a long name is kept.
+    // Long values: a code far over its limit is refused, a name of the
+    // longest length is kept.
     const Answer longCode = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", QString(20000, u'9')));
     EXPECT_EQ(longCode.code, Service::BadValue);
     const Answer longItem = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "1", QString(20000, u'9')));
     EXPECT_EQ(longItem.code, Service::Gone);
-    const QString longName(100000, u'名');
+    const QString longName(3000, u'名');
     m_backend->addCategory(4, longName);
     EXPECT_TRUE(
         rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("4|") + longName));

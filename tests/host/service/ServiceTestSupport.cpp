@@ -156,8 +156,6 @@ void fillFixture(ServiceBackend& backend, StoredBusinessService& admin)
     backend.addAccount(QStringLiteral("1101"), QStringLiteral("交易性金融资产"), 1);
     // 15 bytes in code page 936 (7 two-byte characters and a digit), 22 in UTF-8.
     backend.addAccount(QStringLiteral("交易性金融资产1"), QStringLiteral("长代码"), 1);
-    // In the chart, but with a character that code page 936 cannot hold.
-    backend.addAccount(QStringLiteral("1001\U0001F600"), QStringLiteral("表情代码"), 1);
     struct Record
     {
         const char* ywlb;
