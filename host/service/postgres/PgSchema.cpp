@@ -148,7 +148,7 @@ const UniqueRule kUniqueRules[] = {
         "FROM ywlb) d WHERE n > 1 ORDER BY l_bh" },
     { BusinessRules::Rule::SchemaVersionOneRow,
         "CREATE UNIQUE INDEX ql_schema_version_one_row ON ql_schema_version ((true))",
-        "SELECT version::text FROM ql_schema_version ORDER BY version OFFSET 1" },
+        "SELECT n::text FROM (SELECT row_number() OVER () AS n FROM ql_schema_version) r WHERE n > 1" },
 };
 
 QByteArray version3()
@@ -321,7 +321,7 @@ QList<BusinessRules::Violation> violations(PgConnection& db)
             found.append({ rule.rule,
                 rule.rule == BusinessRules::Rule::CategoryNameUnique
                     ? BusinessRules::categoryRow(key.toLongLong())
-                    : QStringLiteral("版本 %1").arg(key) });
+                    : QStringLiteral("第 %1 行").arg(key) });
     }
     return found;
 }

@@ -4,6 +4,7 @@
 // and, with --demo, fills a new database with the demo data and its users
 // admin and lihua, whose password comes from QL_DEMO_PASSWORD. Run by
 // scripts/setup-server.sh, which creates the database first.
+#include "host/service/BusinessRules.h"
 #include "host/service/postgres/PgAdministration.h"
 #include "host/service/postgres/PgConnection.h"
 #include "host/service/postgres/PgSchema.h"
@@ -52,6 +53,10 @@ int main(int argc, char** argv)
                                                : QStringLiteral("数据库结构已从版本 %1 升级到 %2")
                                                      .arg(found)
                                                      .arg(PgSchema::kCurrentVersion));
+        // Rows written before the rules were the schema's keep them from
+        // holding for every row; the administrator hears which.
+        if (const QString report = BusinessRules::violationNotice(PgSchema::violations(db)); !report.isEmpty())
+            say(report + QStringLiteral("\n修改后请再次运行 scripts/setup-server.sh，这些规则即对全部数据生效。"));
         if (demo) {
             PgAdministration(db).createDemoData(password);
             say(QStringLiteral("已写入演示数据，用户 admin（全部权限）和 lihua（不能删除）"));

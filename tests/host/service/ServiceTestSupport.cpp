@@ -9,6 +9,8 @@
 #include "host/service/sqlite/SqliteStorage.h"
 #include "platform/core/data/RecordsetXml.h"
 
+#include <QProcess>
+
 #include <pugixml.hpp>
 #include <sqlite3.h>
 
@@ -72,6 +74,23 @@ QStringList allRecordsOf(StoredBusinessService& service)
 
 namespace {
 
+int runProgram(const QString& program, const QStringList& arguments, const QByteArray& input, QString& output)
+{
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(program, arguments);
+    shell.write(input);
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(30000)) {
+        shell.kill();
+        shell.waitForFinished();
+        output = QStringLiteral("%1 did not finish").arg(program);
+        return -1;
+    }
+    output = QString::fromUtf8(shell.readAll());
+    return shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+}
+
 class SqliteBackend final : public ServiceBackend
 {
 public:
@@ -101,6 +120,10 @@ public:
     {
         SqliteBusinessService(m_path, QString()).addAccount(code, name, level);
     }
+    int runInShell(const QByteArray& sql, QString& output) override
+    {
+        return runProgram(QStringLiteral("sqlite3"), { QStringLiteral("-bail"), m_path }, sql, output);
+    }
 
 private:
     QString m_path;
@@ -128,6 +151,13 @@ public:
     void addAccount(const QString& code, const QString& name, int level) override
     {
         PgAdministration(m_database.admin()).addAccount(code, name, level);
+    }
+    int runInShell(const QByteArray& sql, QString& output) override
+    {
+        return runProgram(QStringLiteral("psql"),
+            { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), m_database.name() },
+            sql, output);
     }
 
 private:
