@@ -92,13 +92,20 @@ int call(Method method, const QString& params, Variant& result, QString& error)
     const int outcome = invoke(m, params, result, error);
     if (outcome < 0)
         reportFailure(m, error);
-    else if (!error.isEmpty() && m.failureTitle)
+    else
         // A notice that came with the result, such as rows left out.
-        qlMsgBox(error, QString::fromUtf8(m.failureTitle), kExclamation);
+        ShowNotice(method, error);
     return outcome;
 }
 
-bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset)
+void ShowNotice(Method method, const QString& notice)
+{
+    const MethodSpec& m = spec(method);
+    if (!notice.isEmpty() && m.failureTitle)
+        qlMsgBox(notice, QString::fromUtf8(m.failureTitle), kExclamation);
+}
+
+bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset, QString* notice)
 {
     const MethodSpec& m = spec(method);
     QByteArray result;
@@ -108,6 +115,10 @@ bool callForRecords(Method method, const QString& params, RecordsetPtr& recordse
         return false;
     }
     UTF8XmlToRecordSet(result, recordset);
+    if (notice)
+        *notice = error;
+    else
+        ShowNotice(method, error);
     return true;
 }
 
@@ -166,9 +177,9 @@ void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
     box->SetItemIndex(0);
 }
 
-bool LoadList(const QString& params, RecordsetPtr& recordset)
+bool LoadList(const QString& params, RecordsetPtr& recordset, QString* notice)
 {
-    return callForRecords(Method::List, params, recordset);
+    return callForRecords(Method::List, params, recordset, notice);
 }
 
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset)

@@ -72,7 +72,12 @@ int call(Method method, const QString& params, Variant& result, QString& error);
 // its result read from the service's UTF-8 text straight into `recordset`
 // (nullptr when none comes back), with no other form of the text between.
 // On failure it is reported as call() does, and `recordset` is untouched.
-bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset);
+// A successful answer's error text is a notice: shown as call() shows it,
+// or handed to `notice` when given, for the caller to show once.
+bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset, QString* notice = nullptr);
+
+// Shows a notice that came with a method's result.
+void ShowNotice(Method method, const QString& notice);
 
 // A successful call's result as a record set: the result text in code page
 // 936 through the host's XmlToRecordSet; nullptr when none comes back. The
@@ -106,7 +111,9 @@ void LoadCategories(TqlComboBoxValue* box, CategoryListing listing);
 // buildParams(Method::List, {ywlb, ywlbmc}, start)). False on failure, with
 // `recordset` untouched; on success `recordset` is the result's record set
 // (nullptr when none came back).
-bool LoadList(const QString& params, RecordsetPtr& recordset);
+// The service's notice about the rows (see callForRecords) goes to `notice`
+// when given.
+bool LoadList(const QString& params, RecordsetPtr& recordset, QString* notice = nullptr);
 
 // "KMSXWH_Item" for one record's key (ywlb, jdfx, km); as LoadList.
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset);

@@ -208,7 +208,8 @@ int StoredBusinessService::listRecords(const ParamDocument& params, QByteArray& 
     if (const QString violations = BusinessRules::violationNotice(m_storage->ruleViolations());
         !violations.isEmpty())
         notices.append(violations);
-    error = notices.join(u'\n');
+    // Paragraphs apart, so that a window can tell a notice it has shown.
+    error = notices.join(QStringLiteral("\n\n"));
     return 0;
 }
 
