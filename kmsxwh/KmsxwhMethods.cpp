@@ -49,11 +49,11 @@ void reportFailure(const MethodSpec& method, const QString& error)
 }
 
 // One call through the gateway, unreported: `result` is cleared on failure.
-int invoke(const MethodSpec& m, const QString& params, Variant& result, QString& error)
+qint64 invoke(const MethodSpec& m, const QString& params, Variant& result, QString& error)
 {
     result = Variant();
     error.clear();
-    const int outcome = m.overload == Overload::ByteStrings
+    const qint64 outcome = m.overload == Overload::ByteStrings
         ? BussinessMethod(QByteArray(m.name), Gbk::fromUnicode(params), result, error)
         : BussinessMethod(QString::fromUtf8(m.name), params, result, error);
     if (outcome < 0)
@@ -86,10 +86,10 @@ QStringList keyTexts(const Variant& nodeId)
     return texts;
 }
 
-int call(Method method, const QString& params, Variant& result, QString& error)
+qint64 call(Method method, const QString& params, Variant& result, QString& error)
 {
     const MethodSpec& m = spec(method);
-    const int outcome = invoke(m, params, result, error);
+    const qint64 outcome = invoke(m, params, result, error);
     if (outcome < 0)
         reportFailure(m, error);
     else
@@ -187,7 +187,7 @@ bool LoadItem(const QStringList& key, RecordsetPtr& recordset)
     return callForRecords(Method::Item, buildParams(Method::Item, key), recordset);
 }
 
-int Save(Method method, const QString& params)
+qint64 Save(Method method, const QString& params)
 {
     Variant result;
     QString error;
@@ -241,10 +241,10 @@ qint64 DeleteRows(const Variant& selects)
     return deleted;
 }
 
-int AddQuietly(const QStringList& key, QString& error)
+qint64 AddQuietly(const QStringList& key, QString& error)
 {
     Variant result;
-    const int outcome = invoke(spec(Method::Add),
+    const qint64 outcome = invoke(spec(Method::Add),
         buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
     if (outcome < 0 && error.isEmpty())
         error = QStringLiteral("业务服务拒绝了这条记录，未说明原因");

@@ -66,7 +66,7 @@ QStringList keyTexts(const Variant& nodeId);
 // cleared first. On a negative answer the failure is reported (see spec())
 // and `result` is cleared again, so that nothing of it can be used; a
 // successful answer's error text is a notice, shown the same way.
-int call(Method method, const QString& params, Variant& result, QString& error);
+qint64 call(Method method, const QString& params, Variant& result, QString& error);
 
 // One call of a method of the wide-string overload that answers records,
 // its result read from the service's UTF-8 text straight into `recordset`
@@ -122,7 +122,7 @@ bool LoadItem(const QStringList& key, RecordsetPtr& recordset);
 // buildParams(method, {ywlb, jdfx, km, old_jdfx, old_km}, start): the
 // method's answer, negative on failure (reported). The add method's answer
 // is the new record's number.
-int Save(Method method, const QString& params);
+qint64 Save(Method method, const QString& params);
 
 // The chart of accounts from "KMSXWH_kmList" (`vc_km`, `vc_kmmc`), in the
 // order it came; nothing when the host cannot answer it (a failed call, or a
@@ -142,6 +142,6 @@ qint64 DeleteRows(const Variant& selects);
 // "KMSXWH_Add_cg" for one row of a batch that reports at its end: the
 // method's answer, and on failure its error text (a general one when the
 // service gives none); nothing is shown.
-int AddQuietly(const QStringList& key, QString& error);
+qint64 AddQuietly(const QStringList& key, QString& error);
 
 } // namespace KmsxwhMethods

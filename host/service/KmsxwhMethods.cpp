@@ -228,7 +228,7 @@ int StoredBusinessService::readRecord(const ParamDocument& params, QByteArray& r
     return 0;
 }
 
-int StoredBusinessService::addRecord(const ParamDocument& params, QString& error)
+qint64 StoredBusinessService::addRecord(const ParamDocument& params, QString& error)
 {
     StorageTransaction transaction(*m_storage);
     if (const int code = checkRight(kRightAddEdit, error); code < 0)
@@ -243,7 +243,7 @@ int StoredBusinessService::addRecord(const ParamDocument& params, QString& error
     try {
         const qint64 id = m_storage->insertRecord(key);
         transaction.commit();
-        return int(id);
+        return id;
     } catch (const StorageError& failure) {
         return brokenRule(failure, key, error);
     }
@@ -299,7 +299,8 @@ int StoredBusinessService::deleteRecord(const ParamDocument& params, QString& er
 
 // Whether the call whose commit answer was lost, made again, is already
 // done: the data tell. Answers its result then; none when it must run.
-std::optional<int> StoredBusinessService::settledEarlier(const QString& method, const ParamDocument& params)
+std::optional<qint64> StoredBusinessService::settledEarlier(
+    const QString& method, const ParamDocument& params)
 {
     FilterKey key;
     QString ignored;
@@ -307,7 +308,7 @@ std::optional<int> StoredBusinessService::settledEarlier(const QString& method, 
         return std::nullopt;
     if (method == QLatin1String("KMSXWH_Add_cg")) {
         if (const std::optional<qint64> id = m_storage->findRecord(key))
-            return int(*id);
+            return *id;
     } else if (method == QLatin1String("KMSXWH_Edit_cg")) {
         FilterKey old;
         if (readKey(params, "old_jdfx", "old_km", old, ignored) == 0 && m_storage->findRecord(key)

@@ -37,15 +37,16 @@ StoredBusinessService::StoredBusinessService(std::unique_ptr<ServiceStorage> sto
 
 StoredBusinessService::~StoredBusinessService() = default;
 
-int StoredBusinessService::call(const QString& method, const QString& params, QString& result, QString& error)
+qint64 StoredBusinessService::call(
+    const QString& method, const QString& params, QString& result, QString& error)
 {
     QByteArray utf8;
-    const int outcome = callUtf8(method, params, utf8, error);
+    const qint64 outcome = callUtf8(method, params, utf8, error);
     result = QString::fromUtf8(utf8);
     return outcome;
 }
 
-int StoredBusinessService::callUtf8(
+qint64 StoredBusinessService::callUtf8(
     const QString& method, const QString& params, QByteArray& result, QString& error)
 {
     result.clear();
@@ -56,7 +57,7 @@ int StoredBusinessService::callUtf8(
         if (method == uncertainMethod && params == uncertainParams) {
             ParamDocument document;
             if (document.parse(params, error)) {
-                if (const std::optional<int> done = settledEarlier(method, document))
+                if (const std::optional<qint64> done = settledEarlier(method, document))
                     return *done;
             }
             error.clear();
@@ -97,7 +98,7 @@ int StoredBusinessService::callUtf8(
     }
 }
 
-int StoredBusinessService::dispatch(
+qint64 StoredBusinessService::dispatch(
     const QString& method, const QString& params, QByteArray& result, QString& error)
 {
     if (method == QLatin1String("KMSXWH_ywlbList"))

@@ -269,11 +269,12 @@ TEST_F(KmsxwhRecordTest, TheAddsAnswerDecidesWhetherTheListReloads)
     struct Row
     {
         const char* shows;
-        int answer;
+        qint64 answer;
         bool reloads;
     };
     for (const Row& row :
-        { Row { "a new number reloads", 5, true }, Row { "0 saves but does not reload", 0, false } }) {
+        { Row { "a new number reloads", 5, true }, Row { "a number past 2^31-1 reloads", 2147483648, true },
+            Row { "0 saves but does not reload", 0, false } }) {
         SCOPED_TRACE(row.shows);
         Open();
         service.answerWith(QStringLiteral("KMSXWH_Add_cg"), [&](const QString&) {

@@ -66,6 +66,22 @@ TEST_P(EveryServiceTest, AccountListIsTheChartInCodeOrder)
     EXPECT_EQ(rows.size(), 5);
 }
 
+// Record numbers are 64 bits wide: past 2^31-1 an add answers the number
+// itself, not a negative one that would read as a failure.
+TEST_P(EveryServiceTest, ARecordNumberPast2To31IsAnsweredWhole)
+{
+    QString output;
+    ASSERT_EQ(m_backend->runInShell(GetParam() == Backend::Sqlite
+                      ? "INSERT INTO kmsx (l_id, l_ywlb, l_jdfx, vc_km) VALUES (2147483647, 2, 4, '1002')"
+                      : "ALTER TABLE kmsx ALTER COLUMN l_id RESTART WITH 2147483648",
+                  output),
+        0)
+        << qPrintable(output);
+    const Answer added = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "5", "1001"));
+    EXPECT_EQ(added.code, Q_INT64_C(2147483648)) << qPrintable(added.error);
+    EXPECT_TRUE(allRecords().contains(QStringLiteral("2|5|1001|债券买入")));
+}
+
 TEST_P(EveryServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
 {
     const Answer found = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "2", "1002"));
@@ -376,7 +392,7 @@ TEST_P(EveryServiceTest, SeveralHostsWritingAtOnceLoseNothing)
                     failures[index].append(error);
                 if (i < kContested) {
                     const QString contested = QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0'));
-                    const int code = service.call(
+                    const qint64 code = service.call(
                         QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "4", contested), result, error);
                     if (code > 0)
                         contestedWins[index].append(contested);

@@ -18,7 +18,7 @@ class PgTestDatabase;
 // What a business method answered.
 struct Answer
 {
-    int code = 0;
+    qint64 code = 0;
     QString result;
     QString error;
 };
