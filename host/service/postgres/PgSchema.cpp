@@ -86,7 +86,10 @@ REVOKE ALL ON yh, zd FROM PUBLIC;
 GRANT SELECT ON yh, zd TO ql_view;
 )sql";
 
-// Version 3: every rule the service checks, as constraints. They are added
+// Version 3: ql_edit may update only what the record dialog edits, the
+// direction and the account code: not move a record to another category,
+// nor, with the table's UPDATE, lock the table against every host. Every
+// rule the service checks, as constraints. They are added
 // NOT VALID: they hold for each row written from now on, and a database that
 // already holds rows breaking them is upgraded all the same, its data as they
 // were; those rows are reported (violations) and each constraint is
@@ -94,6 +97,9 @@ GRANT SELECT ON yh, zd TO ql_view;
 // page 936 is the server's own conversion: a text it cannot hold counts -1
 // bytes.
 const char* const kVersion3 = R"sql(
+REVOKE UPDATE ON kmsx FROM ql_edit;
+GRANT UPDATE (l_jdfx, vc_km) ON kmsx TO ql_edit;
+
 CREATE FUNCTION ql_gbk_bytes(value text) RETURNS integer
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
     SET search_path = pg_catalog, pg_temp

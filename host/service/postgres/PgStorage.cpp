@@ -49,7 +49,8 @@ const PgStatement kRecordId { "kmsx_find",
 const PgStatement kCategory { "ywlb_exists", "SELECT 1 FROM ywlb WHERE l_bh = $1::bigint" };
 const PgStatement kAccount { "kmdm_exists", "SELECT 1 FROM kmdm WHERE vc_km = $1::text" };
 const PgStatement kGrant { "kmsx_grant",
-    "SELECT has_table_privilege('kmsx', 'INSERT') AND has_table_privilege('kmsx', 'UPDATE'), "
+    "SELECT has_table_privilege('kmsx', 'INSERT') AND has_column_privilege('kmsx', 'l_jdfx', 'UPDATE') "
+    "AND has_column_privilege('kmsx', 'vc_km', 'UPDATE'), "
     "has_table_privilege('kmsx', 'DELETE')" };
 const PgStatement kUsers { "yh_list", "SELECT vc_yhdm, vc_yhmc FROM yh ORDER BY lower(vc_yhdm), vc_yhdm" };
 const PgStatement kDictionary { "zd_list",

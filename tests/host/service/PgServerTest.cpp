@@ -146,6 +146,10 @@ TEST_F(PgServerTest, AClerkMayNeitherDeleteNorGrantThemselvesARightFromAnyClient
     const Row rows[] = {
         { "clerk", "SELECT count(*) FROM kmsx", "" },
         { "clerk", "UPDATE kmsx SET l_jdfx = 2", "" },
+        { "clerk", "UPDATE kmsx SET vc_km = '1001'", "" },
+        { "clerk", "UPDATE kmsx SET l_ywlb = 2", "42501" },
+        { "clerk", "BEGIN; LOCK TABLE kmsx IN ACCESS EXCLUSIVE MODE", "42501" },
+        { "clerk", "BEGIN; LOCK TABLE kmsx IN EXCLUSIVE MODE", "42501" },
         { "clerk", "DELETE FROM kmsx", "42501" },
         { "clerk", "TRUNCATE kmsx", "42501" },
         { "clerk", "GRANT ql_delete TO clerk", "42501" },
