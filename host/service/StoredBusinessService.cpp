@@ -67,7 +67,9 @@ qint64 StoredBusinessService::callUtf8(
         result.clear();
         switch (failure.kind()) {
         case StorageError::Kind::Busy:
-            error = QStringLiteral("数据库正忙（其他用户正在写入），请稍后重试");
+            error = QStringLiteral("数据库正忙：其他用户或程序正占用所需的数据，本次操作未完成，请稍后重试"
+                                   "（%1）")
+                        .arg(failure.message());
             break;
         case StorageError::Kind::Damaged:
             error = failure.message();

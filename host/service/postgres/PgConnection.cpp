@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -20,6 +21,8 @@ bool isConnectionFailure(const char* sqlstate)
     return state.starts_with("08") || state == "57P01" || state == "57P02" || state == "57P03";
 }
 
+PgTimeouts g_timeouts;
+
 StorageError::Kind kindOf(std::string_view sqlstate, std::string_view constraint)
 {
     if (sqlstate == "42501")
@@ -34,9 +37,10 @@ StorageError::Kind kindOf(std::string_view sqlstate, std::string_view constraint
     }
     if (sqlstate == "23514")
         return StorageError::Kind::BadKey;
-    // A serialization failure, a deadlock or a lock that could not be had:
-    // another writer was in the way.
-    if (sqlstate == "40001" || sqlstate == "40P01" || sqlstate == "55P03")
+    // A serialization failure, a deadlock, a lock that could not be had in
+    // time, a statement that ran out of its time: another session was in the
+    // way.
+    if (sqlstate == "40001" || sqlstate == "40P01" || sqlstate == "55P03" || sqlstate == "57014")
         return StorageError::Kind::Busy;
     return StorageError::Kind::Other;
 }
@@ -131,8 +135,12 @@ void PgConnection::connect(PgConnectFailure* failure)
         PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
         // Lists read their cursors to the end: they are planned for all
-        // rows, as a plain query is, not for the first tenth.
-        PQclear(PQexec(m_conn, "SET cursor_tuple_fraction = 1"));
+        // rows, as a plain query is, not for the first tenth. A lock held by
+        // another session, or a stuck query, fails the statement in time.
+        const QByteArray session
+            = "SET cursor_tuple_fraction = 1; SET lock_timeout = " + QByteArray::number(g_timeouts.lockMs)
+            + "; SET statement_timeout = " + QByteArray::number(g_timeouts.statementMs);
+        PQclear(PQexec(m_conn, session.constData()));
         if (failure)
             *failure = PgConnectFailure::None;
         return;
@@ -272,6 +280,16 @@ void PgConnection::rollback() noexcept
     if (m_inTransaction && m_conn && PQstatus(m_conn) == CONNECTION_OK)
         PQclear(PQexec(m_conn, "ROLLBACK"));
     m_inTransaction = false;
+}
+
+void PgConnection::setTimeouts(const PgTimeouts& timeouts)
+{
+    g_timeouts = { std::max(0, timeouts.lockMs), std::max(0, timeouts.statementMs) };
+}
+
+PgTimeouts PgConnection::timeouts()
+{
+    return g_timeouts;
 }
 
 QString PgConnection::currentUser()

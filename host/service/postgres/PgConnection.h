@@ -48,6 +48,16 @@ private:
     pg_result* m_result;
 };
 
+// How long a statement of a connection waits for a lock another session
+// holds, and how long it may run, in milliseconds (0: no limit). A lock held
+// by anyone, or a stuck query, then fails the call as busy within that time
+// instead of freezing the window.
+struct PgTimeouts
+{
+    int lockMs = 5000;
+    int statementMs = 30000;
+};
+
 // What a connection attempt found.
 enum class PgConnectFailure { None, WrongCredentials, Other };
 
@@ -96,6 +106,11 @@ public:
     // The role this connection works as.
     QString currentUser();
     pg_conn* handle() const { return m_conn; }
+
+    // The timeouts every connection made from now on sets for its session:
+    // the host's settings, read once at start.
+    static void setTimeouts(const PgTimeouts& timeouts);
+    static PgTimeouts timeouts();
 
     static QByteArray param(qint64 value) { return QByteArray::number(value); }
     static QByteArray param(const QString& value) { return value.toUtf8(); }

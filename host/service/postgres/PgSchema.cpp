@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <iterator>
 #include <string_view>
 
@@ -279,9 +280,18 @@ void checkSupported(PgConnection& db)
                                  .arg(kCurrentVersion));
 }
 
-int upgrade(PgConnection& db, int target)
+int upgrade(PgConnection& db, int target, const std::function<void(const QString&)>& waiting)
 {
     static const PgStatement kLock { "schema_lock", "SELECT pg_advisory_xact_lock(17017017)" };
+    static const PgStatement kTryLock { "schema_try_lock", "SELECT pg_try_advisory_xact_lock(17017017)" };
+    // Who holds the lock, as an administrator tells a colleague.
+    static const PgStatement kHolder { "schema_lock_holder",
+        "SELECT a.usename, coalesce(host(a.client_addr), '本机'), a.application_name, a.pid, "
+        "to_char(a.xact_start, 'YYYY-MM-DD HH24:MI:SS') FROM pg_locks l JOIN pg_stat_activity a ON a.pid = "
+        "l.pid "
+        "WHERE l.locktype = 'advisory' AND l.granted AND l.classid = 0 AND l.objid = 17017017 AND l.objsubid "
+        "= 1 "
+        "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())" };
     static const PgStatement kSetVersion { "schema_set_version",
         "UPDATE ql_schema_version SET version = $1" };
     // The version is read under a lock that every upgrade takes, so two
@@ -291,7 +301,20 @@ int upgrade(PgConnection& db, int target)
     for (;;) {
         db.begin();
         try {
-            db.run(kLock);
+            if (db.run(kTryLock).utf8(0, 0) != "t") {
+                if (waiting) {
+                    const PgResult holder = db.run(kHolder);
+                    waiting(holder.rows() == 0
+                            ? QStringLiteral("数据库结构正由另一次设置使用，等待其结束……")
+                            : QStringLiteral(
+                                "数据库结构正由 %1（%2，%3，进程 %4，自 %5 起）设置，等待其结束……")
+                                  .arg(holder.text(0, 0), holder.text(0, 1), holder.text(0, 2),
+                                      holder.text(0, 3), holder.text(0, 4)));
+                }
+                // The upgrade waits for the other one however long it takes.
+                db.exec("SET LOCAL lock_timeout = 0; SET LOCAL statement_timeout = 0");
+                db.run(kLock);
+            }
             const int current = version(db);
             if (found < 0)
                 found = current;

@@ -3,6 +3,9 @@
 #include "host/service/BusinessRules.h"
 
 #include <QList>
+#include <QString>
+
+#include <functional>
 
 class PgConnection;
 
@@ -34,7 +37,11 @@ void checkSupported(PgConnection& db);
 //
 // Each upgrade also puts in force every rule the stored rows keep by then
 // (see violations): run again once they are mended, it completes the rules.
-int upgrade(PgConnection& db, int target = kCurrentVersion);
+//
+// Upgrades run one at a time: one that finds another at work tells
+// `waiting` who runs it and waits for its end.
+int upgrade(
+    PgConnection& db, int target = kCurrentVersion, const std::function<void(const QString&)>& waiting = {});
 
 // The stored rows that break a rule the schema does not yet hold for every
 // row (written before the upgrade that added it); none once it does. Reads

@@ -12,6 +12,7 @@
 #include "platform/core/Variant.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <libpq-fe.h>
@@ -333,4 +334,83 @@ TEST_F(PgServerTest, AListReadInBatchesHasEveryRowOnceInOrder)
     }
     // The connection is free for the next statement, outside any transaction.
     EXPECT_NO_THROW(db.exec("CREATE TABLE after_the_list (x integer)"));
+}
+
+// A lock another session holds makes a call fail as busy within the lock
+// timeout, and a stuck statement ends at the statement timeout: the window
+// says so instead of freezing. (The session that holds the lock is ended by
+// the server after 3 s, so that a service without timeouts fails this test
+// rather than hanging it.)
+TEST_F(PgServerTest, ALockHeldByAnotherSessionMakesTheCallBusyWithinTheTimeout)
+{
+    PgTestDatabase database;
+    PgAdministration admin(database.admin());
+    admin.addCategory(1, QStringLiteral("股票买入"));
+    admin.addAccount(QStringLiteral("1001"), QStringLiteral("库存现金"), 1);
+    const PgTimeouts saved = PgConnection::timeouts();
+    PgConnection::setTimeouts({ 300, 800 });
+    struct Restore
+    {
+        PgTimeouts saved;
+        ~Restore() { PgConnection::setTimeouts(saved); }
+    } restore { saved };
+    PgBusinessService service(database.connect(QStringLiteral("admin")));
+    const std::unique_ptr<PgConnection> holder = database.connect(QStringLiteral("admin"));
+    holder->exec("SET idle_in_transaction_session_timeout = 3000");
+    holder->begin();
+    holder->exec("LOCK TABLE kmsx IN ACCESS EXCLUSIVE MODE");
+
+    for (const auto& [method, params] : { std::pair { "KMSXWH_List", paramDoc("param", { { "ywlb", "0" } }) },
+             std::pair { "KMSXWH_Add_cg", saveDoc("1", "1", "1001") } }) {
+        QElapsedTimer waited;
+        waited.start();
+        const Answer busy = callService(service, QString::fromUtf8(method), params);
+        EXPECT_LT(waited.elapsed(), 2500) << method;
+        EXPECT_EQ(busy.code, Service::DatabaseFailed) << method;
+        EXPECT_TRUE(busy.error.startsWith(QStringLiteral("数据库正忙：")))
+            << method << ": " << qPrintable(busy.error);
+    }
+    holder->rollback();
+    EXPECT_GT(callService(service, QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", "1001")).code, 0);
+
+    const std::unique_ptr<PgConnection> direct = database.connect(QStringLiteral("admin"));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        direct->exec("SELECT pg_sleep(5)");
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(error.kind(), StorageError::Kind::Busy) << qPrintable(error.message());
+    }
+    EXPECT_LT(waited.elapsed(), 2500);
+}
+
+// The set-up waits for another one at work on the same database, and says
+// who that is.
+TEST_F(PgServerTest, TheSetUpWaitsForAnotherOneAndSaysWhoHoldsTheSchema)
+{
+    PgTestDatabase database(2);
+    const std::unique_ptr<PgConnection> other = database.connect(QStringLiteral("admin"));
+    other->exec("SET application_name = 'other-set-up'");
+    other->exec("SELECT pg_advisory_lock(17017017)");
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(QLSERVER_SETUP), { database.name() });
+    ASSERT_TRUE(tool.waitForStarted());
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains("等待") && waited.elapsed() < 10000 && tool.state() == QProcess::Running) {
+        tool.waitForReadyRead(200);
+        output += tool.readAll();
+    }
+    const QString said = QString::fromUtf8(output);
+    EXPECT_TRUE(said.contains(QStringLiteral("admin")) && said.contains(QStringLiteral("other-set-up"))
+        && said.contains(QStringLiteral("等待其结束")))
+        << output.constData();
+    EXPECT_EQ(PgSchema::version(database.admin()), 2) << "it waits";
+    other->exec("SELECT pg_advisory_unlock(17017017)");
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << (output + tool.readAll()).constData();
+    EXPECT_EQ(PgSchema::version(database.admin()), PgSchema::kCurrentVersion);
 }
