@@ -27,6 +27,15 @@ QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km)
     return paramDoc("Params", { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km } });
 }
 
+// The delete of record 1|2|1002 with `count` attributes besides.
+QString manyAttributes(int count)
+{
+    QString document = QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002\"");
+    for (int i = 0; i < count; ++i)
+        document += QStringLiteral(" a%1=\"\"").arg(i);
+    return document + QStringLiteral("/>");
+}
+
 } // namespace
 
 TEST_P(EveryServiceTest, CategoryListHasEveryCategoryWithAllFirst)
@@ -157,6 +166,22 @@ TEST_P(EveryServiceTest, RefusedCallsChangeNothing)
         { "an attribute given twice", "KMSXWH_Del_cg",
             QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"9\" km=\"1002\"/>"), Service::BadDocument,
             "格式错误" },
+        { "a child element given twice", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\"><km>9</km><km>1002</km></Params>"),
+            Service::BadDocument, "「km」出现了不止一次" },
+        { "markup inside a child element", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\"><km>10<b>x</b>02</km></Params>"),
+            Service::BadDocument, "只能是文本" },
+        { "text of the root's own", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002\">1002</Params>"), Service::BadDocument,
+            "参数以外的文本" },
+        { "a document over its size", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002\" x=\"%1\"/>").arg(QString(70000, u'x')),
+            Service::BadDocument, "参数文档过大" },
+        { "200,000 attributes", "KMSXWH_Del_cg", manyAttributes(200000), Service::BadDocument,
+            "参数文档过大" },
+        { "300 attributes in a short document", "KMSXWH_Del_cg", manyAttributes(300), Service::BadDocument,
+            "属性过多" },
         { "two root elements", "KMSXWH_Del_cg",
             QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002\"/><Params/>"), Service::BadDocument,
             "格式错误" },
