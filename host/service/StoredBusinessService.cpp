@@ -67,9 +67,7 @@ qint64 StoredBusinessService::callUtf8(
         result.clear();
         switch (failure.kind()) {
         case StorageError::Kind::Busy:
-            error = QStringLiteral("数据库正忙：其他用户或程序正占用所需的数据，本次操作未完成，请稍后重试"
-                                   "（%1）")
-                        .arg(failure.message());
+            error = QStringLiteral("数据库正忙：%1。本次操作未完成，请稍后重试").arg(failure.message());
             break;
         case StorageError::Kind::Damaged:
             error = failure.message();
@@ -78,14 +76,14 @@ qint64 StoredBusinessService::callUtf8(
             error = noRight(method);
             return NoRight;
         case StorageError::Kind::ConnectionLost:
-            error = QStringLiteral("与数据库服务器的连接已断开，本次操作未完成，下次操作时将重新连接：%1")
+            error = QStringLiteral("与数据库服务器的连接已断开，本次操作未完成，下次操作时将重新连接（%1）")
                         .arg(failure.message());
             break;
         case StorageError::Kind::CommitUnknown:
             m_uncertainMethod = method;
             m_uncertainParams = params;
             error = QStringLiteral("提交时与数据库服务器的连接断开，无法确定本次修改是否已保存，"
-                                   "请刷新后查看：%1")
+                                   "请刷新后查看（%1）")
                         .arg(failure.message());
             break;
         default:

@@ -13,6 +13,45 @@ QString serverText(const char* text)
     return QString::fromUtf8(text).trimmed();
 }
 
+// The server's own text, as the detail after a Chinese message: on one
+// line, without libpq's severity words.
+QString serverDetail(const char* text)
+{
+    QString detail = serverText(text).simplified();
+    for (const QLatin1StringView severity : { QLatin1StringView("FATAL: "), QLatin1StringView("ERROR: ") })
+        detail.replace(severity, QString());
+    return QStringLiteral("服务器：%1").arg(detail);
+}
+
+// What a failure the server reports by SQLSTATE means to the user.
+QString reasonOf(std::string_view sqlstate)
+{
+    static const std::pair<std::string_view, const char*> reasons[] = {
+        { "55P03", "其他用户或程序正占用所需的数据，等待超时" },
+        { "57014", "操作超过了允许的时间" },
+        { "40001", "与其他用户同时进行的修改冲突" },
+        { "40P01", "与其他用户的操作相互等待" },
+        { "42501", "没有权限" },
+        { "23505", "数据重复" },
+        { "23503", "所引用的数据不存在" },
+        { "23514", "数据不符合数据库的规则" },
+        { "23502", "缺少必填的数据" },
+        { "25006", "数据库服务器只允许读取（可能是备用服务器）" },
+        { "3D000", "数据库不存在" },
+        { "42P01", "数据库结构与本程序不符" },
+        { "42703", "数据库结构与本程序不符" },
+        { "53", "数据库服务器资源不足（磁盘空间或内存）" },
+        { "22", "数据的格式或取值不被数据库接受" },
+        { "58", "数据库服务器发生系统错误" },
+        { "XX", "数据库服务器内部错误" },
+    };
+    for (const auto& [state, reason] : reasons) {
+        if (sqlstate == state || (state.size() == 2 && sqlstate.starts_with(state)))
+            return QString::fromUtf8(reason);
+    }
+    return QStringLiteral("数据库服务器报告了错误");
+}
+
 bool isConnectionFailure(const char* sqlstate)
 {
     // Class 08: connection exception; 57P01..57P03: the server is shutting
@@ -178,15 +217,18 @@ PgResult PgConnection::check(pg_result* raw, bool committing)
         return result;
     const char* sqlstate = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = raw ? PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const QString message = serverText(primary ? primary : PQerrorMessage(m_conn));
+    const QString detail = serverDetail(primary ? primary : PQerrorMessage(m_conn));
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || isConnectionFailure(sqlstate)) {
         // Whatever the transaction did is gone with the connection, unless
-        // the commit reached the server before the connection went.
+        // the commit reached the server before the connection went. The
+        // service says so; the server's text is the detail.
         throw StorageError(
-            committing ? StorageError::Kind::CommitUnknown : StorageError::Kind::ConnectionLost, message);
+            committing ? StorageError::Kind::CommitUnknown : StorageError::Kind::ConnectionLost, detail);
     }
+    const std::string_view state(sqlstate ? sqlstate : "");
     const char* constraint = PQresultErrorField(raw, PG_DIAG_CONSTRAINT_NAME);
-    throw StorageError(kindOf(sqlstate ? sqlstate : "", constraint ? constraint : ""), message);
+    throw StorageError(
+        kindOf(state, constraint ? constraint : ""), QStringLiteral("%1（%2）").arg(reasonOf(state), detail));
 }
 
 PgResult PgConnection::exec(const char* sql)

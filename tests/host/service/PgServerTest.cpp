@@ -414,3 +414,35 @@ TEST_F(PgServerTest, TheSetUpWaitsForAnotherOneAndSaysWhoHoldsTheSchema)
     EXPECT_EQ(tool.exitCode(), 0) << (output + tool.readAll()).constData();
     EXPECT_EQ(PgSchema::version(database.admin()), PgSchema::kCurrentVersion);
 }
+
+// What the server says reaches the user in Chinese, its own text only as the
+// detail after it.
+TEST_F(PgServerTest, TheServersMessagesReachTheUserInChineseWithTheirTextAsADetail)
+{
+    PgTestDatabase database;
+    PgAdministration(database.admin()).addCategory(1, QStringLiteral("股票买入"));
+    PgBusinessService service(database.connect(QStringLiteral("admin")));
+    ASSERT_EQ(callService(service, QStringLiteral("KMSXWH_ywlbList")).code, 0);
+    database.admin().exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                          "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    const Answer lost
+        = callService(service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" } }));
+    EXPECT_EQ(lost.code, Service::DatabaseFailed);
+    EXPECT_TRUE(lost.error.startsWith(QStringLiteral("与数据库服务器的连接已断开，本次操作未完成")))
+        << qPrintable(lost.error);
+    EXPECT_TRUE(
+        lost.error.contains(QStringLiteral("（服务器：terminating connection due to administrator command")))
+        << qPrintable(lost.error);
+    EXPECT_FALSE(lost.error.contains(QStringLiteral("FATAL"))) << qPrintable(lost.error);
+    EXPECT_EQ(
+        callService(service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" } })).code, 0)
+        << "the next call connects again";
+
+    try {
+        database.admin().exec("SELECT 1 / 0");
+        ADD_FAILURE() << "a division by zero ran";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(
+            error.message(), QStringLiteral("数据的格式或取值不被数据库接受（服务器：division by zero）"));
+    }
+}
