@@ -125,16 +125,7 @@ bool callForRecords(Method method, const QString& params, RecordsetPtr& recordse
 RecordsetPtr records(const Variant& result)
 {
     RecordsetPtr recordset;
-    qsizetype replaced = 0;
-    const QByteArray text = Gbk::fromUnicode(result.toString(), &replaced);
-    // The record set takes code page 936: a character it cannot hold comes
-    // out as "?", which the user is told rather than shown as the name.
-    if (replaced > 0)
-        qlMsgBox(QStringLiteral("返回的数据中有 %1 个字符无法用 GBK 字符集显示，已显示为“?”。"
-                                "请在相应的维护功能中修改这些名称。")
-                     .arg(replaced),
-            QStringLiteral("字符无法显示"), kExclamation);
-    XmlToRecordSet(text.constData(), recordset);
+    UTF8XmlToRecordSet(result.toString().toUtf8(), recordset);
     return recordset;
 }
 
@@ -159,9 +150,15 @@ QString describeRecord(
 void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
 {
     box->Clear();
+    const MethodSpec& m = spec(Method::YwlbList);
     Variant result;
     QString error;
-    if (call(Method::YwlbList, QString(), result, error) >= 0) {
+    const qint64 outcome = invoke(m, QString(), result, error);
+    if (outcome < 0)
+        reportFailure(m, error);
+    else if (listing == CategoryListing::All)
+        ShowNotice(Method::YwlbList, error);
+    if (outcome >= 0) {
         const RecordsetPtr categories = records(result);
         if (categories && categories->recordCount() > 0) {
             const QString& number = spec(Method::YwlbList).resultFields.at(0);

@@ -79,10 +79,10 @@ bool callForRecords(Method method, const QString& params, RecordsetPtr& recordse
 // Shows a notice that came with a method's result.
 void ShowNotice(Method method, const QString& notice);
 
-// A successful call's result as a record set: the result text in code page
-// 936 through the host's XmlToRecordSet; nullptr when none comes back. The
-// number of characters that code page cannot hold, shown as "?", is reported
-// in a message box.
+// A successful call's result as a record set; nullptr when none comes back.
+// The text is read as the Unicode it is, as the list's rows are: a stored
+// name that code page 936 cannot hold ("股票𠀀") shows in one form in the
+// grid, the category boxes and the dialog's labels, not as "股票?" in some.
 RecordsetPtr records(const Variant& result);
 
 // The direction codes 0 to 5 and their names, index = code.
@@ -104,7 +104,9 @@ enum class CategoryListing { All, WithoutZero };
 // Fills a category box from "KMSXWH_ywlbList": clears it, appends each
 // category (`vc_mc` as caption, `l_bh` as value) and selects the first item.
 // A failure leaves the box empty. The caller holds back the box's change
-// handler while it loads, when it has one.
+// handler while it loads, when it has one. The service's notice about the
+// categories (names it could not read) is the window's to tell, once: the
+// record dialog's box does not repeat it each time it opens.
 void LoadCategories(TqlComboBoxValue* box, CategoryListing listing);
 
 // "KMSXWH_List" with the parameter text the list's owner built (see
