@@ -89,8 +89,10 @@ GRANT SELECT ON yh, zd TO ql_view;
 
 // Version 3: ql_edit may update only what the record dialog edits, the
 // direction and the account code: not move a record to another category,
-// nor, with the table's UPDATE, lock the table against every host. Every
-// rule the service checks, as constraints. They are added
+// nor, with the table's UPDATE, lock the table against every host. An index
+// for the records' foreign key to the chart; comments on every table and
+// column for whoever reads them with \d+. Every rule the service checks, as
+// constraints. They are added
 // NOT VALID: they hold for each row written from now on, and a database that
 // already holds rows breaking them is upgraded all the same, its data as they
 // were; those rows are reported (violations) and each constraint is
@@ -100,6 +102,33 @@ GRANT SELECT ON yh, zd TO ql_view;
 const char* const kVersion3 = R"sql(
 REVOKE UPDATE ON kmsx FROM ql_edit;
 GRANT UPDATE (l_jdfx, vc_km) ON kmsx TO ql_edit;
+
+-- The foreign key's own index: a change of the chart finds its records
+-- without reading them all.
+CREATE INDEX kmsx_km ON kmsx (vc_km);
+
+COMMENT ON TABLE ql_schema_version IS '本程序的数据库结构版本，只有一行；由 scripts/setup-server.sh 升级';
+COMMENT ON COLUMN ql_schema_version.version IS '数据库结构版本号';
+COMMENT ON TABLE ywlb IS '业务类别；编号 0「全部」是结构的一部分，代表全部类别，本身不含记录';
+COMMENT ON COLUMN ywlb.l_bh IS '业务类别编号，不小于 0';
+COMMENT ON COLUMN ywlb.vc_mc IS '业务类别名称：不空、至多 3000 个字符、GBK 可表示、不重复';
+COMMENT ON TABLE kmdm IS '会计科目表';
+COMMENT ON COLUMN kmdm.vc_km IS '科目代码：不空、首尾无空格、无控制字符、GBK 可表示、至多 15 个 GBK 字节；按字节排序';
+COMMENT ON COLUMN kmdm.vc_kmmc IS '科目名称';
+COMMENT ON COLUMN kmdm.l_jb IS '科目级别，不小于 0';
+COMMENT ON TABLE kmsx IS '科目筛选记录：业务类别、借贷方向与科目代码的组合，三者唯一';
+COMMENT ON COLUMN kmsx.l_id IS '记录编号（64 位，自动生成）';
+COMMENT ON COLUMN kmsx.l_ywlb IS '业务类别编号，引用 ywlb，不能为 0';
+COMMENT ON COLUMN kmsx.l_jdfx IS '借贷方向：0 对应科目、1 借方、2 贷方、3 利息所得税、4 减值准备、5 减值损失';
+COMMENT ON COLUMN kmsx.vc_km IS '科目代码，引用 kmdm';
+COMMENT ON TABLE yh IS '用户列表：登录角色名及其显示名称；权限是角色在 ql_view、ql_edit、ql_delete 组中的成员资格';
+COMMENT ON COLUMN yh.vc_yhdm IS '用户代码，即登录角色名，不分大小写唯一';
+COMMENT ON COLUMN yh.vc_yhmc IS '用户名称';
+COMMENT ON TABLE zd IS '宿主的字典（如用户账套）';
+COMMENT ON COLUMN zd.vc_zdmc IS '字典名称';
+COMMENT ON COLUMN zd.vc_dm IS '条目代码';
+COMMENT ON COLUMN zd.vc_mc IS '条目名称';
+COMMENT ON COLUMN zd.l_xh IS '条目在字典中的顺序';
 
 CREATE FUNCTION ql_gbk_bytes(value text) RETURNS integer
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE

@@ -105,9 +105,18 @@ const TriggerRule kTriggerRules[] = {
     { BusinessRules::Rule::RecordInCategoryZero, "kmsx", "$new.l_ywlb <> 0" },
 };
 
+// Also in version 4: an index for the records' foreign key to the chart, so
+// that a change of the chart finds its records without reading them all, and
+// one that holds each account's name beside its code, so that the list's
+// lookup of a record's account is one probe of it.
+const char* const kVersion4Indexes = R"sql(
+CREATE INDEX kmsx_km ON kmsx (vc_km);
+CREATE INDEX kmdm_km_name ON kmdm (vc_km, vc_kmmc);
+)sql";
+
 QByteArray version4()
 {
-    QString sql;
+    QString sql = QString::fromUtf8(kVersion4Indexes);
     for (const char* table : { "kmdm", "ywlb", "kmsx" }) {
         for (const char* event : { "INSERT", "UPDATE" }) {
             const bool insert = std::string_view(event) == "INSERT";
@@ -230,7 +239,12 @@ QList<BusinessRules::Violation> violations(SqliteDatabase& db)
 {
     using BusinessRules::Rule;
     QList<BusinessRules::Violation> found;
-    SqliteStatement accounts(db, "SELECT vc_km, l_jb FROM kmdm ORDER BY vc_km");
+    // A code of 1 to 15 printable ASCII characters other than the blank
+    // keeps every rule of a code: only the others are checked one by one, so
+    // that SQLite alone reads a chart of many accounts.
+    SqliteStatement accounts(db,
+        "SELECT vc_km, l_jb FROM kmdm WHERE l_jb < 0 OR length(vc_km) NOT BETWEEN 1 AND 15 "
+        "OR vc_km GLOB '*[^!-~]*' ORDER BY vc_km");
     while (accounts.step()) {
         const QString code = accounts.columnText(0);
         if (const std::optional<Rule> broken = BusinessRules::checkAccountCode(code))
