@@ -84,25 +84,25 @@ struct TriggerRule
 {
     BusinessRules::Rule rule;
     const char* table;
-    // Holds for a row that keeps the rule; $new is the row written, $old
-    // the row it replaces (the written one when inserting).
+    // Holds for the row written (NEW). The triggers run after the write, so
+    // that NEW holds the number SQLite gives a row written without one.
     const char* holds;
 };
 
 const TriggerRule kTriggerRules[] = {
-    { BusinessRules::Rule::AccountCodeEmpty, "kmdm", "trim($new.vc_km) <> ''" },
+    { BusinessRules::Rule::AccountCodeEmpty, "kmdm", "trim(NEW.vc_km) <> ''" },
     { BusinessRules::Rule::AccountCodeEdges, "kmdm",
-        "substr($new.vc_km, 1, 1) <> ' ' AND substr($new.vc_km, -1) <> ' '" },
+        "substr(NEW.vc_km, 1, 1) <> ' ' AND substr(NEW.vc_km, -1) <> ' '" },
     { BusinessRules::Rule::AccountCodeControl, "kmdm",
-        "$new.vc_km NOT GLOB '*[' || char(1) || '-' || char(31) || char(127) || '-' || char(159) || ']*'" },
-    { BusinessRules::Rule::AccountCodeLength, "kmdm", "length($new.vc_km) <= 15" },
-    { BusinessRules::Rule::AccountLevel, "kmdm", "$new.l_jb >= 0" },
-    { BusinessRules::Rule::CategoryNumber, "ywlb", "$new.l_bh >= 0" },
-    { BusinessRules::Rule::CategoryNameEmpty, "ywlb", "trim($new.vc_mc) <> ''" },
-    { BusinessRules::Rule::CategoryNameLength, "ywlb", "length($new.vc_mc) <= 3000" },
+        "NEW.vc_km NOT GLOB '*[' || char(1) || '-' || char(31) || char(127) || '-' || char(159) || ']*'" },
+    { BusinessRules::Rule::AccountCodeLength, "kmdm", "length(NEW.vc_km) <= 15" },
+    { BusinessRules::Rule::AccountLevel, "kmdm", "NEW.l_jb >= 0" },
+    { BusinessRules::Rule::CategoryNumber, "ywlb", "NEW.l_bh >= 0" },
+    { BusinessRules::Rule::CategoryNameEmpty, "ywlb", "trim(NEW.vc_mc) <> ''" },
+    { BusinessRules::Rule::CategoryNameLength, "ywlb", "length(NEW.vc_mc) <= 3000" },
     { BusinessRules::Rule::CategoryNameUnique, "ywlb",
-        "NOT EXISTS (SELECT 1 FROM ywlb o WHERE o.vc_mc = $new.vc_mc AND o.l_bh <> $old.l_bh)" },
-    { BusinessRules::Rule::RecordInCategoryZero, "kmsx", "$new.l_ywlb <> 0" },
+        "NOT EXISTS (SELECT 1 FROM ywlb o WHERE o.vc_mc = NEW.vc_mc AND o.l_bh <> NEW.l_bh)" },
+    { BusinessRules::Rule::RecordInCategoryZero, "kmsx", "NEW.l_ywlb <> 0" },
 };
 
 // Also in version 4: an index for the records' foreign key to the chart, so
@@ -119,8 +119,7 @@ QByteArray version4()
     QString sql = QString::fromUtf8(kVersion4Indexes);
     for (const char* table : { "kmdm", "ywlb", "kmsx" }) {
         for (const char* event : { "INSERT", "UPDATE" }) {
-            const bool insert = std::string_view(event) == "INSERT";
-            sql += QStringLiteral("CREATE TRIGGER %1_rules_%2 BEFORE %3 ON %1 BEGIN\n")
+            sql += QStringLiteral("CREATE TRIGGER %1_rules_%2 AFTER %3 ON %1 BEGIN\n")
                        .arg(QLatin1String(table), QLatin1String(event).toString().toLower(),
                            QLatin1String(event));
             for (const TriggerRule& rule : kTriggerRules) {
@@ -131,11 +130,7 @@ QByteArray version4()
                     = QStringLiteral("%1：%2").arg(QLatin1String(BusinessRules::constraintName(rule.rule)),
                         BusinessRules::description(rule.rule));
                 sql += QStringLiteral("    SELECT RAISE(ABORT, '%1') WHERE NOT (%2);\n")
-                           .arg(message,
-                               QLatin1String(rule.holds)
-                                   .toString()
-                                   .replace(QLatin1String("$new"), QLatin1String("NEW"))
-                                   .replace(QLatin1String("$old"), QLatin1String(insert ? "NEW" : "OLD")));
+                           .arg(message, QLatin1String(rule.holds));
             }
             sql += QStringLiteral("END;\n");
         }

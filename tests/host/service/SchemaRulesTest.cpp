@@ -84,11 +84,14 @@ TEST_P(EveryServiceTest, TheSchemaRefusesFromTheDatabasesShellWhatTheServiceRefu
     }
     EXPECT_EQ(chartAndCategories(*m_service), before);
     EXPECT_EQ(allRecords(), kFixtureRecords);
-    // Rows that keep the rules go in from the same shell.
+    // Rows that keep the rules go in from the same shell; in SQLite a
+    // category may leave its number to the database.
     QString output;
-    EXPECT_EQ(m_backend->runInShell("INSERT INTO kmdm VALUES ('1999', '其他', 0);"
-                                    "INSERT INTO ywlb VALUES (7, '基金申购')",
-                  output),
+    EXPECT_EQ(
+        m_backend->runInShell(GetParam() == Backend::Sqlite
+                ? "INSERT INTO kmdm VALUES ('1999', '其他', 0); INSERT INTO ywlb (vc_mc) VALUES ('基金申购')"
+                : "INSERT INTO kmdm VALUES ('1999', '其他', 0); INSERT INTO ywlb VALUES (7, '基金申购')",
+            output),
         0)
         << qPrintable(output);
 }
