@@ -1,7 +1,7 @@
 #include "host/service/sqlite/SqliteStorage.h"
 
 #include "host/service/sqlite/RecordSetResult.h"
-#include "host/service/sqlite/ServiceSchema.h"
+#include "host/service/sqlite/ServiceSchemaRules.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QStringDecoder>
@@ -69,7 +69,7 @@ QList<BusinessRules::Violation> SqliteStorage::ruleViolations()
     const qint64 dataVersion = version.step() ? version.columnInt(0) : -1;
     const qint64 changes = sqlite3_total_changes64(m_db->handle());
     if (!m_violations || m_violationsSeenAt != std::pair { dataVersion, changes }) {
-        m_violations = ServiceSchema::violations(*m_db);
+        m_violations = ServiceSchemaRules::violations(*m_db);
         m_violationsSeenAt = { dataVersion, changes };
     }
     return *m_violations;
