@@ -131,7 +131,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
         const TqlIniFile ini(hostIniPath());
         PgConnection::setTimeouts(
             { ini.ReadInteger(QStringLiteral("Database"), QStringLiteral("LockTimeout"), 5) * 1000,
-                ini.ReadInteger(QStringLiteral("Database"), QStringLiteral("StatementTimeout"), 30) * 1000 });
+                ini.ReadInteger(QStringLiteral("Database"), QStringLiteral("StatementTimeout"), 10) * 1000 });
     }
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
     std::optional<SignInResult> signedIn

@@ -55,7 +55,7 @@ private:
 struct PgTimeouts
 {
     int lockMs = 5000;
-    int statementMs = 30000;
+    int statementMs = 10000;
 };
 
 // What a connection attempt found.
