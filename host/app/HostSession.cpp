@@ -6,6 +6,7 @@
 #include "host/qlxaLib/BusinessGateway.h"
 #include "host/service/SignIn.h"
 #include "host/service/postgres/PgBusinessService.h"
+#include "host/service/postgres/PgConnection.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
@@ -104,9 +105,9 @@ PgTransport HostSession::transportSetting()
             = settings.ReadString(QStringLiteral("Database"), QStringLiteral("CaFile"), QString());
         if (!caFile.isEmpty())
             transport.caFile = QFileInfo(QFileInfo(ini).absoluteDir(), caFile).absoluteFilePath();
-        const int requireEncryption
-            = settings.ReadInteger(QStringLiteral("Database"), QStringLiteral("RequireEncryption"), -1);
-        if (requireEncryption >= 0)
+        int requireEncryption = transport.requireEncryption ? 1 : 0;
+        if (ReadIniValue(
+                ini, QStringLiteral("Database"), QStringLiteral("RequireEncryption"), requireEncryption))
             transport.requireEncryption = requireEncryption != 0;
     }
     return transport;
@@ -156,6 +157,18 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
     }
 
     const QString database = databaseSetting(options);
+    if (isPostgresSetting(database)) {
+        // A lock another session holds, or a stuck query, fails a call on the
+        // server within seconds instead of freezing the window.
+        int lockSeconds = 5;
+        int statementSeconds = 10;
+        for (const QString& file : HostIniFileNames()) {
+            ReadIniValue(file, QStringLiteral("Database"), QStringLiteral("LockTimeout"), lockSeconds);
+            ReadIniValue(
+                file, QStringLiteral("Database"), QStringLiteral("StatementTimeout"), statementSeconds);
+        }
+        PgConnection::setTimeouts({ lockSeconds * 1000, statementSeconds * 1000 });
+    }
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
     std::optional<SignInResult> signedIn = HostSignIn::run(
         { database, options.user, options.password, transportSetting() }, canAsk, lastUser());

@@ -1,5 +1,6 @@
 #include "host/service/sqlite/ServiceSchema.h"
 
+#include "host/service/sqlite/ServiceSchemaRules.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QString>
@@ -70,8 +71,27 @@ const char* const kVersion3 = R"sql(
 ALTER TABLE yh ADD COLUMN vc_mmhash TEXT;
 )sql";
 
-const char* const kSteps[] = { kVersion1, kVersion2, kVersion3 };
-static_assert(std::size(kSteps) == ServiceSchema::kCurrentVersion);
+// Version 4: the business rules that the service checks, as triggers
+// (ServiceSchemaRules), and two indexes: one for the records' foreign key to
+// the chart, so that a change of the chart finds its records without reading
+// them all, and one that holds each account's name beside its code, so that
+// the list's lookup of a record's account is one probe of it.
+const char* const kVersion4Indexes = R"sql(
+CREATE INDEX kmsx_km ON kmsx (vc_km);
+CREATE INDEX kmdm_km_name ON kmdm (vc_km, vc_kmmc);
+)sql";
+
+QByteArray version4()
+{
+    return kVersion4Indexes + ServiceSchemaRules::triggers();
+}
+
+QByteArray stepSql(int from)
+{
+    static const char* const fixed[] = { kVersion1, kVersion2, kVersion3 };
+    static_assert(std::size(fixed) + 1 == ServiceSchema::kCurrentVersion);
+    return from < int(std::size(fixed)) ? QByteArray(fixed[from]) : version4();
+}
 
 // The tables of version 1, which every version of ours has.
 const char* const kOwnTables[] = { "ywlb", "kmdm", "kmsx" };
@@ -97,7 +117,7 @@ bool hasOwnTables(SqliteDatabase& db)
 // Runs the step that brings a database of `from` to the next version.
 void applyStep(SqliteDatabase& db, int from)
 {
-    db.exec(kSteps[from]);
+    db.exec(stepSql(from).constData());
     // PRAGMA takes no bound parameters; the number is the program's own.
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(from + 1).toUtf8().constData());
 }

@@ -3,6 +3,8 @@
 #include "host/service/ServiceStorage.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class SqliteDatabase;
 
@@ -18,7 +20,7 @@ public:
     SqliteDatabase& database() { return *m_db; }
 
     QList<qint64> listCategories(RecordsetXmlWriter& out) override;
-    void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
+    QStringList listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
     void listAccounts(RecordsetXmlWriter& out) override;
     void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override;
     bool categoryExists(qint64 number) override;
@@ -26,6 +28,7 @@ public:
     std::optional<qint64> findRecord(const FilterKey& key) override;
     std::optional<int> formGrant(const QString& user, const QString& windowName) override;
     void dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
+    QList<BusinessRules::Violation> ruleViolations() override;
     double databaseDate() override;
 
     void begin() override;
@@ -37,4 +40,8 @@ public:
 
 private:
     std::unique_ptr<SqliteDatabase> m_db;
+    // The rows that break a rule, as last read, and the database's data
+    // version and count of changes then.
+    std::optional<QList<BusinessRules::Violation>> m_violations;
+    std::pair<qint64, qint64> m_violationsSeenAt;
 };
