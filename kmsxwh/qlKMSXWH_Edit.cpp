@@ -123,18 +123,41 @@ void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
             FAccounts->popup()->installEventFilter(this);
             edtKm->installEventFilter(this);
         }
+        if (FMode != View) {
+            connect(cbbYwlb, &QComboBox::currentIndexChanged, this, &TFrmKMSXWH_Edit::UpdateUsedCodes);
+            connect(cbbJdfx, &QComboBox::currentIndexChanged, this, &TFrmKMSXWH_Edit::UpdateUsedCodes);
+        }
     }
-    edtKmChange(edtKm);
+    UpdateUsedCodes();
     FShownValues = ControlValues();
     FocusFirstEmptyField();
+}
+
+void TFrmKMSXWH_Edit::UpdateUsedCodes()
+{
+    if (FMode == View)
+        return;
+    const QString category = cbbYwlb->Value();
+    if (!category.isEmpty() && !FUsed.Covers(category) && !FAskedCategories.contains(category)) {
+        FAskedCategories.insert(category);
+        if (const std::optional<UsedAccounts> used = KmsxwhMethods::LoadUsedAccounts(category))
+            FUsed.Merge(*used);
+    }
+    FUsedCodes = FUsed.Codes(category, cbbJdfx->Value());
+    if (FMode == Edit && cbbJdfx->Value() == FJdfx)
+        FUsedCodes.remove(FKm);
+    if (FAccounts)
+        FAccounts->SetUsed(FUsedCodes);
+    edtKmChange(edtKm);
 }
 
 void TFrmKMSXWH_Edit::edtKmChange(QObject*)
 {
     const QString code = Trim(edtKm->Text());
     const AccountChart::Account* account = FChart.find(code);
+    const bool used = account && FUsedCodes.contains(code);
     QPalette palette = lblKmmc->palette();
-    palette.setColor(QPalette::WindowText, account ? clWindowText() : QColor(192, 0, 0));
+    palette.setColor(QPalette::WindowText, account && !used ? clWindowText() : QColor(192, 0, 0));
     lblKmmc->setPalette(palette);
     // Without a chart nothing can be told about the code; while the user is
     // still typing a text that finds accounts to choose from, it is a search,
@@ -143,7 +166,9 @@ void TFrmKMSXWH_Edit::edtKmChange(QObject*)
     if (code.isEmpty() || FChart.isEmpty() || (!account && searching))
         lblKmmc->SetCaption(QString());
     else
-        lblKmmc->SetCaption(account ? account->name : QStringLiteral("会计科目表中没有此科目代码"));
+        lblKmmc->SetCaption(!account ? QStringLiteral("会计科目表中没有此科目代码")
+                : used ? account->name + QStringLiteral("（已用：已有此借贷方向的记录）")
+                       : account->name);
 }
 
 QStringList TFrmKMSXWH_Edit::ControlValues() const
@@ -303,9 +328,11 @@ void TFrmKMSXWH_Edit::BBtnOKClick(QObject*)
         SetModalResult(mrOk);
 }
 
-bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved)
+bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved, const UsedAccounts* Used)
 {
     const auto dialog = CreateDialog();
+    if (Used)
+        dialog->FUsed = *Used;
     dialog->SetMode(TFrmKMSXWH_Edit::New);
     if (Ywlb != QStringLiteral("0"))
         dialog->cbbYwlb->SetValue(Ywlb);
@@ -322,9 +349,12 @@ bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved)
 
 namespace {
 
-bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant* SavedNodeID, QString* Saved)
+bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant* SavedNodeID, QString* Saved,
+    const UsedAccounts* Used)
 {
     const auto dialog = CreateDialog();
+    if (Used)
+        dialog->FUsed = *Used;
     const QStringList key = KmsxwhMethods::keyTexts(NodeID);
     dialog->FYwlb = key.at(0);
     dialog->FJdfx = key.at(1);
@@ -351,12 +381,12 @@ bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant
 
 } // namespace
 
-bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID, QString* Saved)
+bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID, QString* Saved, const UsedAccounts* Used)
 {
-    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::Edit, SavedNodeID, Saved);
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::Edit, SavedNodeID, Saved, Used);
 }
 
 bool ShowViewDialog(const Variant& NodeID)
 {
-    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::View, nullptr, nullptr);
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::View, nullptr, nullptr, nullptr);
 }

@@ -2,8 +2,10 @@
 
 #include "framework/Base_DlgForm.h"
 #include "kmsxwh/AccountChart.h"
+#include "kmsxwh/UsedAccounts.h"
 #include "platform/core/Variant.h"
 
+#include <QSet>
 #include <QString>
 
 class AccountCompleter;
@@ -44,6 +46,12 @@ public:
     // where the code can be typed.
     AccountChart FChart;
     AccountCompleter* FAccounts = nullptr;
+    // The accounts other records use already (given by the list, completed
+    // for a category it did not hold), and of them the codes of the chosen
+    // category and direction, which the drop-down and the name beside the
+    // code mark 已用. The record being edited does not count.
+    UsedAccounts FUsed;
+    QSet<QString> FUsedCodes;
 
     quint8 FMode = View;
     // The category of the record to load; after an add, the number the add
@@ -61,6 +69,8 @@ public:
     void FormKeyPress(QObject* Sender, QChar& Key);
     void FormCloseQuery(QObject* Sender, bool& CanClose);
     void edtKmChange(QObject* Sender);
+    // The category or direction changed: the codes used under them.
+    void UpdateUsedCodes();
 
     // Title, caption and read-only state of a mode.
     void SetMode(quint8 Mode);
@@ -97,6 +107,7 @@ private:
     void FocusFirstEmptyField();
 
     QStringList FShownValues;
+    QSet<QString> FAskedCategories;
 };
 
 // The record dialog's openings, as the record list uses them. Each makes a
@@ -107,11 +118,13 @@ private:
 // New mode, preselecting category Ywlb unless it is "0". True when the add
 // method answered a number above 0; NodeID is then the new record's key, so
 // that the list can put its cursor on it. Saved, when given, gets the
-// record's description.
-bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved = nullptr);
+// record's description; Used, when given, names the accounts in use.
+bool ShowNewDialog(
+    const QString& Ywlb, Variant& NodeID, QString* Saved = nullptr, const UsedAccounts* Used = nullptr);
 // Edit mode on the record NodeID; true when it closed with OK. SavedNodeID,
 // when given, gets the record's key as saved (direction and account code
-// may have changed), Saved its description.
-bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID = nullptr, QString* Saved = nullptr);
+// may have changed), Saved its description; Used as for a new record.
+bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID = nullptr, QString* Saved = nullptr,
+    const UsedAccounts* Used = nullptr);
 // View mode on the record NodeID; it closes only with cancel, so false.
 bool ShowViewDialog(const Variant& NodeID);

@@ -113,8 +113,12 @@ void TFramKMSXWH_List::LoadRecords(TADODataSet*& ADataSet)
         return;
     RecordsetPtr records;
     // A failure is reported there and keeps the previous rows.
-    if (KmsxwhMethods::LoadList(params, records))
+    if (KmsxwhMethods::LoadList(params, records)) {
         ADODataSet1->setRecordset(records);
+        const TXMLOperator xml(params);
+        FLoadedCategory = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
+        FUsed.reset();
+    }
     ADataSet = ADODataSet1;
 }
 
@@ -129,7 +133,7 @@ bool TFramKMSXWH_List::AddRecord(Variant& NodeID)
         ywlb = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
     }
     QString saved;
-    const bool added = ShowNewDialog(ywlb, NodeID, &saved);
+    const bool added = ShowNewDialog(ywlb, NodeID, &saved, &UsedRecords());
     if (added)
         emit Confirmed(QStringLiteral("已保存 ") + saved);
     return added;
@@ -139,7 +143,7 @@ bool TFramKMSXWH_List::EditRecord(const Variant& NodeID)
 {
     Variant savedNodeID;
     QString saved;
-    if (!ShowEditDialog(NodeID, &savedNodeID, &saved))
+    if (!ShowEditDialog(NodeID, &savedNodeID, &saved, &UsedRecords()))
         return false;
     LocateAfterChange(savedNodeID);
     emit Confirmed(QStringLiteral("已保存 ") + saved);
@@ -171,11 +175,24 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
                                  QStringLiteral("确认删除"), kConfirmStyle);
     if (answer != kOK)
         return false;
-    const qint64 deleted = KmsxwhMethods::DeleteRows(selects);
-    if (deleted > 0)
-        emit Confirmed(
-            QStringLiteral("已删除 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(deleted)));
+    bool stopped = false;
+    const qint64 deleted = KmsxwhMethods::DeleteRows(selects, &stopped);
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    if (stopped)
+        emit Confirmed(QStringLiteral("已删除 %1 条，第 %2 条未能删除")
+                           .arg(chinese.toString(deleted), chinese.toString(deleted + 1)));
+    else if (deleted > 0)
+        emit Confirmed(QStringLiteral("已删除 %1 条").arg(chinese.toString(deleted)));
     return deleted > 0;
+}
+
+const UsedAccounts& TFramKMSXWH_List::UsedRecords()
+{
+    if (!FUsed) {
+        const RecordsetPtr records = ADODataSet1->Active() ? ADODataSet1->Recordset() : RecordsetPtr();
+        FUsed = records ? UsedAccounts::Read(*records, FLoadedCategory) : UsedAccounts();
+    }
+    return *FUsed;
 }
 
 QString TFramKMSXWH_List::DescribeRecord(const Variant& NodeID) const

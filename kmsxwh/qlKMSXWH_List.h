@@ -1,10 +1,13 @@
 #pragma once
 
 #include "framework/Base_ListFrame.h"
+#include "kmsxwh/UsedAccounts.h"
 #include "platform/core/Event.h"
 #include "platform/core/Stdcall.h"
 
 #include <QString>
+
+#include <optional>
 
 class TAction;
 class TADODataSet;
@@ -63,6 +66,16 @@ public:
     // The record of a key as the grid shows it (category, direction, account
     // code and name); the key's own texts when no row has it.
     QString DescribeRecord(const Variant& NodeID) const;
+
+    // The accounts the loaded records use, for the record dialog's marks:
+    // read from the rows as loaded, before a find narrows them.
+    const UsedAccounts& UsedRecords();
+
+private:
+    // The category the rows were loaded for, and what they use (read when
+    // first asked).
+    QString FLoadedCategory;
+    std::optional<UsedAccounts> FUsed;
 
 signals:
     // A short confirmation of what a record event did ("已保存 …",

@@ -64,6 +64,8 @@ TEST_F(KmsxwhDialogInHand, TheAccountListOffersWhatTheTypedTextFinds)
     };
     OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
         ASSERT_NE(dialog->FAccounts, nullptr);
+        // A direction no record uses: nothing is marked.
+        Choose(dialog->cbbJdfx, QStringLiteral("利息所得税科目"));
         for (const Row& row : rows) {
             Type(dialog->edtKm, QString::fromUtf8(row.typed));
             EXPECT_EQ(Offered(dialog), row.offered) << row.typed;
@@ -75,6 +77,7 @@ TEST_F(KmsxwhDialogInHand, DownAndEnterTakeAnAccountEscapeClosesOnlyTheList)
 {
     QStringList seen;
     OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        Choose(dialog->cbbJdfx, QStringLiteral("利息所得税科目"));
         // Enter takes the highlighted candidate, the first one at the start.
         Type(dialog->edtKm, QStringLiteral("yfzk"));
         QTest::keyClick(List(dialog), Qt::Key_Return);
@@ -105,6 +108,48 @@ TEST_F(KmsxwhDialogInHand, DownAndEnterTakeAnAccountEscapeClosesOnlyTheList)
         seen << dialog->edtKm->Text();
     });
     EXPECT_EQ(seen, (QStringList { "2202", "1002", "100201", "工商银行存款", "1002" }));
+}
+
+// The seeded records use 1001 (股票买入, 对应科目), 1002 (借方科目), 1101
+// (贷方科目), and in 股票卖出 1001 (借方科目) and 2001.
+TEST_F(KmsxwhDialogInHand, AccountsUsedAlreadyAreMarkedListedLastAndSaidAtOnce)
+{
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    const qsizetype loads = Calls("KMSXWH_List").size();
+    QStringList seen;
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        Type(dialog->edtKm, QStringLiteral("100"));
+        seen << Offered(dialog).join(u',');
+        // Taking a used account says so beside the code, before any Enter.
+        Type(dialog->edtKm, QStringLiteral("1001"));
+        QTest::keyClick(List(dialog), Qt::Key_Return);
+        seen << dialog->lblKmmc->Caption();
+        Choose(dialog->cbbJdfx, QStringLiteral("借方科目"));
+        seen << dialog->lblKmmc->Caption();
+        // A category the list does not hold is asked of the service once.
+        Choose(dialog->cbbYwlb, QStringLiteral("股票卖出"));
+        seen << dialog->lblKmmc->Caption();
+        Choose(dialog->cbbYwlb, QStringLiteral("股票买入"));
+        Choose(dialog->cbbYwlb, QStringLiteral("股票卖出"));
+    });
+    EXPECT_EQ(seen,
+        (QStringList { "1002  科目1002,100201  工商银行存款,1003  科目1003,1001  科目1001  已用",
+            "科目1001（已用：已有此借贷方向的记录）", "科目1001",
+            "科目1001（已用：已有此借贷方向的记录）" }));
+    EXPECT_EQ(Calls("KMSXWH_List").mid(loads), QStringList { "param ywlb=2 ywlbmc=" });
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // The record being edited does not count as used by another.
+    seen.clear();
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_Down); // 股票买入 / 借方科目 / 1002
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        seen << dialog->lblKmmc->Caption();
+        Type(dialog->edtKm, QStringLiteral("1002"));
+        seen << Offered(dialog).join(u',');
+    });
+    Press(window->btnEdit);
+    EXPECT_EQ(seen, (QStringList { "科目1002", "1002  科目1002,100201  工商银行存款" }));
 }
 
 TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
@@ -280,21 +325,28 @@ TEST_F(KmsxwhDialogInHand, ScreenshotsOfTheDialogAndTheWindow)
     OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
         dialog->cbbJdfx->setFocus();
         EXPECT_TRUE(dialog->grab().save(folder.filePath(QStringLiteral("record-dialog-focus.png"))));
+        // The list is a window of its own: it is painted over the dialog's
+        // picture where it stands.
+        auto shoot = [&](const char* file) {
+            QWidget* list = List(dialog)->window();
+            const QPoint at = list->mapToGlobal(QPoint()) - dialog->mapToGlobal(QPoint());
+            QImage picture(QSize(dialog->width(), std::max(dialog->height(), at.y() + list->height())),
+                QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QPainter painter(&picture);
+            painter.drawPixmap(0, 0, dialog->grab());
+            painter.drawPixmap(at, list->grab());
+            painter.end();
+            EXPECT_TRUE(picture.save(folder.filePath(QLatin1String(file))));
+        };
         Type(dialog->edtKm, QStringLiteral("yhck"));
         ASSERT_TRUE(List(dialog)->isVisible());
         QTest::keyClick(List(dialog), Qt::Key_Down);
-        // The list is a window of its own: it is painted over the dialog's
-        // picture where it stands.
-        QWidget* list = List(dialog)->window();
-        const QPoint at = list->mapToGlobal(QPoint()) - dialog->mapToGlobal(QPoint());
-        QImage picture(QSize(dialog->width(), std::max(dialog->height(), at.y() + list->height())),
-            QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        painter.drawPixmap(0, 0, dialog->grab());
-        painter.drawPixmap(at, list->grab());
-        painter.end();
-        EXPECT_TRUE(picture.save(folder.filePath(QStringLiteral("record-dialog-yhck.png"))));
+        shoot("record-dialog-yhck.png");
+        // 1001 is used for 对应科目 in 股票买入.
+        Type(dialog->edtKm, QStringLiteral("100"));
+        ASSERT_TRUE(List(dialog)->isVisible());
+        shoot("record-dialog-used.png");
     });
     WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
         EXPECT_TRUE(dialog->grab().save(folder.filePath(QStringLiteral("record-dialog-view.png"))));
