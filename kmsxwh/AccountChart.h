@@ -30,6 +30,8 @@ public:
 
     // The account with exactly this code; nullptr when the chart has none.
     const Account* find(const QString& code) const;
+    // Its index; -1 when the chart has none.
+    int indexOf(const QString& code) const { return m_byCode.value(code, -1); }
 
     // The indexes of the accounts that what was typed finds, in chart order,
     // at most `limit`: a code that begins with it, a name that contains it,

@@ -1,6 +1,7 @@
 #include "kmsxwh/qlKMSXWH_Edit.h"
 
 #include "kmsxwh/AccountCompleter.h"
+#include "kmsxwh/AccountReference.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "module/host/Qlctrls.h"
 #include "module/host/Qlstrutils.h"
@@ -11,6 +12,7 @@
 #include "platform/widgets/Edit.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
+#include "platform/widgets/SpeedButton.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -90,10 +92,17 @@ TFrmKMSXWH_Edit::TFrmKMSXWH_Edit(QWidget* owner) : TBaseDialogForm(owner)
     edtKm->SetBounds(96, 80, 200, edtKm->Height());
     edtKm->SetMaxLength(15);
     edtKm->OnChange = TNotifyEvent::of<&TFrmKMSXWH_Edit::edtKmChange>(this);
+    btnKmck = new TSpeedButton(this);
+    name(btnKmck, "btnKmck");
+    btnKmck->SetCaption(QStringLiteral("…"));
+    btnKmck->SetHint(QStringLiteral("科目参照 (F7)"));
+    btnKmck->SetBounds(298, 80, 22, edtKm->Height());
+    btnKmck->OnClick = TNotifyEvent::of<&TFrmKMSXWH_Edit::btnKmckClick>(this);
+    btnKmck->SetVisible(false);
     lblKmmc = new TLabel(this);
     name(lblKmmc, "lblKmmc");
     lblKmmc->SetAutoSize(false);
-    lblKmmc->SetBounds(304, 84, 312, lblKmmc->Height());
+    lblKmmc->SetBounds(326, 84, 296, lblKmmc->Height());
 
     PanelHead->SetTabOrder(0);
     cbbYwlb->SetTabOrder(1);
@@ -122,6 +131,7 @@ void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
             FAccounts = new AccountCompleter(edtKm, FChart);
             FAccounts->popup()->installEventFilter(this);
             edtKm->installEventFilter(this);
+            btnKmck->SetVisible(true);
         }
         if (FMode != View) {
             connect(cbbYwlb, &QComboBox::currentIndexChanged, this, &TFrmKMSXWH_Edit::UpdateUsedCodes);
@@ -169,6 +179,19 @@ void TFrmKMSXWH_Edit::edtKmChange(QObject*)
         lblKmmc->SetCaption(!account ? QStringLiteral("会计科目表中没有此科目代码")
                 : used ? account->name + QStringLiteral("（已用：已有此借贷方向的记录）")
                        : account->name);
+}
+
+void TFrmKMSXWH_Edit::btnKmckClick(QObject*)
+{
+    if (FChart.isEmpty() || edtKm->ReadOnly())
+        return;
+    if (FAccounts)
+        FAccounts->popup()->hide();
+    QString code = Trim(edtKm->Text());
+    if (TFrmAccountReference::Choose(FChart, FUsedCodes, code))
+        edtKm->SetText(code);
+    edtKm->setFocus();
+    edtKmChange(edtKm);
 }
 
 QStringList TFrmKMSXWH_Edit::ControlValues() const
@@ -221,6 +244,11 @@ bool TFrmKMSXWH_Edit::eventFilter(QObject* watched, QEvent* event)
     // Leaving the code with a text that is no account marks it.
     if (watched == edtKm && event->type() == QEvent::FocusOut)
         edtKmChange(edtKm);
+    if (watched == edtKm && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F7) {
+        btnKmckClick(edtKm);
+        return true;
+    }
     if (FAccounts && watched == FAccounts->popup() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();

@@ -12,6 +12,7 @@ class AccountCompleter;
 class TEdit;
 class TLabel;
 class TqlComboBoxValue;
+class TSpeedButton;
 
 // The modal dialog in which one filter record is viewed, entered or changed:
 // business category, direction and account code. It loads the record with
@@ -39,6 +40,8 @@ public:
     TqlComboBoxValue* cbbJdfx;
     TLabel* lbl3;
     TEdit* edtKm;
+    // Opens the chart of accounts as a tree (科目参照), as F7 in edtKm does.
+    TSpeedButton* btnKmck;
     // The name of the account edtKm holds, or that the chart has none.
     TLabel* lblKmmc;
     // The host's chart of accounts, loaded when the dialog is shown (empty
@@ -71,6 +74,8 @@ public:
     void edtKmChange(QObject* Sender);
     // The category or direction changed: the codes used under them.
     void UpdateUsedCodes();
+    // 科目参照 on the code in edtKm; the account taken goes into edtKm.
+    void btnKmckClick(QObject* Sender);
 
     // Title, caption and read-only state of a mode.
     void SetMode(quint8 Mode);

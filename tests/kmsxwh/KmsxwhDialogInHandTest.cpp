@@ -3,12 +3,15 @@
 #include "KmsxwhWindowFixture.h"
 
 #include "kmsxwh/AccountCompleter.h"
+#include "kmsxwh/AccountReference.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/SpeedButton.h"
 
 #include <QAbstractItemView>
 #include <QDir>
 #include <QPainter>
+#include <QTreeView>
 
 namespace {
 
@@ -150,6 +153,73 @@ TEST_F(KmsxwhDialogInHand, AccountsUsedAlreadyAreMarkedListedLastAndSaidAtOnce)
     });
     Press(window->btnEdit);
     EXPECT_EQ(seen, (QStringList { "科目1002", "1002  科目1002,100201  工商银行存款" }));
+}
+
+// The tree as it reads on screen: one "code|name|leaf mark" row per shown
+// row, indented two blanks a level, the current row starred.
+QStringList TreeRows(const QTreeView* tree, const QModelIndex& parent = {}, const QString& indent = {})
+{
+    QStringList rows;
+    const QAbstractItemModel* model = tree->model();
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex row = model->index(r, 0, parent);
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(parent); ++c)
+            cells << model->index(r, c, parent).data().toString();
+        rows << (tree->currentIndex() == row ? u'*' : u' ') + indent + cells.join(u'|');
+        if (tree->isExpanded(row))
+            rows << TreeRows(tree, row, indent + QStringLiteral("  "));
+    }
+    return rows;
+}
+
+TEST_F(KmsxwhDialogInHand, TheReferenceShowsTheChartLevelByLevelFindsAndTakesAnAccount)
+{
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    QStringList seen;
+    QList<QStringList> trees;
+    int references = 0;
+    Application()->SetModalHook([&](TForm* form) {
+        if (auto* dialog = qobject_cast<TFrmKMSXWH_Edit*>(form)) {
+            QApplication::setActiveWindow(dialog);
+            dialog->edtKm->setFocus();
+            QTest::keyClick(dialog->edtKm, Qt::Key_F7);
+            seen << dialog->edtKm->Text() << dialog->lblKmmc->Caption();
+            QTest::mouseClick(dialog->btnKmck, Qt::LeftButton);
+            seen << dialog->edtKm->Text() << dialog->focusWidget()->objectName();
+            return;
+        }
+        auto* reference = qobject_cast<TFrmAccountReference*>(form);
+        ASSERT_NE(reference, nullptr);
+        QApplication::setActiveWindow(reference);
+        ++references;
+        trees << TreeRows(reference->tvAccounts);
+        if (references == 1) {
+            // The search as the drop-down's: 工商银行 by its initials.
+            QTest::keyClicks(reference->edtSearch, QStringLiteral("gsyh"));
+            trees << TreeRows(reference->tvAccounts);
+            seen << reference->lblFound->Caption();
+            QTest::keyClick(reference->edtSearch, Qt::Key_Return);
+            return;
+        }
+        const QDir folder(QStringLiteral(QL_SCREENSHOT_DIR));
+        EXPECT_TRUE(reference->grab().save(folder.filePath(QStringLiteral("account-reference.png"))));
+        QTest::keyClick(reference->tvAccounts, Qt::Key_Escape);
+    });
+    Press(window->btnAdd);
+    ASSERT_EQ(trees.size(), 3);
+    // Level one closed, the first account current; 1001 is used for
+    // 股票买入 / 对应科目.
+    EXPECT_EQ(trees[0],
+        (QStringList { "*1001|科目1001（已用）|√", " 1002|科目1002|", " 1003|科目1003|√",
+            " 1012|其他货币资金|√", " 1101|科目1101|√", " 2001|科目2001|√", " 2002|科目2002|√",
+            " 2202|应付账款|√" }));
+    EXPECT_EQ(trees[1], (QStringList { " 1002|科目1002|", "*  100201|工商银行存款|√" }));
+    // Opened again on the code taken: its level is open.
+    EXPECT_EQ(trees[2].mid(0, 4),
+        (QStringList {
+            " 1001|科目1001（已用）|√", " 1002|科目1002|", "*  100201|工商银行存款|√", " 1003|科目1003|√" }));
+    EXPECT_EQ(seen, (QStringList { "找到 1 个科目", "100201", "工商银行存款", "100201", "edtKm" }));
 }
 
 TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
