@@ -441,8 +441,10 @@ void TFrmKMSXWH_Container::tvYwlbChange(QObject*, TTreeNode* Node)
                 if (frame == CurrentFrame())
                     UpdateRecordCount();
             });
-            if (auto* list = qobject_cast<TFramKMSXWH_List*>(frame))
+            if (auto* list = qobject_cast<TFramKMSXWH_List*>(frame)) {
+                list->SetClassicMode(FClassicMode);
                 connect(list, &TFramKMSXWH_List::Confirmed, this, &TFrmKMSXWH_Container::ShowConfirmation);
+            }
         }
     }
     const QPointer<TBaseListFrame> frame = node->Frame;
@@ -466,6 +468,13 @@ void TFrmKMSXWH_Container::cbbYwlbChange(QObject*)
 {
     if (TBaseListFrame* frame = CurrentFrame())
         frame->RefreshList();
+}
+
+void TFrmKMSXWH_Container::SetClassicMode(bool value)
+{
+    FClassicMode = value;
+    if (auto* list = qobject_cast<TFramKMSXWH_List*>(CurrentFrame()))
+        list->SetClassicMode(value);
 }
 
 TBaseListFrame* TFrmKMSXWH_Container::CurrentFrame() const
@@ -497,7 +506,7 @@ bool TFrmKMSXWH_Container::HasRows(const TBaseListFrame* frame)
 
 bool TFrmKMSXWH_Container::OneRowChosen(const TBaseListFrame* frame)
 {
-    return !frame->MultiSelect() || frame->Selects()->Count() == 1;
+    return !frame->MultiSelect() || frame->Selects()->Count() <= 1;
 }
 
 void TFrmKMSXWH_Container::OpenUpdate(QObject* Sender)
@@ -542,8 +551,10 @@ int TFrmKMSXWH_Container::RowsForAction(const QObject* Sender, const QString& ac
     const TBaseListFrame* frame = CurrentFrame();
     if (!frame || frame != Sender || !HasRows(frame))
         return 0;
+    // With nothing ticked the current row is the one meant, as it is
+    // without tick boxes.
     const TVariantList* selects = frame->Selects();
-    const int rows = selects ? selects->Count() : 1;
+    const int rows = selects && selects->Count() > 0 ? selects->Count() : 1;
     // The rights do not depend on the row: asked once, they let every row
     // through or none.
     return rows > 0 && HasRight(act) ? rows : 0;
@@ -558,7 +569,7 @@ void TFrmKMSXWH_Container::SelectForAction(QObject* Sender, Variant& ASelects, c
     const TBaseListFrame* frame = CurrentFrame();
     VariantArray answer(rows + 1);
     answer[0] = Variant(rows);
-    if (const TVariantList* selects = frame->Selects()) {
+    if (const TVariantList* selects = frame->Selects(); selects && selects->Count() > 0) {
         for (int i = 0; i < rows; ++i)
             answer[i + 1] = selects->Get(i);
     } else {

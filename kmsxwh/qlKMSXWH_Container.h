@@ -56,6 +56,9 @@ class TFrmKMSXWH_Container : public TForm, public INavigatorWindow
 {
     Q_OBJECT
     Q_INTERFACES(INavigatorWindow)
+    // Set by the host from its settings before it shows the window: the
+    // lists without find and tick boxes (TFramKMSXWH_List::ClassicMode).
+    Q_PROPERTY(bool ClassicMode READ ClassicMode WRITE SetClassicMode)
 public:
     explicit TFrmKMSXWH_Container(QWidget* owner);
     ~TFrmKMSXWH_Container() override;
@@ -111,6 +114,9 @@ public:
     // The list frame of the selected node; nullptr when none.
     TBaseListFrame* CurrentFrame() const;
 
+    bool ClassicMode() const { return FClassicMode; }
+    void SetClassicMode(bool value);
+
     // "共 1,234 条" for the front list's shown rows; empty without a list.
     void UpdateRecordCount();
     // Shows a confirmation in the status bar; it fades after a few seconds.
@@ -151,7 +157,8 @@ private:
     TBaseListFrame* FrameOfAction(QObject* action) const;
     // The front list's data set holds rows.
     static bool HasRows(const TBaseListFrame* frame);
-    // Multi-select is off or exactly one row is ticked.
+    // Multi-select is off or at most one row is ticked (with none, the
+    // current row is meant).
     static bool OneRowChosen(const TBaseListFrame* frame);
     // How many rows act may touch in Sender, the front list: its ticked rows
     // in multi-select mode, else its current row; 0 for none. Costs the same
@@ -169,6 +176,7 @@ private:
     void SaveWindowLayout();
 
     TYwlbNode* FFirstListNode = nullptr;
+    bool FClassicMode = false;
     bool FDestroying = false;
     quint64 FGrantPass = 0; // the idle pass that FGrantOfPass was asked in
     int FGrantOfPass = 0;

@@ -40,9 +40,6 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     // Detached, the item keeps the hidden state it took from the action.
     NacUnVerify->SetAction(nullptr);
     acUndo->SetCaption(QStringLiteral("撤回"));
-    acFind->SetEnabled(false);
-    acFind->SetShortCut(QKeySequence());
-    acFind->SetVisible(false);
     // The grid is read-only and selects whole rows: Tab leaves it for the
     // window's next field instead of walking its cells.
     DBGridEh1->SetOptions(DBGridEh1->Options() & ~dgTabs);
@@ -83,6 +80,35 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     SetOnAddNode(TAddNodeEvent::of<&TFramKMSXWH_List::AddRecord>(this));
     SetOnEditNode(TEditNodeEvent::of<&TFramKMSXWH_List::EditRecord>(this));
     SetOnDelNode(TEditNodeEvent::of<&TFramKMSXWH_List::DeleteRecords>(this));
+    // Find and tick boxes, unless the host asks for classic mode.
+    SetClassicMode(false);
+}
+
+void TFramKMSXWH_List::SetClassicMode(bool value)
+{
+    FClassicMode = value;
+    acFind->SetVisible(!value);
+    acFind->SetShortCut(value ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_F));
+    acFind->OnExecute = value ? TNotifyEvent() : TNotifyEvent::of<&TFramKMSXWH_List::FindRecords>(this);
+    acFind->SetEnabled(false);
+    acFindUpdate(acFind);
+    acDel->OnExecute = value ? TNotifyEvent::of<&TBaseListFrame::acDelExecute>(this)
+                             : TNotifyEvent::of<&TFramKMSXWH_List::DeleteTicked>(this);
+    SetMultiSelect(!value);
+    SetMultiSelectEx(!value);
+}
+
+void TFramKMSXWH_List::DeleteTicked(QObject*)
+{
+    const Variant current = GetCurrentNodeID();
+    if (DeleteRecords(current))
+        RefreshAndLocate(current);
+}
+
+void TFramKMSXWH_List::FindRecords(QObject* Sender)
+{
+    UsedRecords();
+    acFindExecute(Sender);
 }
 
 void TFramKMSXWH_List::DefineColumns()

@@ -30,6 +30,7 @@ using TGetParamsEvent = Event<bool(QString& Params)>;
 class TFramKMSXWH_List : public TBaseListFrame
 {
     Q_OBJECT
+    Q_PROPERTY(bool ClassicMode READ ClassicMode WRITE SetClassicMode)
 public:
     explicit TFramKMSXWH_List(QWidget* owner);
 
@@ -47,6 +48,19 @@ public:
 
     // The grid columns, then title-click sorting.
     void DefineColumns();
+
+    // The list offers 查找 (Ctrl+F) and tick boxes for batch work, a plain
+    // click keeping the ticks of the other rows (MultiSelectEx). Classic mode
+    // is the list as it first was: find disabled, hidden and without its key,
+    // no tick boxes.
+    bool ClassicMode() const { return FClassicMode; }
+    void SetClassicMode(bool value);
+    // 查找: the find of the base frame, on the rows as loaded (what they use
+    // is read first, for the record dialog's marks).
+    void FindRecords(QObject* Sender);
+    // 删除 with tick boxes: the ticked rows, or the current one when none is
+    // ticked (the owner answers which), then the reload.
+    void DeleteTicked(QObject* Sender);
 
     // The record events.
     void LoadRecords(TADODataSet*& ADataSet);
@@ -76,6 +90,7 @@ private:
     // first asked).
     QString FLoadedCategory;
     std::optional<UsedAccounts> FUsed;
+    bool FClassicMode = false;
 
 signals:
     // A short confirmation of what a record event did ("已保存 …",

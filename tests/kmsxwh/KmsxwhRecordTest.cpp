@@ -337,8 +337,8 @@ TEST_F(KmsxwhRecordTest, DeleteAsksFirstAndTheCursorTakesTheNextRow)
 TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailure)
 {
     Open();
-    // Multi-select ticks the current row: one ticked row is asked about as one row.
-    Frame()->SetMultiSelect(true);
+    // One ticked row is asked about as one row.
+    ToggleTick(0);
     boxes.answers = { 2 };
     Press(window->btnDel);
     EXPECT_EQ(boxes.shown.value(0).text,
@@ -389,8 +389,7 @@ TEST_F(KmsxwhRecordTest, ALongBatchDeleteShowsItsProgressHoldsOffInputAndStopsWh
     } timing;
     Open();
     Choose(window->cbbYwlb, QStringLiteral("债券买入"));
-    Frame()->SetMultiSelect(true);
-    for (int row = 1; row < 10; ++row)
+    for (int row = 0; row < 10; ++row)
         ToggleTick(row);
     ASSERT_EQ(Frame()->Selects()->Count(), 10);
     QStringList forms;
