@@ -2,6 +2,7 @@
 
 #include "kmsxwh/AccountCompleter.h"
 #include "kmsxwh/AccountReference.h"
+#include "kmsxwh/FieldFocusMark.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "module/host/Qlctrls.h"
 #include "module/host/Qlstrutils.h"
@@ -15,6 +16,7 @@
 #include "platform/widgets/SpeedButton.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 
 #include <memory>
@@ -103,6 +105,10 @@ TFrmKMSXWH_Edit::TFrmKMSXWH_Edit(QWidget* owner) : TBaseDialogForm(owner)
     name(lblKmmc, "lblKmmc");
     lblKmmc->SetAutoSize(false);
     lblKmmc->SetBounds(326, 84, 296, lblKmmc->Height());
+
+    FFocusMark = new FieldFocusMark(this, { cbbYwlb, cbbJdfx, edtKm });
+    cbbYwlb->installEventFilter(this);
+    cbbJdfx->installEventFilter(this);
 
     PanelHead->SetTabOrder(0);
     cbbYwlb->SetTabOrder(1);
@@ -248,6 +254,18 @@ bool TFrmKMSXWH_Edit::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F7) {
         btnKmckClick(edtKm);
         return true;
+    }
+    if ((watched == cbbYwlb || watched == cbbJdfx) && event->type() == QEvent::KeyPress
+        && !edtKm->ReadOnly()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.size() == 1 && text.at(0).unicode() < 0x80 && text.at(0).isLetterOrNumber()) {
+            edtKm->setFocus();
+            edtKm->selectAll();
+            QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), text);
+            QApplication::sendEvent(edtKm, &typed);
+            return true;
+        }
     }
     if (FAccounts && watched == FAccounts->popup() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -9,6 +9,7 @@
 #include <QString>
 
 class AccountCompleter;
+class FieldFocusMark;
 class TEdit;
 class TLabel;
 class TqlComboBoxValue;
@@ -40,6 +41,8 @@ public:
     TqlComboBoxValue* cbbJdfx;
     TLabel* lbl3;
     TEdit* edtKm;
+    // The frame around the field that has the keyboard.
+    FieldFocusMark* FFocusMark;
     // Opens the chart of accounts as a tree (科目参照), as F7 in edtKm does.
     TSpeedButton* btnKmck;
     // The name of the account edtKm holds, or that the chart has none.
@@ -104,7 +107,8 @@ public:
 protected:
     // Keys typed while the account list is open reach the edit through the
     // list; they pass the form's key preview on the way, as typed keys do.
-    // Leaving the account code updates its mark.
+    // Leaving the account code updates its mark. A code typed on a drop-down
+    // list goes to the account code, which it replaces.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

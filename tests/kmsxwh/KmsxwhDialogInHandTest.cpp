@@ -4,6 +4,7 @@
 
 #include "kmsxwh/AccountCompleter.h"
 #include "kmsxwh/AccountReference.h"
+#include "kmsxwh/FieldFocusMark.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/SpeedButton.h"
@@ -220,6 +221,32 @@ TEST_F(KmsxwhDialogInHand, TheReferenceShowsTheChartLevelByLevelFindsAndTakesAnA
         (QStringList {
             " 1001|科目1001（已用）|√", " 1002|科目1002|", "*  100201|工商银行存款|√", " 1003|科目1003|√" }));
     EXPECT_EQ(seen, (QStringList { "找到 1 个科目", "100201", "工商银行存款", "100201", "edtKm" }));
+}
+
+TEST_F(KmsxwhDialogInHand, AfterF2TheFocusIsMarkedOnTheFirstEditableFieldAndATypedCodeIsKept)
+{
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    QApplication::setActiveWindow(window);
+    Grid()->setFocus();
+    QStringList seen;
+    auto marked = [](TFrmKMSXWH_Edit* dialog) {
+        QWidget* field = dialog->FFocusMark->MarkedField();
+        return field ? field->objectName() : QStringLiteral("none");
+    };
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        QApplication::setActiveWindow(dialog);
+        seen << Focused(dialog) << marked(dialog);
+        // Typed straight away on the direction box, the code replaces the
+        // record's code.
+        for (const char key : { '1', '0', '0', '3' })
+            QTest::keyClick(QApplication::focusWidget(), key);
+        seen << Focused(dialog) << dialog->edtKm->Text() << marked(dialog);
+        QTest::keyClick(dialog->edtKm, Qt::Key_Return);
+    });
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    Settle();
+    EXPECT_EQ(seen, (QStringList { "cbbJdfx", "cbbJdfx", "edtKm", "1003", "edtKm" }));
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|对应科目|1003|科目1003"));
 }
 
 TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
