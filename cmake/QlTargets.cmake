@@ -9,6 +9,20 @@ function(ql_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# ql_add_module_part(NAME SOURCES ... LIBS ...)
+# A layer of the module's code: a static library that the module's shared
+# library and the tests link. Hidden visibility: only the shared library's
+# two exports leave the module.
+function(ql_add_module_part name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # ql_add_gtest(NAME SOURCES ... LIBS ...)
 # A GoogleTest executable with the shared main (QApplication on the
 # offscreen platform), registered with CTest test by test.

@@ -1,10 +1,10 @@
 #include "framework/BaseListFrame_Select.h"
 
+#include "framework/qlPubUtils.h"
 #include "module/host/Qlcalendar.h"
 #include "module/host/Qlctrls.h"
 #include "module/host/Qldateutils.h"
 #include "module/host/Qliniutils.h"
-#include "module/qlPubUtils.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/Edit.h"

@@ -1,5 +1,6 @@
 #include "framework/Base_ListFrame.h"
 
+#include "framework/ListFreeze.h"
 #include "framework/ListLayout.h"
 #include "framework/ToolImages.h"
 #include "module/host/Psadodb.h"
@@ -234,23 +235,9 @@ void TBaseListFrame::RefreshAndLocate(Variant NodeID)
         return;
 
     TADODataSet* dataSet = dsData->DataSet();
-    // The data set whose controls are disabled here is the one enabled at the
-    // end, whatever OnRefresh hands back or leaves closed: the grid never
-    // stays frozen, and a data set is never enabled that was not disabled.
-    QPointer<TADODataSet> disabled;
-    if (dataSet && dataSet->Active()) {
-        dataSet->DisableControls();
-        disabled = dataSet;
-    }
-    struct Restore
-    {
-        QPointer<TADODataSet>& disabled;
-        ~Restore()
-        {
-            if (disabled)
-                disabled->EnableControls();
-        }
-    } restore { disabled };
+    // The grid never stays frozen, and a data set is never enabled that was
+    // not disabled, whatever OnRefresh hands back or leaves closed.
+    ListFreeze freeze(dataSet);
     HourGlassCursor hourglass;
 
     int rememberedRow = -1;
@@ -270,12 +257,7 @@ void TBaseListFrame::RefreshAndLocate(Variant NodeID)
 
     // A data set that OnRefresh opened anew (or handed over) is disabled too
     // until the cursor is in place, so that the grid repaints once.
-    if (dataSet && dataSet != disabled && dataSet->Active()) {
-        if (disabled)
-            disabled->EnableControls();
-        dataSet->DisableControls();
-        disabled = dataSet;
-    }
+    freeze.Hold(dataSet);
     if (dsData->DataSet() != dataSet)
         dsData->setDataSet(dataSet);
     if (dataSet && dataSet->Active())

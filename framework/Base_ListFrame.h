@@ -6,12 +6,14 @@
 #include "platform/widgets/Types.h"
 #include "platform/widgets/grid/GridTypes.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QObject;
 class QRect;
@@ -59,6 +61,17 @@ public:
 
 private:
     quint8 m_bits = 0;
+};
+
+// The colours a list frame paints its rows in: the backgrounds of odd, even
+// and selected rows, and the font of records not verified.
+struct TListColors
+{
+    QColor OddRow;
+    QColor EvenRow;
+    QColor SelectedRow;
+    QColor StateFont;
+    friend bool operator==(const TListColors&, const TListColors&) = default;
 };
 
 // The reusable list frame: a data grid over the data set that OnRefresh hands
@@ -178,6 +191,11 @@ public:
     void SetOnUnVerifyNode(TEditNodeEvent value) { FOnUnVerifyNode = value; }
     bool bShowSerialNO() const { return FbShowSerialNO; }
     void SetbShowSerialNO(bool value);
+
+    // The row colours, which whoever makes the frame gives it (the module
+    // takes the host's); none: the grid's own colours and black text.
+    const std::optional<TListColors>& Colors() const { return FColors; }
+    void SetColors(const std::optional<TListColors>& value);
 
     // The NodeID of the grid's current row; Null when there is no open,
     // non-empty data set or no key field.
@@ -325,4 +343,5 @@ private:
     bool FRecordsetKeys = false;
     std::unique_ptr<TListLayout> FLayout;
     Variant FChangedNodeID;
+    std::optional<TListColors> FColors;
 };

@@ -5,6 +5,7 @@
 #include "framework/Base_ListFrame.h"
 
 #include "framework/BaseListFrame_Select.h"
+#include "framework/ListFreeze.h"
 #include "module/host/Qlcalendar.h"
 #include "module/host/Qlctrls.h"
 #include "module/host/Qldateutils.h"
@@ -191,6 +192,115 @@ struct RowTest
     std::vector<qint64> wholeKeys;
 };
 
+// The fields the dialog offers: by the item index of a field selector, the
+// grid column each stands for and its field kind.
+struct OfferedFields
+{
+    std::vector<int> ColumnMap;
+    QStringList kinds;
+    int count = 0;
+};
+
+// Offers the dialog the grid's shown field columns, in grid order: visible,
+// not a tick-box column, and naming a field of the data set.
+OfferedFields OfferFields(TSelectForm& dialog, TDBGridColumnsEh* columns, TADODataSet* dataSet)
+{
+    OfferedFields offered;
+    offered.ColumnMap.assign(size_t(columns->Count()) + 1, -1);
+    offered.kinds = QStringList(columns->Count() + 1);
+    for (int j = 0; j < columns->Count(); ++j) {
+        TColumnEh* column = columns->Items(j);
+        TField* field
+            = column->Visible() && !column->Checkboxes() ? dataSet->FindField(column->FieldName()) : nullptr;
+        if (!field)
+            continue;
+        offered.ColumnMap[size_t(offered.count)] = j;
+        offered.kinds[offered.count] = FieldKind(field->DataType(), !column->PickList().isEmpty());
+        for (int n = 1; n <= TSelectForm::MaxRows; ++n) {
+            dialog.FieldBox(n)->AddItemValue(column->Title().Caption(), column->FieldName());
+            dialog.FieldBox(n)->SetItemIndex(0);
+        }
+        ++offered.count;
+    }
+    dialog.SetFieldKinds(offered.kinds);
+    return offered;
+}
+
+// The value a dialog row compares with, as its kind's editor gives it.
+QString ConditionValue(const TSelectForm& dialog, int n, const QString& kind)
+{
+    if (kind == KindNumber)
+        return Variant(dialog.NumberEdit(n)->Value()).toString();
+    if (kind == KindDate)
+        return dialog.DateEdit(n)->Checked() ? qlDateToStr(dialog.DateEdit(n)->DateValue().toDateTime())
+                                             : QString();
+    return dialog.TextEdit(n)->Text();
+}
+
+// The dialog's rows 1 to RowCount as tests, in row order. A row whose field
+// the data set no longer has (the modal run lets other work happen) is left
+// out.
+std::vector<RowTest> ReadConditions(
+    const TSelectForm& dialog, const OfferedFields& offered, TDBGridEh* grid, TADODataSet* dataSet)
+{
+    std::vector<RowTest> tests;
+    for (int n = 1; n <= dialog.RowCount(); ++n) {
+        const int item = dialog.FieldBox(n)->ItemIndex();
+        if (item < 0 || item >= offered.count)
+            continue;
+        const int columnIndex = offered.ColumnMap[size_t(item)];
+        TColumnEh* column = grid->Columns()->Items(columnIndex);
+        TField* field = column ? dataSet->FindField(column->FieldName()) : nullptr;
+        if (!field)
+            continue;
+        const QString& kind = offered.kinds.at(item);
+        const QString code = dialog.OperatorBox(n)->Value();
+        // A pick list stands for stored keys only beside a key list; without
+        // one the column shows the stored value, and that is what is matched.
+        const bool pickList = !column->PickList().isEmpty() && !column->KeyList().isEmpty();
+        RowTest test(field->Index(), kind, pickList,
+            Condition(ConditionValue(dialog, n, kind), code, kind == KindDate));
+        // The keys depend on the condition alone, not on the record: they
+        // are collected once for the whole scan.
+        if (pickList) {
+            QString keys;
+            TBaseListFrame::CollectPickListKeys(grid, columnIndex, dialog.TextEdit(n)->Text(), code, keys);
+            test.SetKeys(keys);
+        }
+        tests.push_back(std::move(test));
+    }
+    return tests;
+}
+
+bool PassesAll(const std::vector<RowTest>& tests, const TADODataSet* dataSet)
+{
+    return std::all_of(tests.begin(), tests.end(),
+        [dataSet](const RowTest& test) { return test.Passes(dataSet->FieldValue(test.field)); });
+}
+
+const QString FindingText = QStringLiteral("正在努力为您筛选数据，请稍候...");
+
+// Deletes every record that fails a test, from the last record to the
+// first, so that a deletion never skips a record; a passing record met
+// again after a deletion passes again. False when the user cancelled part
+// way.
+bool ApplyConditions(TADODataSet* dataSet, const std::vector<RowTest>& tests)
+{
+    dataSet->Last();
+    const int total = dataSet->RecordCount();
+    WaitJob job(FindingText, total);
+    while (!dataSet->Bof()) {
+        // The records behind the cursor are done.
+        if (!job.step(total - dataSet->RecNo()))
+            return false;
+        if (PassesAll(tests, dataSet))
+            dataSet->Prior();
+        else
+            dataSet->Delete();
+    }
+    return true;
+}
+
 } // namespace
 
 bool TBaseListFrame::MatchCondition(
@@ -220,35 +330,14 @@ void TBaseListFrame::CollectPickListKeys(
 void TBaseListFrame::acFindExecute(QObject*)
 {
     TADODataSet* dataSet = OpenDataSet();
-    TDBGridColumnsEh* columns = DBGridEh1->Columns();
-    if (!dataSet || dataSet->IsEmpty() || columns->Count() == 0)
+    if (!dataSet || dataSet->IsEmpty() || DBGridEh1->Columns()->Count() == 0)
         return;
 
     std::unique_ptr<TSelectForm> dialog(TForm::Create<TSelectForm>(nullptr));
-
-    // ColumnMap and the dialog's field kinds are indexed by the item index
-    // of a field selector.
-    std::vector<int> ColumnMap(size_t(columns->Count()) + 1, -1);
-    QStringList kinds(columns->Count() + 1);
-    int offered = 0;
-    for (int j = 0; j < columns->Count(); ++j) {
-        TColumnEh* column = columns->Items(j);
-        TField* field
-            = column->Visible() && !column->Checkboxes() ? dataSet->FindField(column->FieldName()) : nullptr;
-        if (!field)
-            continue;
-        ColumnMap[size_t(offered)] = j;
-        kinds[offered] = FieldKind(field->DataType(), !column->PickList().isEmpty());
-        for (int n = 1; n <= TSelectForm::MaxRows; ++n) {
-            dialog->FieldBox(n)->AddItemValue(column->Title().Caption(), column->FieldName());
-            dialog->FieldBox(n)->SetItemIndex(0);
-        }
-        ++offered;
-    }
+    const OfferedFields offered = OfferFields(*dialog, DBGridEh1->Columns(), dataSet);
     // With no field to state a condition on there is nothing to ask.
-    if (offered == 0)
+    if (offered.count == 0)
         return;
-    dialog->SetFieldKinds(kinds);
     dialog->zd1Change(dialog->zd1);
     if (dialog->ShowModal() != mrOk)
         return;
@@ -257,93 +346,25 @@ void TBaseListFrame::acFindExecute(QObject*)
     dataSet = OpenDataSet();
     if (!dataSet || dataSet->IsEmpty())
         return;
+    const std::vector<RowTest> tests = ReadConditions(*dialog, offered, DBGridEh1, dataSet);
 
-    std::vector<RowTest> tests;
-    for (int n = 1; n <= dialog->RowCount(); ++n) {
-        const int item = dialog->FieldBox(n)->ItemIndex();
-        if (item < 0 || item >= offered)
-            continue;
-        TColumnEh* column = columns->Items(ColumnMap[size_t(item)]);
-        TField* field = column ? dataSet->FindField(column->FieldName()) : nullptr;
-        if (!field)
-            continue;
-        const QString& kind = kinds.at(item);
-        const QString code = dialog->OperatorBox(n)->Value();
-        QString value;
-        if (kind == KindNumber)
-            value = Variant(dialog->NumberEdit(n)->Value()).toString();
-        else if (kind == KindDate)
-            value = dialog->DateEdit(n)->Checked()
-                ? qlDateToStr(dialog->DateEdit(n)->DateValue().toDateTime())
-                : QString();
-        else
-            value = dialog->TextEdit(n)->Text();
-        // A pick list stands for stored keys only beside a key list; without
-        // one the column shows the stored value, and that is what is matched.
-        const bool pickList = !column->PickList().isEmpty() && !column->KeyList().isEmpty();
-        RowTest test(field->Index(), kind, pickList, Condition(value, code, kind == KindDate));
-        // The keys depend on the condition alone, not on the record: they
-        // are collected once for the whole scan.
-        if (pickList) {
-            QString keys;
-            CollectPickListKeys(DBGridEh1, ColumnMap[size_t(item)], dialog->TextEdit(n)->Text(), code, keys);
-            test.SetKeys(keys);
-        }
-        tests.push_back(std::move(test));
-    }
-
-    // From the last record to the first, so that a deletion never skips a
-    // record; a passing record met again after a deletion passes again.
     // Display updates are off first, so that moving to the end does not
     // repaint either.
-    dataSet->DisableControls();
-    dataSet->Last();
-    const QString waitText = QStringLiteral("正在努力为您筛选数据，请稍候...");
-    ShowWaitForm(waitText);
-    const int total = dataSet->RecordCount();
-    bool cancelled = false;
-    try {
-        WaitJob job(waitText, total);
-        while (!dataSet->Bof()) {
-            // The records behind the cursor are done.
-            if (!job.step(total - dataSet->RecNo())) {
-                cancelled = true;
-                break;
-            }
-            bool passes = true;
-            for (const RowTest& test : tests) {
-                if (!test.Passes(dataSet->FieldValue(test.field))) {
-                    passes = false;
-                    break;
-                }
-            }
-            if (passes)
-                dataSet->Prior();
-            else
-                dataSet->Delete();
-        }
-        // A ticked row that the find took away must not stay ticked, where
-        // the user can no longer see it but a batch action would take it. (A
-        // cancelled find brings every row back, and every tick stays.)
-        if (!cancelled) {
-            const int recNo = dataSet->RecNo();
-            PruneSelects();
-            if (!dataSet->IsEmpty())
-                dataSet->setRecNo(std::max(recNo, 1));
-        }
-    } catch (...) {
-        dataSet->EnableControls();
-        CloseWaitForm();
-        throw;
-    }
-    dataSet->EnableControls();
-    if (cancelled) {
+    ListFreeze freeze(dataSet);
+    freeze.ShowWait(FindingText);
+    if (!ApplyConditions(dataSet, tests)) {
         // A list narrowed part of the way would show rows that fail the
         // conditions as if they passed: the whole list comes back instead.
-        CloseWaitForm();
+        // (Every row comes back, and every tick stays.)
+        freeze.End();
         RefreshList();
         return;
     }
-    ShowWaitForm(QStringLiteral("筛选数据成功"));
-    CloseWaitForm();
+    // A ticked row that the find took away must not stay ticked, where the
+    // user can no longer see it but a batch action would take it.
+    const int recNo = dataSet->RecNo();
+    PruneSelects();
+    if (!dataSet->IsEmpty())
+        dataSet->setRecNo(std::max(recNo, 1));
+    freeze.End(QStringLiteral("筛选数据成功"));
 }

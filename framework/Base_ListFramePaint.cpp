@@ -1,11 +1,10 @@
-// The list frame's cell painting: row colours from the host's shared-memory
-// block (odd, even and selected rows, the font of records not verified), the
-// serial numbers, and tick boxes drawn disabled for rows OnCanSelect refuses.
+// The list frame's cell painting: row colours from the frame's Colors (odd,
+// even and selected rows, the font of records not verified), the serial
+// numbers, and tick boxes drawn disabled for rows OnCanSelect refuses.
 
 #include "framework/Base_ListFrame.h"
 
 #include "module/host/Qlobjutils.h"
-#include "module/qlPubUtils.h"
 #include "platform/core/data/TADODataSet.h"
 #include "platform/core/data/TDataSource.h"
 #include "platform/widgets/Types.h"
@@ -46,26 +45,31 @@ void TBaseListFrame::DBGridEh1GetCellParams(QObject*, TColumnEh* Column, QFont& 
 
     if (selected && Column && IsSerialNoColumn(Column))
         AFont.setBold(true);
-    // Without the host's block (a frame outside the host, or a block the
-    // host has cut short) the grid's own colours stay. The colours are
-    // copied out of the block once per cell, never read in place.
-    const std::optional<TGlobalMemoryColors> host = GlobalMemoryColors();
-    if (!host)
+    // Without colours (a frame outside the host, or a host without its
+    // block) the grid's own colours stay.
+    if (!FColors)
         return;
 
-    // The host writes Windows colour references.
-    Background = ColorFromColorRef(host->OddRow);
+    Background = FColors->OddRow;
     if (selected)
-        Background = ColorFromColorRef(host->SelectedRow);
+        Background = FColors->SelectedRow;
     else if (dataSet && State.RecNo() % 2 == 0)
-        Background = ColorFromColorRef(host->EvenRow);
+        Background = FColors->EvenRow;
 
     FontColor = Qt::black;
     if (FVerifyEnabled && dataSet) {
         if (const TField* state = dataSet->FindField(QStringLiteral("state"));
             state && IsUnverifiedState(dataSet->ValueAt(State.Row, state->Index())))
-            FontColor = ColorFromColorRef(host->StateFont);
+            FontColor = FColors->StateFont;
     }
+}
+
+void TBaseListFrame::SetColors(const std::optional<TListColors>& value)
+{
+    if (FColors == value)
+        return;
+    FColors = value;
+    DBGridEh1->viewport()->update();
 }
 
 // Runs after the grid's own drawing of the cell and draws it over: the

@@ -9,8 +9,8 @@
 
 #include "framework/Base_ListFrame.h"
 
+#include "framework/qlPubUtils.h"
 #include "module/host/Qlobjutils.h"
-#include "module/qlPubUtils.h"
 #include "platform/core/data/TADODataSet.h"
 #include "platform/core/data/TDataSource.h"
 #include "platform/widgets/Action.h"

@@ -366,15 +366,20 @@ void TqlComboBoxValueEn::SetValue(const QString& value)
 {
     if (value.isEmpty() || FSettingValue)
         return;
-    if (!m_connecttDBQuery && (LocalSource.isEmpty() || m_searchDataSet->IsEmpty()))
+    if (!m_connecttDBQuery && LocalSource.isEmpty())
         return;
     QScopedValueRollback<bool> synchronizing(FSynchronizing, true);
     if (m_connecttDBQuery && OnQuery.assigned())
         Query(value, 1);
     // A value is looked for among all the records, not only among those the
-    // last search kept; the next search filters again.
-    if (!m_connecttDBQuery)
+    // last search kept (none, after a search that matched nothing), and
+    // nothing happens only when there are no candidates at all; the next
+    // search filters again.
+    if (!m_connecttDBQuery) {
         m_searchDataSet->setFiltered(false);
+        if (m_searchDataSet->IsEmpty())
+            return;
+    }
     LocateValue(value);
 }
 

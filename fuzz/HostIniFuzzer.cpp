@@ -4,13 +4,13 @@
 // the account date is the local day moved by the file's date step, and
 // travels as an OLE date and as the host's date text without changing.
 
+#include "framework/qlPubUtils.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzHost.h"
 #include "fuzz/ScratchFile.h"
 #include "host/app/HostColourScheme.h"
 #include "module/host/Qldateutils.h"
 #include "module/host/Qliniutils.h"
-#include "module/qlPubUtils.h"
 #include "platform/core/Variant.h"
 
 #include <QCoreApplication>

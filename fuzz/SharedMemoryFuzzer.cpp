@@ -5,8 +5,8 @@
 // holds at that moment or, when it no longer holds them, nothing, and never
 // faults; a block whose creator holds it is never taken for abandoned.
 
+#include "framework/qlPubUtils.h"
 #include "fuzz/FuzzCheck.h"
-#include "module/qlPubUtils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SharedMemory.h"
 

@@ -2,6 +2,7 @@
 
 #include "framework/io/FileChoice.h"
 #include "framework/io/ListImport.h"
+#include "framework/qlPubUtils.h"
 #include "kmsxwh/KmsxwhImport.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "kmsxwh/qlKMSXWH_Edit.h"
@@ -14,6 +15,7 @@
 #include "platform/widgets/ActionList.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
+#include "platform/widgets/Types.h"
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
@@ -25,6 +27,18 @@ constexpr int kConfirmStyle = 289; // OK and Cancel, question icon, Cancel the d
 constexpr int kOK = 1;
 constexpr int kInformation = 64;
 constexpr int kError = 16;
+
+// The row colours the host published in its shared-memory block, as it
+// holds them when the list is made; none without a block.
+std::optional<TListColors> HostListColors()
+{
+    const std::optional<TGlobalMemoryColors> host = GlobalMemoryColors();
+    if (!host)
+        return std::nullopt;
+    // The host writes Windows colour references.
+    return TListColors { ColorFromColorRef(host->OddRow), ColorFromColorRef(host->EvenRow),
+        ColorFromColorRef(host->SelectedRow), ColorFromColorRef(host->StateFont) };
+}
 
 } // namespace
 
@@ -312,5 +326,6 @@ TBaseListFrame* stdcall CreateKMSXWH_List(
     frame->SetParent(parent);
     frame->SetAlign(alClient);
     frame->FNodeValue = nodeValue;
+    frame->SetColors(HostListColors());
     return frame;
 }

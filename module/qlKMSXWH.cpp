@@ -1,7 +1,7 @@
 // The module's main unit: its two exports, and its start and stop.
+#include "framework/qlPubUtils.h"
 #include "kmsxwh/qlKMSXWH_Container.h"
 #include "kmsxwh/qlKMSXWH_List.h"
-#include "module/qlPubUtils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Stdcall.h"
 #include "platform/widgets/Application.h"

@@ -10,7 +10,7 @@
 // bench_host's BM_ServiceList.
 
 #include "host/qlxaLib/BusinessGateway.h"
-#include "host/service/BusinessService.h"
+#include "host/qlxaLib/BusinessService.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "module/host/Psadodb.h"
 #include "platform/core/Gbk.h"

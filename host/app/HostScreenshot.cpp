@@ -2,11 +2,15 @@
 
 #include "platform/widgets/Application.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImageWriter>
+#include <QLabel>
 #include <QPixmap>
+#include <QTableView>
 #include <QWidget>
 
 bool saveScreenshot(QWidget* window, const QString& path, QString& error)
@@ -32,4 +36,28 @@ bool saveScreenshot(QWidget* window, const QString& path, QString& error)
         return false;
     }
     return true;
+}
+
+QStringList shownTexts(QWidget* window)
+{
+    QStringList lines;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(window) && !label->text().isEmpty())
+            lines << QStringLiteral("标签：") + label->text();
+    }
+    for (const QTableView* list : window->findChildren<QTableView*>()) {
+        const QAbstractItemModel* model = list->model();
+        if (!list->isVisibleTo(window) || !model || model->rowCount() == 0)
+            continue;
+        // The cells in the order the header shows them, hidden ones left out.
+        const QHeaderView* header = list->horizontalHeader();
+        QStringList cells;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (!header->isSectionHidden(column))
+                cells << model->index(0, column).data(Qt::DisplayRole).toString();
+        }
+        lines << QStringLiteral("首行：") + cells.join(u'|');
+    }
+    return lines;
 }

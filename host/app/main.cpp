@@ -96,5 +96,7 @@ int main(int argc, char** argv)
     }
     std::fprintf(stdout, "qlhost: screenshot written to %s\n",
         qUtf8Printable(QDir::toNativeSeparators(options.screenshot)));
+    for (const QString& line : shownTexts(&window))
+        std::fprintf(stdout, "qlhost: %s\n", qUtf8Printable(line));
     return 0;
 }

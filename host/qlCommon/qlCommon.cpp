@@ -1,7 +1,7 @@
 #include "host/qlCommon/qlCommon.h"
 
 #include "host/qlxaLib/BusinessGateway.h"
-#include "host/service/BusinessService.h"
+#include "host/qlxaLib/BusinessService.h"
 #include "platform/core/Gbk.h"
 #include "platform/core/Variant.h"
 

@@ -1,6 +1,6 @@
 #include "host/qlxaLib/BusinessGateway.h"
 
-#include "host/service/BusinessService.h"
+#include "host/qlxaLib/BusinessService.h"
 #include "module/host/Dllinterface.h"
 #include "platform/core/Gbk.h"
 #include "platform/core/Library.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/service/BusinessService.h"
+#include "host/qlxaLib/BusinessService.h"
 
 #include <QString>
 

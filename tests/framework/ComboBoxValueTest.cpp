@@ -2,6 +2,7 @@
 // re-synchronising, the silent events, read-only mode, the drop-down list.
 #include "framework/qlComboBoxValueEn.h"
 #include "platform/widgets/Form.h"
+#include "support/PrintTo.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -9,11 +10,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The base dialog: its form, tab order by position, Enter and the refused
 // characters, view mode, the required-field check and filling from a record.
 #include "framework/Base_DlgForm.h"
+#include "framework/qlPubUtils.h"
 #include "module/host/Qlcalendar.h"
 #include "module/host/Qlctrls.h"
-#include "module/qlPubUtils.h"
 #include "platform/core/Library.h"
 #include "platform/core/SharedMemory.h"
 #include "platform/core/data/Recordset.h"
@@ -19,6 +19,7 @@
 #include "platform/widgets/Memo.h"
 #include "platform/widgets/MonthCalendar.h"
 #include "platform/widgets/Panel.h"
+#include "support/PrintTo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,11 +29,6 @@
 
 #include <functional>
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "platform/widgets/Form.h"
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
+#include "support/PrintTo.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -33,11 +34,6 @@
 
 #include <functional>
 #include <span>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // One condition row as a user states it: the field's column title, the
 // operator's caption ("" for none) and the value: typed into the text or

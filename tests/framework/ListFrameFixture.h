@@ -15,6 +15,7 @@
 #include "platform/widgets/Screen.h"
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
+#include "support/PrintTo.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -23,11 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // The owner of a list: its records and its record handlers, with a log of
 // the calls in the order they came ("open 1;0;1001").

@@ -1,21 +1,12 @@
 // The list frame's painting read off the rendered grid: row backgrounds in
-// the colours the host wrote into its shared-memory block, the font colour
-// of records not verified, serial numbers in display order, bold on selected
-// rows, and the tick box of a refused row drawn disabled and empty.
+// the frame's colours, the font colour of records not verified, serial numbers in display order, bold on
+// selected rows, and the tick box of a refused row drawn disabled and empty.
 
 #include "ListFrameSelectionFixture.h"
-
-#include "module/qlPubUtils.h"
-#include "platform/core/SharedMemory.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QTableView>
-
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -126,46 +117,6 @@ private:
     std::vector<Text> m_texts;
 };
 
-// The host's block as the host makes it: created under the name of the
-// host's window handle, its colours written in, then attached by the module.
-class HostColourBlock
-{
-public:
-    HostColourBlock()
-    {
-        const qint64 handle = QCoreApplication::applicationPid() * 100 + 31;
-        m_host.create(GlobalMemoryName(handle), GlobalMemorySize);
-        m_name = '/' + m_host.name().toUtf8();
-        m_host.map();
-        AttachGlobalMemory(handle);
-    }
-    ~HostColourBlock()
-    {
-        DetachGlobalMemory();
-        m_host.close();
-    }
-    // Written as a Windows colour reference: red in the low byte.
-    void Write(qsizetype offset, const QColor& colour)
-    {
-        const quint32 value
-            = quint32(colour.red()) | quint32(colour.green()) << 8 | quint32(colour.blue()) << 16;
-        std::memcpy(m_host.data() + offset, &value, sizeof value);
-    }
-
-    // What another process may do to the block while the module has it mapped.
-    void CutShort()
-    {
-        const int fd = ::shm_open(m_name.constData(), O_RDWR, 0);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(::ftruncate(fd, 0), 0);
-        ::close(fd);
-    }
-
-private:
-    SharedMemory m_host;
-    QByteArray m_name;
-};
-
 const QColor OddRow(250, 248, 220);
 const QColor EvenRow(214, 236, 250);
 const QColor SelectedRow(250, 200, 120);
@@ -177,10 +128,7 @@ protected:
     void SetUp() override
     {
         SelectTest::SetUp();
-        block.Write(GlobalMemoryOddRowColor, OddRow);
-        block.Write(GlobalMemoryEvenRowColor, EvenRow);
-        block.Write(GlobalMemorySelectedRowColor, SelectedRow);
-        block.Write(GlobalMemoryStateFontColor, Unverified);
+        frame->SetColors(TListColors { OddRow, EvenRow, SelectedRow, Unverified });
     }
 
     // The texts drawn in a data cell of the shown column, by the widget that
@@ -214,11 +162,9 @@ protected:
         const QRect cell = CellRect(row, column);
         return image.pixelColor(cell.right() - 4, cell.center().y());
     }
-
-    HostColourBlock block;
 };
 
-TEST_F(PaintTest, RowBackgroundsComeFromTheHostsBlock)
+TEST_F(PaintTest, RowBackgroundsComeFromTheFramesColours)
 {
     ShowAndLoad();
     ClickRow(3);
@@ -245,26 +191,23 @@ TEST_F(PaintTest, RowBackgroundsComeFromTheHostsBlock)
     for (int row : { 3, 5, 9 })
         EXPECT_EQ(BackgroundOf(image, row, 3), EvenRow) << row;
 
-    // The host's writes show at the next painting.
-    block.Write(GlobalMemoryEvenRowColor, Qt::white);
+    // New colours show at the next painting.
+    frame->SetColors(TListColors { OddRow, Qt::white, SelectedRow, Unverified });
     image = grid()->grab().toImage();
     EXPECT_EQ(BackgroundOf(image, 3, 3), QColor(Qt::white));
 }
 
-TEST_F(PaintTest, ABlockCutShortByAnotherProcessLeavesTheGridsOwnColours)
+TEST_F(PaintTest, WithoutColoursTheGridKeepsItsOwn)
 {
+    frame->SetColors(std::nullopt);
     ShowAndLoad();
-    const QImage before = grid()->grab().toImage();
-    ASSERT_EQ(BackgroundOf(before, 1, 2), EvenRow);
-    // The next painting once read the mapped block past its new end: SIGBUS.
-    block.CutShort();
     const QImage image = grid()->grab().toImage();
     const QColor base = grid()->palette().color(QPalette::Base);
     EXPECT_EQ(BackgroundOf(image, 1, 2), base);
     EXPECT_EQ(BackgroundOf(image, 2, 2), base);
 }
 
-TEST_F(PaintTest, RecordsNotVerifiedAreDrawnInTheHostsColour)
+TEST_F(PaintTest, RecordsNotVerifiedAreDrawnInTheStateFontColour)
 {
     ShowAndLoad();
     frame->SetVerifyEnabled(true);

@@ -6,6 +6,7 @@
 #include "platform/core/data/TADODataSet.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Form.h"
+#include "support/PrintTo.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,11 +19,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -352,6 +348,19 @@ TEST_F(SearchComboFixture, WritingValueLocatesItOrChangesNothing)
     combo->SetValue("1122");
     EXPECT_EQ(combo->Value(), "2001");
     EXPECT_EQ(changes, 4);
+}
+
+// The records of local mode are all the candidates, whatever the last search
+// kept: a search that matched nothing once made every later write a no-op.
+TEST_F(SearchComboFixture, WritingValueAfterASearchThatMatchedNothingStillLocatesIt)
+{
+    LocalMode();
+    Type("zz");
+    ASSERT_TRUE(Items().isEmpty());
+    combo->SetValue("1122");
+    EXPECT_EQ(combo->Value(), "1122");
+    EXPECT_EQ(Items(), QStringList { "1122 应收账款" });
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(SearchComboFixture, OpeningTheListAfterAnEmptySearchShowsEverythingAgain)

@@ -4,7 +4,7 @@
 
 #include "FindFixture.h"
 
-#include "module/qlPubUtils.h"
+#include "framework/qlPubUtils.h"
 #include "platform/widgets/Panel.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "platform/widgets/Edit.h"
 #include "platform/widgets/ToolBar.h"
 #include "platform/widgets/grid/DBGridEh.h"
+#include "support/PrintTo.h"
 #include "support/ScriptedBusinessService.h"
 #include "support/Settle.h"
 
@@ -32,11 +33,6 @@
 
 #include <functional>
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 class KmsxwhWindowTest : public ::testing::Test
 {

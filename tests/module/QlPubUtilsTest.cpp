@@ -1,4 +1,4 @@
-#include "module/qlPubUtils.h"
+#include "framework/qlPubUtils.h"
 
 #include "platform/core/Errors.h"
 #include "platform/core/Library.h"

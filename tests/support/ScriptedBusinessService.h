@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/qlxaLib/BusinessGateway.h"
-#include "host/service/BusinessService.h"
+#include "host/qlxaLib/BusinessService.h"
 
 #include <QHash>
 #include <QList>

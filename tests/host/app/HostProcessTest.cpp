@@ -91,6 +91,10 @@ TEST_F(HostProcess, ScreenshotOfTheMaintenanceWindowOnANewDemoDatabase)
         for (int x = 0; x < image.width(); x += 7)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 20);
+    // What the window shows: the demo database's records, counted, and the
+    // first of them as the grid shows it (category and direction by name).
+    EXPECT_TRUE(r.out.contains("qlhost: 标签：共 403 条\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("qlhost: 首行：股票买入|对应科目|1002|银行存款\n")) << r.out.toStdString();
 
     // The second start finds the demo database and does not fill it again.
     const HostRun again = run({ "--db", db, "--user", "lihua", "--screenshot", home.filePath("lihua.png") });

@@ -5,6 +5,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/PopupMenu.h"
 #include "platform/widgets/grid/DBGridEh.h"
+#include "support/PrintTo.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -18,12 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// Readable failures: texts as the user reads them.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,13 +3,9 @@
 // Readable gtest output for the data layer's values.
 
 #include "platform/core/data/Recordset.h"
+#include "support/PrintTo.h"
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 inline void PrintTo(const FieldDef& f, std::ostream* os)
 {

@@ -19,6 +19,9 @@ TEST(LikePattern, MatchesAsTheWildcardsAndEscapesSay)
         { u"1002", u"1002", true }, { u"1002", u"100201", false }, // no wildcard: the whole text
         { u"1002%", u"100201", true }, { u"%01", u"100201", true }, { u"%01", u"10020", false },
         { u"ab%ab", u"ab", false }, // the two ends may not share characters
+        // The last piece held inside the text but not at its end
+        { u"%01", u"1002019", false }, { u"1002%01", u"10020102", false }, { u"%a%cd", u"acdcdx", false },
+        { u"%cd", u"cdxcd", true }, // held inside and at the end
         { u"ab%ab", u"abab", true }, { u"a%a", u"a", false },
         { u"%aab%", u"aaab", true }, // the search does not skip the second start
         { u"%abab%", u"abacabab", true }, { u"%abcabd%", u"abcabcabd", true },

@@ -9,7 +9,9 @@
 // one that records each call and answers what the test says.
 //
 // This header is the whole contract between the gateway and a service, so it
-// depends on nothing but Qt Core.
+// depends on nothing but Qt Core. It lives beside the gateway, which owns the
+// contract: a service (host/service) implements it, and the gateway needs
+// nothing of the services.
 class BusinessService
 {
 public:

@@ -1,4 +1,4 @@
-#include "module/qlPubUtils.h"
+#include "framework/qlPubUtils.h"
 
 #include "module/host/Dllinterface.h"
 #include "module/host/Qliniutils.h"
