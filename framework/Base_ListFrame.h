@@ -208,6 +208,13 @@ public:
     // one); a Null NodeID asks to stay on the current record.
     virtual void RefreshAndLocate(Variant NodeID);
     void RefreshList();
+
+    // Whether a find has narrowed the loaded rows; FindTotal is how many rows
+    // the list held before (-1 when not narrowed). ShowAllRecords brings the
+    // whole list back, as a reload does; Escape in the grid does it too.
+    bool FindNarrowed() const { return FFindTotal >= 0; }
+    int FindTotal() const { return FFindTotal; }
+    void ShowAllRecords();
     // For a record event that changed its record's key (an edit of a key
     // field): it names the new key here before it answers true, and the
     // reload that follows puts the cursor on that record.
@@ -344,4 +351,9 @@ private:
     std::unique_ptr<TListLayout> FLayout;
     Variant FChangedNodeID;
     std::optional<TListColors> FColors;
+    int FFindTotal = -1;
+
+signals:
+    // A find narrowed the list, or a reload brought all of it back.
+    void FindChanged();
 };

@@ -16,6 +16,7 @@
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
+#include "platform/widgets/SpeedButton.h"
 #include "platform/widgets/ToolBar.h"
 
 #include <QGraphicsOpacityEffect>
@@ -203,6 +204,13 @@ TFrmKMSXWH_Container::TFrmKMSXWH_Container(QWidget* owner) : TForm(owner)
     lblCount->SetAlignment(taRightJustify);
     lblCount->SetTop(4);
     lblCount->SetAnchors(akTop | akRight);
+    btnShowAll = new TSpeedButton(StatusBar1);
+    name(btnShowAll, "btnShowAll");
+    btnShowAll->SetCaption(QStringLiteral("显示全部"));
+    btnShowAll->SetHint(QStringLiteral("显示全部记录 (Esc)"));
+    btnShowAll->SetBounds(0, 1, 64, 20);
+    btnShowAll->SetVisible(false);
+    btnShowAll->OnClick = TNotifyEvent::of<&TFrmKMSXWH_Container::btnShowAllClick>(this);
     FStatusFade = new QTimer(this);
     FStatusFade->setSingleShot(true);
     connect(FStatusFade, &QTimer::timeout, this, [this, fading] {
@@ -222,10 +230,24 @@ void TFrmKMSXWH_Container::UpdateRecordCount()
     const TBaseListFrame* frame = CurrentFrame();
     const TADODataSet* dataSet = frame ? frame->dsData->DataSet() : nullptr;
     const int rows = dataSet && dataSet->Active() ? dataSet->RecordCount() : 0;
-    lblCount->SetCaption(frame
-            ? QStringLiteral("共 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(rows))
-            : QString());
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const bool narrowed = frame && frame->FindNarrowed();
+    if (!frame)
+        lblCount->SetCaption(QString());
+    else if (narrowed)
+        lblCount->SetCaption(QStringLiteral("查找结果：%1 / %2 条")
+                                 .arg(chinese.toString(rows), chinese.toString(frame->FindTotal())));
+    else
+        lblCount->SetCaption(QStringLiteral("共 %1 条").arg(chinese.toString(rows)));
     lblCount->SetLeft(StatusBar1->Width() - lblCount->Width() - 12);
+    btnShowAll->SetVisible(narrowed);
+    btnShowAll->SetLeft(lblCount->Left() - btnShowAll->Width() - 8);
+}
+
+void TFrmKMSXWH_Container::btnShowAllClick(QObject*)
+{
+    if (TBaseListFrame* frame = CurrentFrame())
+        frame->ShowAllRecords();
 }
 
 void TFrmKMSXWH_Container::ShowConfirmation(const QString& text)
@@ -438,6 +460,10 @@ void TFrmKMSXWH_Container::tvYwlbChange(QObject*, TTreeNode* Node)
             frame->acDel->OnUpdate = TNotifyEvent::of<&TFrmKMSXWH_Container::DelUpdate>(this);
             frame->SetMultiSelectAction(TMultiSelectAction::of<&TFrmKMSXWH_Container::SelectForAction>(this));
             connect(frame->dsData, &TDataSource::DataChange, this, [this, frame] {
+                if (frame == CurrentFrame())
+                    UpdateRecordCount();
+            });
+            connect(frame, &TBaseListFrame::FindChanged, this, [this, frame] {
                 if (frame == CurrentFrame())
                     UpdateRecordCount();
             });

@@ -19,6 +19,7 @@ class TImageList;
 class TLabel;
 class TPanel;
 class TqlComboBoxValue;
+class TSpeedButton;
 class TToolBar;
 class TToolButton;
 
@@ -88,6 +89,8 @@ public:
     TPanel* StatusBar1;
     TLabel* lblStatus;
     TLabel* lblCount;
+    // While a find narrows the list: shows all of it again.
+    TSpeedButton* btnShowAll;
 
     // The user's rights on this window, read at creation: bit 0 (1) add and
     // edit, bit 1 (2) delete.
@@ -117,8 +120,10 @@ public:
     bool ClassicMode() const { return FClassicMode; }
     void SetClassicMode(bool value);
 
-    // "共 1,234 条" for the front list's shown rows; empty without a list.
+    // "共 1,234 条" for the front list's shown rows, "查找结果：12 / 403 条"
+    // while a find narrows it; empty without a list.
     void UpdateRecordCount();
+    void btnShowAllClick(QObject* Sender);
     // Shows a confirmation in the status bar; it fades after a few seconds.
     void ShowConfirmation(const QString& text);
 

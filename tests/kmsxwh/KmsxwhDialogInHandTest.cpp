@@ -2,6 +2,7 @@
 // accounts under the account code, the keyboard, the status bar.
 #include "KmsxwhWindowFixture.h"
 
+#include "framework/BaseListFrame_Select.h"
 #include "kmsxwh/AccountCompleter.h"
 #include "kmsxwh/AccountReference.h"
 #include "kmsxwh/FieldFocusMark.h"
@@ -399,6 +400,46 @@ TEST_F(KmsxwhDialogInHand, TheStatusBarCountsTheRowsShownAndConfirmsADelete)
     // A thousand and more reads with a separator.
     window->ShowConfirmation(QStringLiteral("已删除 3 条"));
     EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("已删除 3 条"));
+}
+
+TEST_F(KmsxwhDialogInHand, AFindNarrowsTheListSaysSoInTheStatusBarAndEscapeOrRefreshShowsAll)
+{
+    QApplication::setActiveWindow(window);
+    Application()->SetModalHook([](TForm* form) {
+        auto* dialog = qobject_cast<TSelectForm*>(form);
+        ASSERT_NE(dialog, nullptr);
+        Choose(dialog->FieldBox(1), QStringLiteral("科目代码"));
+        Choose(dialog->OperatorBox(1), QStringLiteral("等于"));
+        Type(dialog->TextEdit(1), QStringLiteral("1001"));
+        QTest::mouseClick(dialog->BBtnOK, Qt::LeftButton);
+    });
+    auto find = [this] {
+        Grid()->setFocus();
+        QTest::keyClick(Grid(), Qt::Key_F, Qt::ControlModifier);
+        Settle();
+    };
+    const QStringList all = Rows();
+    ASSERT_EQ(all.size(), 5);
+    find();
+    EXPECT_EQ(Rows(), (QStringList { "股票买入|对应科目|1001|科目1001", "股票卖出|借方科目|1001|科目1001" }));
+    EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("查找结果：2 / 5 条"));
+    EXPECT_TRUE(window->btnShowAll->isVisible());
+    EXPECT_TRUE(window->grab().save(QStringLiteral(QL_SCREENSHOT_DIR "/kmsxwh-find.png")));
+
+    QTest::keyClick(Grid(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(Rows(), all);
+    EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 5 条"));
+    EXPECT_FALSE(window->btnShowAll->isVisible());
+
+    find();
+    QTest::mouseClick(window->btnShowAll, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Rows(), all);
+    find();
+    Press(window->btnRefresh);
+    EXPECT_EQ(Rows(), all);
+    EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 5 条"));
 }
 
 TEST_F(KmsxwhDialogInHand, TabLeavesTheGridForTheCategoryBoxAndComesBack)
