@@ -455,6 +455,10 @@ void TBaseListFrame::DBGridEh1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers 
         ShowAllRecords();
         return;
     }
+    if (TypeToLocate(Key, Shift)) {
+        Key = 0;
+        return;
+    }
     if (Key != Qt::Key_C || !Shift.testFlag(Qt::ControlModifier))
         return;
     TField* field = DBGridEh1->SelectedField();

@@ -7,6 +7,7 @@
 #include "platform/widgets/grid/GridTypes.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QObject;
 class QRect;
@@ -215,6 +217,14 @@ public:
     bool FindNarrowed() const { return FFindTotal >= 0; }
     int FindTotal() const { return FFindTotal; }
     void ShowAllRecords();
+
+    // Type-to-jump: the field whose column letters and digits typed in the
+    // grid look up while no column is sorted (the sorted column goes
+    // first). LocateTyped answers the first row (0-based, shown order) whose
+    // text begins with typed, or whose pinyin initials do; -1 for none.
+    QString LocateField() const { return FLocateField; }
+    void SetLocateField(const QString& value) { FLocateField = value; }
+    int LocateTyped(const QString& typed);
     // For a record event that changed its record's key (an edit of a key
     // field): it names the new key here before it answers true, and the
     // reload that follows puts the cursor on that record.
@@ -301,6 +311,26 @@ protected:
         TPopupMenu* menu, const QString& path, bool create, TNotifyEvent onClick = {});
 
 private:
+    // What type-to-jump looks up: the shown texts of one column, folded,
+    // for one record set, row count and order.
+    struct LocateCache
+    {
+        struct Source
+        {
+            const void* recordset = nullptr;
+            int rows = -1;
+            QString sort;
+            QString field;
+            bool operator==(const Source&) const = default;
+        } source;
+        std::vector<QString> texts;
+        bool sorted = false;
+    };
+    TColumnEh* LocateColumn() const;
+    // A letter or digit typed in the grid: adds it to the search (a new one
+    // after a pause) and moves the cursor; false for any other key.
+    bool TypeToLocate(int key, Qt::KeyboardModifiers shift);
+
     enum class KeySource { DataSet, Recordset };
     Variant ReadKeyValue(const QString& fieldName, KeySource source) const;
     Variant ReadNodeID(KeySource source) const;
@@ -352,6 +382,10 @@ private:
     Variant FChangedNodeID;
     std::optional<TListColors> FColors;
     int FFindTotal = -1;
+    QString FLocateField;
+    QString FTyped;
+    QElapsedTimer FTypedAt;
+    LocateCache FLocateCache;
 
 signals:
     // A find narrowed the list, or a reload brought all of it back.

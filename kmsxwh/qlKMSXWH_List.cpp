@@ -89,6 +89,8 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     ADODataSet1->setEnableBCD(false);
     DefineColumns();
     SetLookField(QStringLiteral("l_ywlb;l_jdfx;vc_km"));
+    // Typed in the grid, a code finds its row while no column is sorted.
+    SetLocateField(QStringLiteral("vc_km"));
     SetOnRefresh(TRefreshEvent::of<&TFramKMSXWH_List::LoadRecords>(this));
     SetOnOpenNode(TEditNodeEvent::of<&TFramKMSXWH_List::ViewRecord>(this));
     SetOnAddNode(TAddNodeEvent::of<&TFramKMSXWH_List::AddRecord>(this));

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QHeaderView>
 #include <QPainter>
 #include <QTreeView>
 
@@ -440,6 +441,31 @@ TEST_F(KmsxwhDialogInHand, AFindNarrowsTheListSaysSoInTheStatusBarAndEscapeOrRef
     Press(window->btnRefresh);
     EXPECT_EQ(Rows(), all);
     EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 5 条"));
+}
+
+TEST_F(KmsxwhDialogInHand, TypingInTheGridJumpsToTheFirstRowThatBeginsWithIt)
+{
+    QApplication::setActiveWindow(window);
+    Grid()->setFocus();
+    auto type = [this](const char* keys) {
+        for (const char* key = keys; *key; ++key)
+            QTest::keyClick(Grid(), *key);
+        Settle();
+        return Current();
+    };
+    // No column sorted: the account code.
+    EXPECT_EQ(type("11"), QStringLiteral("股票买入|贷方科目|1101|科目1101"));
+    EXPECT_EQ(type("0"), QStringLiteral("股票买入|贷方科目|1101|科目1101")) << "no code begins with 110";
+    QTest::qWait(1100);
+    EXPECT_EQ(type("2"), QStringLiteral("股票卖出|利息所得税科目|2001|科目2001")) << "a pause starts anew";
+    QTest::qWait(1100);
+    // The sorted column, by its pinyin initials too: 股票卖出.
+    const int category = TickColumn() + 1;
+    QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+        QPoint(Grid()->horizontalHeader()->sectionViewportPosition(category) + 10, 5));
+    Settle();
+    Grid()->setFocus();
+    EXPECT_EQ(type("gpmc"), QStringLiteral("股票卖出|借方科目|1001|科目1001"));
 }
 
 TEST_F(KmsxwhDialogInHand, TabLeavesTheGridForTheCategoryBoxAndComesBack)
