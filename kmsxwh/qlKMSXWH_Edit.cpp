@@ -146,7 +146,12 @@ void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
     }
     UpdateUsedCodes();
     FShownValues = ControlValues();
-    FocusFirstEmptyField();
+    if (FFocusCode) {
+        edtKm->setFocus();
+        edtKm->selectAll();
+    } else {
+        FocusFirstEmptyField();
+    }
 }
 
 void TFrmKMSXWH_Edit::UpdateUsedCodes()
@@ -374,14 +379,10 @@ void TFrmKMSXWH_Edit::BBtnOKClick(QObject*)
         SetModalResult(mrOk);
 }
 
-bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved, const UsedAccounts* Used)
+namespace {
+
+bool RunNewDialog(TFrmKMSXWH_Edit* dialog, Variant& NodeID, QString* Saved)
 {
-    const auto dialog = CreateDialog();
-    if (Used)
-        dialog->FUsed = *Used;
-    dialog->SetMode(TFrmKMSXWH_Edit::New);
-    if (Ywlb != QStringLiteral("0"))
-        dialog->cbbYwlb->SetValue(Ywlb);
     dialog->LoadRecord();
     if (dialog->ShowModal() != mrOk)
         return false;
@@ -391,6 +392,33 @@ bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved, const U
     if (Saved)
         *Saved = dialog->RecordDescription();
     return dialog->FYwlb.toLongLong() > 0;
+}
+
+} // namespace
+
+bool ShowCopyDialog(const Variant& Source, Variant& NodeID, QString* Saved, const UsedAccounts* Used)
+{
+    const auto dialog = CreateDialog();
+    if (Used)
+        dialog->FUsed = *Used;
+    dialog->SetMode(TFrmKMSXWH_Edit::New);
+    const QStringList key = KmsxwhMethods::keyTexts(Source);
+    dialog->cbbYwlb->SetValue(key.at(0));
+    dialog->cbbJdfx->SetValue(key.at(1));
+    dialog->edtKm->SetText(key.at(2));
+    dialog->FFocusCode = true;
+    return RunNewDialog(dialog.get(), NodeID, Saved);
+}
+
+bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved, const UsedAccounts* Used)
+{
+    const auto dialog = CreateDialog();
+    if (Used)
+        dialog->FUsed = *Used;
+    dialog->SetMode(TFrmKMSXWH_Edit::New);
+    if (Ywlb != QStringLiteral("0"))
+        dialog->cbbYwlb->SetValue(Ywlb);
+    return RunNewDialog(dialog.get(), NodeID, Saved);
 }
 
 namespace {

@@ -67,6 +67,9 @@ public:
     // old_km); empty for a new record.
     QString FJdfx;
     QString FKm;
+    // Where the focus goes when the dialog is shown: the first empty field,
+    // or with this set edtKm with its text selected (复制新增).
+    bool FFocusCode = false;
 
     // Published handlers.
     void FormCreate(QObject* Sender);
@@ -135,5 +138,10 @@ bool ShowNewDialog(
 // may have changed), Saved its description; Used as for a new record.
 bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID = nullptr, QString* Saved = nullptr,
     const UsedAccounts* Used = nullptr);
+// 复制新增: new mode prefilled with the category, direction and account code
+// of the record Source, the cursor in the account code; otherwise as
+// ShowNewDialog (NodeID the new record's key).
+bool ShowCopyDialog(
+    const Variant& Source, Variant& NodeID, QString* Saved = nullptr, const UsedAccounts* Used = nullptr);
 // View mode on the record NodeID; it closes only with cancel, so false.
 bool ShowViewDialog(const Variant& NodeID);

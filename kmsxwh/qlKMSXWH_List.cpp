@@ -6,6 +6,7 @@
 #include "kmsxwh/KmsxwhImport.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "kmsxwh/qlKMSXWH_Edit.h"
+#include "module/host/Qlobjutils.h"
 #include "module/host/Qlwinutils.h"
 #include "module/host/Qlxmloperate.h"
 #include "platform/core/Errors.h"
@@ -76,6 +77,16 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     actImport->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actImportExecute>(this);
     actDRSM->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actDRSMExecute>(this);
     actPrint->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    actCopyAdd = idle("actCopyAdd", QStringLiteral("复制新增"));
+    actCopyAdd->SetShortCut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    actCopyAdd->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actCopyAddExecute>(this);
+    actCopyAdd->OnUpdate = TNotifyEvent::of<&TFramKMSXWH_List::actCopyAddUpdate>(this);
+    {
+        auto* item = new TMenuItem(this);
+        item->setObjectName(QStringLiteral("NactCopyAdd"));
+        item->SetAction(actCopyAdd);
+        PopupMenu1->Items()->Insert(PopupMenu1->Items()->IndexOf(NacAdd) + 1, item);
+    }
     auto* separator = new TMenuItem(this);
     separator->SetCaption(QStringLiteral("-"));
     PopupMenu1->Items()->Add(separator);
@@ -179,6 +190,25 @@ bool TFramKMSXWH_List::AddRecord(Variant& NodeID)
     if (added)
         emit Confirmed(QStringLiteral("已保存 ") + saved);
     return added;
+}
+
+void TFramKMSXWH_List::actCopyAddUpdate(QObject*)
+{
+    acAdd->Update();
+    actCopyAdd->SetEnabled(acAdd->Enabled() && !GetCurrentNodeID().isNullOrEmpty());
+}
+
+void TFramKMSXWH_List::actCopyAddExecute(QObject*)
+{
+    const Variant source = Selects() && Selects()->Count() == 1 ? Selects()->Get(0) : GetCurrentNodeID();
+    if (source.isNullOrEmpty())
+        return;
+    Variant NodeID;
+    QString saved;
+    if (!ShowCopyDialog(source, NodeID, &saved, &UsedRecords()))
+        return;
+    emit Confirmed(QStringLiteral("已保存 ") + saved);
+    RefreshAndLocate(NodeID);
 }
 
 bool TFramKMSXWH_List::EditRecord(const Variant& NodeID)

@@ -41,6 +41,8 @@ public:
     TAction* actPrint;
     TAction* actDRSM;
     TAction* actImport;
+    // 复制新增: a new record prefilled from the current one.
+    TAction* actCopyAdd;
 
     TGetParamsEvent FGetParams;
     // The owner's value for this list; not used by the list.
@@ -65,6 +67,9 @@ public:
     // The record events.
     void LoadRecords(TADODataSet*& ADataSet);
     bool AddRecord(Variant& NodeID);
+    void actCopyAddExecute(QObject* Sender);
+    // Enabled where 新建 is and a row is there to copy.
+    void actCopyAddUpdate(QObject* Sender);
     bool EditRecord(const Variant& NodeID);
     bool ViewRecord(const Variant& NodeID);
     // Deletes the rows the owner answers for "delete"; NodeID is not used.

@@ -8,6 +8,8 @@
 #include "kmsxwh/FieldFocusMark.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/PopupMenu.h"
 #include "platform/widgets/SpeedButton.h"
 
 #include <QAbstractItemView>
@@ -466,6 +468,35 @@ TEST_F(KmsxwhDialogInHand, TypingInTheGridJumpsToTheFirstRowThatBeginsWithIt)
     Settle();
     Grid()->setFocus();
     EXPECT_EQ(type("gpmc"), QStringLiteral("股票卖出|借方科目|1001|科目1001"));
+}
+
+TEST_F(KmsxwhDialogInHand, CopyAddOpensANewRecordFilledFromTheCurrentOneWithTheCursorOnTheCode)
+{
+    auto* list = qobject_cast<TFramKMSXWH_List*>(Frame());
+    ASSERT_NE(list, nullptr);
+    QStringList menu;
+    for (int i = 0; i < list->PopupMenu1->Items()->Count(); ++i)
+        menu << list->PopupMenu1->Items()->Items(i)->Caption();
+    EXPECT_EQ(menu.indexOf(QStringLiteral("复制新增")), menu.indexOf(QStringLiteral("新建")) + 1);
+
+    QApplication::setActiveWindow(window);
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_Down); // 股票买入 / 借方科目 / 1002
+    QStringList seen;
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        QApplication::setActiveWindow(dialog);
+        seen << dialog->windowTitle() << dialog->cbbYwlb->Text() << dialog->cbbJdfx->Text()
+             << dialog->edtKm->selectedText() << Focused(dialog) << dialog->lblKmmc->Caption();
+        QTest::keyClicks(dialog->edtKm, QStringLiteral("1003"));
+        QTest::keyClick(dialog->edtKm, Qt::Key_Return);
+    });
+    QTest::keyClick(Grid(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(seen,
+        (QStringList { "科目筛选维护－新建", "股票买入", "借方科目", "1002", "edtKm",
+            "科目1002（已用：已有此借贷方向的记录）" }));
+    EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1003|科目1003"));
 }
 
 TEST_F(KmsxwhDialogInHand, TabLeavesTheGridForTheCategoryBoxAndComesBack)
