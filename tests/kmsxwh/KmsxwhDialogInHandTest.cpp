@@ -68,6 +68,10 @@ TEST_F(KmsxwhDialogInHand, TheAccountListOffersWhatTheTypedTextFinds)
         { "YXCK", { "100201  工商银行存款" } }, // 行 is read hang and xing
         { "yfzk", { "2202  应付账款" } },
         { "qthb", { "1012  其他货币资金" } },
+        { "yinhangcunkuan", { "100201  工商银行存款" } }, // full pinyin
+        { "yinhck", { "100201  工商银行存款" } }, // and mixed forms
+        { "yhcunkuan", { "100201  工商银行存款" } },
+        { "qitahuobi", { "1012  其他货币资金" } },
         { "zz", {} },
     };
     OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
