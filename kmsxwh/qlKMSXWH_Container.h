@@ -7,12 +7,15 @@
 #include "platform/widgets/TreeView.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QKeySequence>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class QTimer;
+class TAction;
 class TBaseListFrame;
 class TLayoutEntry;
 class TImageList;
@@ -157,7 +160,17 @@ public:
     // handlers and afresh at every other call.
     bool HasRight(const QString& act);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Enables the action when there is no reason against it; its hint is
+    // its caption, its key and the reason ("删除 (Del)：没有删除的权限").
+    void Explain(TAction* action, const QString& why, bool enabled);
+    // Why act may touch no row (rows: what RowsForAction answered).
+    QString WhyNoRows(const TBaseListFrame* frame, const QString& act, int rows);
+    static QKeySequence ShortcutOf(const TAction* action);
+
     // The front list when it is the action's owner; nullptr otherwise.
     TBaseListFrame* FrameOfAction(QObject* action) const;
     // The front list's data set holds rows.
@@ -189,4 +202,5 @@ private:
     QString FDefaultCategory;
     QByteArray FShownGeometry;
     QTimer* FStatusFade;
+    QHash<const TAction*, QString> FWhyDisabled;
 };

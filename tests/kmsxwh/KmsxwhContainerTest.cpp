@@ -255,6 +255,29 @@ TEST_F(KmsxwhContainerTest, TheListOffersFindAndTickBoxesUnlessTheHostAsksForCla
     EXPECT_TRUE(forms.isEmpty()) << "Ctrl+F does nothing in classic mode";
 }
 
+TEST_F(KmsxwhContainerTest, ADisabledActionSaysWhyInItsTooltipAndWhenItsKeyIsPressed)
+{
+    SetGrant(1);
+    Open();
+    QApplication::setActiveWindow(window);
+    Settle();
+    Application()->UpdateActions();
+    EXPECT_EQ(window->btnAdd->toolTip(), QStringLiteral("新建 (Ins)"));
+    EXPECT_EQ(window->btnEdit->toolTip(), QStringLiteral("编辑 (F2)"));
+    EXPECT_EQ(window->btnDel->toolTip(), QStringLiteral("删除 (Del)：没有删除的权限"));
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_Delete);
+    EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("删除：没有删除的权限"));
+    EXPECT_EQ(Stored().size(), 5);
+
+    Choose(window->cbbYwlb, QStringLiteral("债券买入"));
+    Application()->UpdateActions();
+    EXPECT_EQ(window->btnEdit->toolTip(), QStringLiteral("编辑 (F2)：列表为空"));
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("编辑：列表为空"));
+}
+
 TEST_F(KmsxwhContainerTest, EveryShowMakesANewListInFrontAndLinkedAndFreesTheOlderWithItsRecords)
 {
     Open();
