@@ -319,13 +319,13 @@ void TFrmKMSXWH_Edit::SetMode(quint8 Mode)
         break;
     case New:
         LabelTitle->SetCaption(QStringLiteral("科目筛选维护－新建"));
-        LabelDesc->SetCaption(QStringLiteral("维护科目筛选维护"));
+        LabelDesc->SetCaption(QStringLiteral("维护科目筛选"));
         break;
     case Edit:
         LabelTitle->SetCaption(QStringLiteral("科目筛选维护－编辑"));
         // The category is part of the key: it cannot be changed.
         SetControlsReadOnly({ cbbYwlb }, true);
-        LabelDesc->SetCaption(QStringLiteral("维护科目筛选维护"));
+        LabelDesc->SetCaption(QStringLiteral("维护科目筛选"));
         break;
     default:
         break;

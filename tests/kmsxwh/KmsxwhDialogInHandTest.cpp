@@ -243,7 +243,7 @@ TEST_F(KmsxwhDialogInHand, AfterF2TheFocusIsMarkedOnTheFirstEditableFieldAndATyp
     };
     WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
         QApplication::setActiveWindow(dialog);
-        seen << Focused(dialog) << marked(dialog);
+        seen << dialog->LabelDesc->Caption() << Focused(dialog) << marked(dialog);
         // Typed straight away on the direction box, the code replaces the
         // record's code.
         for (const char key : { '1', '0', '0', '3' })
@@ -253,7 +253,7 @@ TEST_F(KmsxwhDialogInHand, AfterF2TheFocusIsMarkedOnTheFirstEditableFieldAndATyp
     });
     QTest::keyClick(Grid(), Qt::Key_F2);
     Settle();
-    EXPECT_EQ(seen, (QStringList { "cbbJdfx", "cbbJdfx", "edtKm", "1003", "edtKm" }));
+    EXPECT_EQ(seen, (QStringList { "维护科目筛选", "cbbJdfx", "cbbJdfx", "edtKm", "1003", "edtKm" }));
     EXPECT_EQ(Current(), QStringLiteral("股票买入|对应科目|1003|科目1003"));
 }
 
@@ -489,7 +489,8 @@ TEST_F(KmsxwhDialogInHand, CopyAddOpensANewRecordFilledFromTheCurrentOneWithTheC
     QStringList seen;
     WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
         QApplication::setActiveWindow(dialog);
-        seen << dialog->windowTitle() << dialog->cbbYwlb->Text() << dialog->cbbJdfx->Text()
+        seen << dialog->windowTitle() << dialog->LabelDesc->Caption() << dialog->cbbYwlb->Text()
+             << dialog->cbbJdfx->Text()
              << dialog->edtKm->selectedText() << Focused(dialog) << dialog->lblKmmc->Caption();
         QTest::keyClicks(dialog->edtKm, QStringLiteral("1003"));
         QTest::keyClick(dialog->edtKm, Qt::Key_Return);
@@ -497,7 +498,7 @@ TEST_F(KmsxwhDialogInHand, CopyAddOpensANewRecordFilledFromTheCurrentOneWithTheC
     QTest::keyClick(Grid(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     Settle();
     EXPECT_EQ(seen,
-        (QStringList { "科目筛选维护－新建", "股票买入", "借方科目", "1002", "edtKm",
+        (QStringList { "科目筛选维护－新建", "维护科目筛选", "股票买入", "借方科目", "1002", "edtKm",
             "科目1002（已用：已有此借贷方向的记录）" }));
     EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
     EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1003|科目1003"));
