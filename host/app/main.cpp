@@ -74,6 +74,7 @@ int main(int argc, char** argv)
     window.setSession(session->userName(), QDir::toNativeSeparators(session->database()));
     window.setKmsxwhMaker([&module] { return module.openWindow(); });
     Application()->SetMainForm(&window);
+    window.placeOnScreen();
     window.show();
 
     if (!unattended)
