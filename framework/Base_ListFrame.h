@@ -18,6 +18,7 @@
 #include <vector>
 
 class QObject;
+class QPoint;
 class QRect;
 class TAction;
 class TActionList;
@@ -286,6 +287,9 @@ public:
     void GridTitleBtnClick(QObject* Sender, int ACol, TColumnEh* Column);
     void ColumnMenuPopup(QObject* Sender);
     void ColumnMenuItemClick(QObject* Sender);
+    // A right-click on a column title: the sub-menu "显示" (the columns and
+    // "恢复默认列设置") on its own, while ColVisibility is on.
+    void ColumnTitleMenu(const QPoint& at);
     void DBGridEh1GetCellParams(QObject* Sender, TColumnEh* Column, QFont& AFont, QColor& FontColor,
         QColor& Background, const TGridDrawState& State);
     void DBGridEh1DrawColumnCell(

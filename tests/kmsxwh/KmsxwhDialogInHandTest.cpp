@@ -13,9 +13,12 @@
 #include "platform/widgets/SpeedButton.h"
 
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -490,8 +493,8 @@ TEST_F(KmsxwhDialogInHand, CopyAddOpensANewRecordFilledFromTheCurrentOneWithTheC
     WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
         QApplication::setActiveWindow(dialog);
         seen << dialog->windowTitle() << dialog->LabelDesc->Caption() << dialog->cbbYwlb->Text()
-             << dialog->cbbJdfx->Text()
-             << dialog->edtKm->selectedText() << Focused(dialog) << dialog->lblKmmc->Caption();
+             << dialog->cbbJdfx->Text() << dialog->edtKm->selectedText() << Focused(dialog)
+             << dialog->lblKmmc->Caption();
         QTest::keyClicks(dialog->edtKm, QStringLiteral("1003"));
         QTest::keyClick(dialog->edtKm, Qt::Key_Return);
     });
@@ -502,6 +505,31 @@ TEST_F(KmsxwhDialogInHand, CopyAddOpensANewRecordFilledFromTheCurrentOneWithTheC
             "科目1002（已用：已有此借贷方向的记录）" }));
     EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
     EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1003|科目1003"));
+}
+
+TEST_F(KmsxwhDialogInHand, ARightClickOnAColumnTitleOffersTheColumnMenu)
+{
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            offered << (action->isSeparator() ? QStringLiteral("-")
+                                              : action->text() + (action->isChecked() ? "√" : ""));
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("借贷方向"))
+                action->trigger();
+        }
+        menu->close();
+    });
+    QHeaderView* titles = Grid()->horizontalHeader();
+    const QPoint at(titles->sectionViewportPosition(TickColumn() + 1) + 10, 5);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, titles->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(titles->viewport(), &click);
+    Settle();
+    EXPECT_EQ(offered,
+        (QStringList { "选择√", "业务类别√", "借贷方向√", "科目代码√", "科目名称√", "-", "恢复默认列设置" }));
+    EXPECT_FALSE(Frame()->FindColumn(QStringLiteral("l_jdfx"), false)->Visible());
 }
 
 TEST_F(KmsxwhDialogInHand, TabLeavesTheGridForTheCategoryBoxAndComesBack)
