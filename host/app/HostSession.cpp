@@ -10,6 +10,7 @@
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Gbk.h"
+#include "platform/core/text/Collation.h"
 #include "platform/widgets/Application.h"
 
 #include <QCoreApplication>
@@ -122,6 +123,13 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(IniFilename))
             qWarning("cannot create %s: %s", qPrintable(IniFilename), qPrintable(file.errorString()));
     }
+
+    // The program's texts are Chinese: they sort as Chinese, whatever the
+    // system's locale, unless the user names another order.
+    if (const QString collation
+        = TqlIniFile().ReadString(QStringLiteral("Text"), QStringLiteral("Collation"), {});
+        !collation.isEmpty())
+        Collation::setTextLocale(QLocale(collation));
 
     const QString database = databaseSetting(options);
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
