@@ -67,9 +67,10 @@ AccountTreeModel::Shown AccountTreeModel::Arrange(const std::vector<char>& shown
 
 void AccountTreeModel::SetUsed(QSet<QString> codes)
 {
+    // Rows at every level change their look: the views read them anew.
+    beginResetModel();
     m_used = std::move(codes);
-    if (!m_parent.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    endResetModel();
 }
 
 void AccountTreeModel::ShowOnly(const std::vector<int>& accounts)

@@ -640,9 +640,11 @@ bool TFrmKMSXWH_Container::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
         for (TAction* action : { frame->acOpen, frame->acAdd, frame->acEdit, frame->acDel }) {
+            if (ShortcutOf(action) != pressed)
+                continue;
             action->Update();
             const QString why = FWhyDisabled.value(action);
-            if (!action->Enabled() && !why.isEmpty() && ShortcutOf(action) == pressed) {
+            if (!action->Enabled() && !why.isEmpty()) {
                 ShowConfirmation(action->Caption() + QStringLiteral("：") + why);
                 break;
             }

@@ -183,6 +183,10 @@ void HostMainWindow::placeOnScreen()
         if (!saved.isEmpty() && restoreGeometry(saved))
             return;
     }
+    // The offscreen platform's screen is no screen anybody sees: a picture
+    // of the window keeps its whole default size.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
     const QRect free = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
     const QSize size = QSize(1180, 720).boundedTo(free.size() - kFrameAllowance);
     resize(size);

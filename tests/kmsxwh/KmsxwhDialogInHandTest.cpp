@@ -582,6 +582,12 @@ TEST_F(KmsxwhDialogInHand, ScreenshotsOfTheDialogAndTheWindow)
     Press(window->BtnOpen);
     window->ShowConfirmation(QStringLiteral("已保存 股票买入 / 借方科目 / 1002 科目1002"));
     EXPECT_TRUE(window->grab().save(folder.filePath(QStringLiteral("kmsxwh-window.png"))));
+    // Two rows ticked for a batch, the cursor on a third.
+    ToggleTick(0);
+    ToggleTick(2);
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_Up);
+    EXPECT_TRUE(window->grab().save(folder.filePath(QStringLiteral("kmsxwh-ticks.png"))));
 }
 
 } // namespace

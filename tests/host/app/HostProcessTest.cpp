@@ -94,7 +94,8 @@ TEST_F(HostProcess, ScreenshotOfTheMaintenanceWindowOnANewDemoDatabase)
     // What the window shows: the demo database's records, counted, and the
     // first of them as the grid shows it (category and direction by name).
     EXPECT_TRUE(r.out.contains("qlhost: 标签：共 403 条\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("qlhost: 首行：股票买入|对应科目|1002|银行存款\n")) << r.out.toStdString();
+    // (The tick-box column first, empty as text.)
+    EXPECT_TRUE(r.out.contains("qlhost: 首行：|股票买入|对应科目|1002|银行存款\n")) << r.out.toStdString();
 
     // The second start finds the demo database and does not fill it again.
     const HostRun again = run({ "--db", db, "--user", "lihua", "--screenshot", home.filePath("lihua.png") });
