@@ -35,7 +35,8 @@ std::vector<int> AccountChart::search(QStringView typed, int limit) const
     const PinyinInitials letters = PinyinInitials::Typed(typed);
     const QString folded = typed.toString().toCaseFolded();
     // Full and mixed pinyin: letters and digits only, each letter one that
-    // the name's readings hold.
+    // the name's readings hold. Digits alone are no pinyin (the name's own
+    // digits are found as a part of it).
     Pinyin::LetterSet typedLetters = 0;
     bool spellable = true;
     for (const QChar c : folded) {
@@ -44,6 +45,7 @@ std::vector<int> AccountChart::search(QStringView typed, int limit) const
         else if (c < u'0' || c > u'9')
             spellable = false;
     }
+    spellable = spellable && typedLetters != 0;
     const QStringView all(m_folded);
     for (size_t i = 0; i < m_spans.size() && int(found.size()) < limit; ++i) {
         const FoldedSpan& span = m_spans[i];
