@@ -123,10 +123,6 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int st
         return m_responder(text, caption, style);
 
     QMessageBox box(QApplication::activeWindow());
-    // A question to answer, not a window to keep: no minimise or maximise
-    // button, under any window manager.
-    box.setWindowFlags(
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     box.setText(text);
     box.setWindowTitle(caption);
     switch (style & 0xF0) {

@@ -321,6 +321,33 @@ protected:
         return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed().section('\n', 0, 0);
     }
 
+    // The window's _MOTIF_WM_HINTS (flags, functions, decorations): its
+    // functions hold no "all" (1), minimise (8) or maximise (16); and its
+    // size is fixed (WM_NORMAL_HINTS), which window managers take as no
+    // maximise button.
+    void expectCloseButtonOnly(const QString& window)
+    {
+        QProcess xprop;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        xprop.setProcessEnvironment(env);
+        xprop.start("xprop", { "-id", window, "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS" });
+        xprop.waitForFinished(10000);
+        const QString hints = QString::fromLatin1(xprop.readAllStandardOutput());
+        const auto sizeHint = [&](const char* which) {
+            const qsizetype at = hints.indexOf(QLatin1String(which));
+            return at < 0 ? QString() : hints.mid(at).section('\n', 0, 0).section(':', 1).trimmed();
+        };
+        EXPECT_FALSE(sizeHint("program specified minimum size").isEmpty()) << hints.toStdString();
+        EXPECT_EQ(sizeHint("program specified minimum size"), sizeHint("program specified maximum size"));
+        const QStringList fields = hints.section('\n', 0, 0).section('=', 1).split(',');
+        ASSERT_GE(fields.size(), 3) << hints.toStdString();
+        bool ok = false;
+        const int functions = fields[1].trimmed().toInt(&ok, 16);
+        EXPECT_TRUE(ok) << hints.toStdString();
+        EXPECT_EQ(functions & (0x1 | 0x8 | 0x10), 0) << hints.toStdString();
+    }
+
     QString screenSize = QStringLiteral("1280x800x24");
     QList<std::pair<QString, QString>> hostVariables;
     QProcess server;
@@ -436,27 +463,14 @@ TEST_F(HostListOnAScreen, TheWindowFitsTheScreenAndTheListAndDialogWorkByKeyboar
     typeInto("科目参照", { "y", "h", "c", "k", "Return" });
     QTest::qWait(500);
     EXPECT_TRUE(xdo({ "search", "--name", "^科目参照" }).isEmpty()) << "Enter took the account";
-    // The dialog asks the window manager for a close button only.
-    const QString hints = [&] {
-        QProcess xprop;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        xprop.setProcessEnvironment(env);
-        xprop.start("xprop", { "-id", dialog, "_MOTIF_WM_HINTS" });
-        xprop.waitForFinished(10000);
-        return QString::fromLatin1(xprop.readAllStandardOutput());
-    }();
-    // flags, functions, decorations: functions has no "all" (1), minimise (8)
-    // or maximise (16).
-    const QStringList fields = hints.section('=', 1).split(',');
-    ASSERT_GE(fields.size(), 3) << hints.toStdString();
-    bool ok = false;
-    const int functions = fields[1].trimmed().toInt(&ok, 16);
-    EXPECT_TRUE(ok) << hints.toStdString();
-    EXPECT_EQ(functions & (0x1 | 0x8 | 0x10), 0) << hints.toStdString();
+    // The dialog and the message box ask the window manager for a close
+    // button only.
+    expectCloseButtonOnly(dialog);
     // The code taken is a change: leaving asks first.
     typeInto("科目筛选维护－新建", { "Escape" });
-    EXPECT_FALSE(waitForWindow("放弃修改").isEmpty());
+    const QString box = waitForWindow("放弃修改");
+    ASSERT_FALSE(box.isEmpty());
+    expectCloseButtonOnly(box);
 }
 
 // The host copied alone into a folder of its own, with `module` beside it
