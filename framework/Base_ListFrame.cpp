@@ -254,6 +254,10 @@ void TBaseListFrame::RefreshAndLocate(Variant NodeID)
     } else {
         FOnRefresh(dataSet);
     }
+    if (FFindTotal >= 0) {
+        FFindTotal = -1;
+        emit FindChanged();
+    }
 
     // A data set that OnRefresh opened anew (or handed over) is disabled too
     // until the cursor is in place, so that the grid repaints once.
@@ -438,8 +442,23 @@ void TBaseListFrame::GridListDblClick(QObject*)
         ExecuteItem(NacOpen, acOpen);
 }
 
+void TBaseListFrame::ShowAllRecords()
+{
+    if (FindNarrowed())
+        RefreshList();
+}
+
 void TBaseListFrame::DBGridEh1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift)
 {
+    if (Key == Qt::Key_Escape && Shift == Qt::NoModifier && FindNarrowed()) {
+        Key = 0;
+        ShowAllRecords();
+        return;
+    }
+    if (TypeToLocate(Key, Shift)) {
+        Key = 0;
+        return;
+    }
     if (Key != Qt::Key_C || !Shift.testFlag(Qt::ControlModifier))
         return;
     TField* field = DBGridEh1->SelectedField();

@@ -7,6 +7,7 @@
 #include "platform/widgets/grid/GridTypes.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -14,8 +15,10 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QObject;
+class QPoint;
 class QRect;
 class TAction;
 class TActionList;
@@ -208,6 +211,21 @@ public:
     // one); a Null NodeID asks to stay on the current record.
     virtual void RefreshAndLocate(Variant NodeID);
     void RefreshList();
+
+    // Whether a find has narrowed the loaded rows; FindTotal is how many rows
+    // the list held before (-1 when not narrowed). ShowAllRecords brings the
+    // whole list back, as a reload does; Escape in the grid does it too.
+    bool FindNarrowed() const { return FFindTotal >= 0; }
+    int FindTotal() const { return FFindTotal; }
+    void ShowAllRecords();
+
+    // Type-to-jump: the field whose column letters and digits typed in the
+    // grid look up while no column is sorted (the sorted column goes
+    // first). LocateTyped answers the first row (0-based, shown order) whose
+    // text begins with typed, or whose pinyin initials do; -1 for none.
+    QString LocateField() const { return FLocateField; }
+    void SetLocateField(const QString& value) { FLocateField = value; }
+    int LocateTyped(const QString& typed);
     // For a record event that changed its record's key (an edit of a key
     // field): it names the new key here before it answers true, and the
     // reload that follows puts the cursor on that record.
@@ -272,6 +290,9 @@ public:
     void GridTitleBtnClick(QObject* Sender, int ACol, TColumnEh* Column);
     void ColumnMenuPopup(QObject* Sender);
     void ColumnMenuItemClick(QObject* Sender);
+    // A right-click on a column title: the sub-menu "显示" (the columns and
+    // "恢复默认列设置") on its own, while ColVisibility is on.
+    void ColumnTitleMenu(const QPoint& at);
     void DBGridEh1GetCellParams(QObject* Sender, TColumnEh* Column, QFont& AFont, QColor& FontColor,
         QColor& Background, const TGridDrawState& State);
     void DBGridEh1DrawColumnCell(
@@ -297,6 +318,26 @@ protected:
         TPopupMenu* menu, const QString& path, bool create, TNotifyEvent onClick = {});
 
 private:
+    // What type-to-jump looks up: the shown texts of one column, folded,
+    // for one record set, row count and order.
+    struct LocateCache
+    {
+        struct Source
+        {
+            const void* recordset = nullptr;
+            int rows = -1;
+            QString sort;
+            QString field;
+            bool operator==(const Source&) const = default;
+        } source;
+        std::vector<QString> texts;
+        bool sorted = false;
+    };
+    TColumnEh* LocateColumn() const;
+    // A letter or digit typed in the grid: adds it to the search (a new one
+    // after a pause) and moves the cursor; false for any other key.
+    bool TypeToLocate(int key, Qt::KeyboardModifiers shift);
+
     enum class KeySource { DataSet, Recordset };
     Variant ReadKeyValue(const QString& fieldName, KeySource source) const;
     Variant ReadNodeID(KeySource source) const;
@@ -347,4 +388,13 @@ private:
     std::unique_ptr<TListLayout> FLayout;
     Variant FChangedNodeID;
     std::optional<TListColors> FColors;
+    int FFindTotal = -1;
+    QString FLocateField;
+    QString FTyped;
+    QElapsedTimer FTypedAt;
+    LocateCache FLocateCache;
+
+signals:
+    // A find narrowed the list, or a reload brought all of it back.
+    void FindChanged();
 };

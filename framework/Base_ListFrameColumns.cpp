@@ -14,6 +14,8 @@
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include <QHeaderView>
+#include <QMenu>
 namespace {
 
 const QString ShowMenuCaption = QStringLiteral("显示");
@@ -173,13 +175,19 @@ void TBaseListFrame::SetColVisibility(bool value)
     FColVisibility = value;
     TPopupMenu* menu = DBGridEh1->PopupMenu();
     const TNotifyEvent ours = TNotifyEvent::of<&TBaseListFrame::ColumnMenuPopup>(this);
+    QHeaderView* titles = DBGridEh1->horizontalHeader();
     if (value) {
         if (menu && !(menu->OnPopup == ours)) {
             FSavedOnPopup = menu->OnPopup;
             menu->OnPopup = ours;
         }
+        titles->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(titles, &QHeaderView::customContextMenuRequested, this, &TBaseListFrame::ColumnTitleMenu,
+            Qt::UniqueConnection);
         return;
     }
+    titles->setContextMenuPolicy(Qt::DefaultContextMenu);
+    disconnect(titles, &QHeaderView::customContextMenuRequested, this, &TBaseListFrame::ColumnTitleMenu);
     if (menu && menu->OnPopup == ours) {
         menu->OnPopup = FSavedOnPopup;
         FSavedOnPopup = TNotifyEvent();
@@ -248,6 +256,36 @@ void TBaseListFrame::ColumnMenuPopup(QObject* Sender)
         }
         show->Add(reset);
     }
+}
+
+void TBaseListFrame::ColumnTitleMenu(const QPoint& at)
+{
+    TPopupMenu* menu = DBGridEh1->PopupMenu();
+    if (!menu || !FColVisibility)
+        return;
+    ColumnMenuPopup(menu);
+    TMenuItem* show = MenuItemByPath(menu, ShowMenuCaption, false);
+    if (!show)
+        return;
+    menu->SetPopupComponent(DBGridEh1);
+    // The sub-menu alone, as its items stand: a click is the item's click.
+    QMenu titles(DBGridEh1);
+    titles.setObjectName(QStringLiteral("ColumnTitleMenu"));
+    for (int i = 0; i < show->Count(); ++i) {
+        TMenuItem* item = show->Items(i);
+        if (!item->Visible())
+            continue;
+        if (item->IsLine()) {
+            titles.addSeparator();
+            continue;
+        }
+        QAction* action = titles.addAction(item->Caption());
+        action->setCheckable(item->Checked());
+        action->setChecked(item->Checked());
+        action->setEnabled(item->Enabled());
+        connect(action, &QAction::triggered, item, [item] { item->Click(); });
+    }
+    titles.exec(DBGridEh1->horizontalHeader()->viewport()->mapToGlobal(at));
 }
 
 void TBaseListFrame::ColumnMenuItemClick(QObject* Sender)

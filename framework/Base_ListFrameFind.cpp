@@ -350,6 +350,7 @@ void TBaseListFrame::acFindExecute(QObject*)
 
     // Display updates are off first, so that moving to the end does not
     // repaint either.
+    const int total = FFindTotal >= 0 ? FFindTotal : dataSet->RecordCount();
     ListFreeze freeze(dataSet);
     freeze.ShowWait(FindingText);
     if (!ApplyConditions(dataSet, tests)) {
@@ -367,4 +368,6 @@ void TBaseListFrame::acFindExecute(QObject*)
     if (!dataSet->IsEmpty())
         dataSet->setRecNo(std::max(recNo, 1));
     freeze.End(QStringLiteral("筛选数据成功"));
+    FFindTotal = total;
+    emit FindChanged();
 }

@@ -55,6 +55,13 @@ void TBaseListFrame::DBGridEh1GetCellParams(QObject*, TColumnEh* Column, QFont& 
         Background = FColors->SelectedRow;
     else if (dataSet && State.RecNo() % 2 == 0)
         Background = FColors->EvenRow;
+    // With tick boxes the ticks say which rows are selected; the current row
+    // keeps a lighter mark of its own, whether the grid has the focus or not.
+    if (FSelects && !selected && State.Selected && dataSet && !dataSet->IsEmpty()) {
+        const QColor mark = FColors->SelectedRow;
+        Background = QColor((mark.red() + Background.red()) / 2, (mark.green() + Background.green()) / 2,
+            (mark.blue() + Background.blue()) / 2);
+    }
 
     FontColor = Qt::black;
     if (FVerifyEnabled && dataSet) {

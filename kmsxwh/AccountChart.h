@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/text/PinyinInitials.h"
+#include "platform/core/text/PinyinSpelling.h"
 
 #include <QHash>
 #include <QString>
@@ -30,11 +31,14 @@ public:
 
     // The account with exactly this code; nullptr when the chart has none.
     const Account* find(const QString& code) const;
+    // Its index; -1 when the chart has none.
+    int indexOf(const QString& code) const { return m_byCode.value(code, -1); }
 
     // The indexes of the accounts that what was typed finds, in chart order,
     // at most `limit`: a code that begins with it, a name that contains it,
     // or a name whose pinyin initials contain it ("yhck" and "yxck" find
-    // 银行存款), ignoring case. Nothing typed finds nothing.
+    // 银行存款) or that it spells in full or mixed pinyin ("yinhangcunkuan",
+    // "yinhck", "yhcunkuan"), ignoring case. Nothing typed finds nothing.
     std::vector<int> search(QStringView typed, int limit) const;
 
 private:
@@ -55,5 +59,6 @@ private:
     QString m_folded;
     std::vector<FoldedSpan> m_spans;
     std::vector<PinyinInitials> m_initials;
+    std::vector<Pinyin::LetterSet> m_spellingLetters;
     QHash<QString, int> m_byCode;
 };

@@ -4,13 +4,15 @@
 
 #include <QAbstractListModel>
 #include <QCompleter>
+#include <QSet>
 
 #include <vector>
 
 class TLineEditBase;
 
 // The accounts a search found, as "code  name" rows whose edit value is the
-// code.
+// code; an account that is used already reads "code  name  已用", greyed,
+// and comes after the others.
 class AccountMatchModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -18,13 +20,18 @@ public:
     AccountMatchModel(const AccountChart& chart, QObject* parent);
 
     void setMatches(std::vector<int> matches);
+    void setUsed(QSet<QString> codes);
+    bool isUsed(int chartIndex) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    void putUsedLast();
+
     const AccountChart& m_chart;
     std::vector<int> m_matches;
+    QSet<QString> m_used;
 };
 
 // The drop-down of matching accounts under an account code edit. Each change
@@ -32,7 +39,8 @@ private:
 // commit) searches the chart and opens the list, or closes it when nothing
 // matches; changes by code do not. The first candidate is highlighted; Up
 // and Down choose, Enter or a click puts the code into the edit, Escape
-// closes the list only.
+// closes the list only. Accounts used already for the dialog's category and
+// direction are marked and listed last (SetUsed).
 class AccountCompleter : public QCompleter
 {
     Q_OBJECT
@@ -45,6 +53,8 @@ public:
 
     // The accounts the list holds now.
     QStringList ShownRows() const;
+    // The codes to mark as used; the list open now is marked at once.
+    void SetUsed(QSet<QString> codes);
 
 private:
     void Search(const QString& text);

@@ -209,7 +209,22 @@ std::optional<AccountChart> LoadAccounts()
     return AccountChart(std::move(chart));
 }
 
-qint64 DeleteRows(const Variant& selects)
+std::optional<UsedAccounts> LoadUsedAccounts(const QString& category)
+{
+    QByteArray result;
+    QString error;
+    if (BussinessMethodUtf8(QString::fromUtf8(spec(Method::List).name),
+            buildParams(Method::List, { category, QString() }), result, error)
+        < 0)
+        return std::nullopt;
+    RecordsetPtr records;
+    UTF8XmlToRecordSet(result, records);
+    if (!records)
+        return std::nullopt;
+    return UsedAccounts::Read(*records, category);
+}
+
+qint64 DeleteRows(const Variant& selects, bool* stopped)
 {
     const MethodSpec& m = spec(Method::Del);
     const qint64 rows
@@ -231,10 +246,14 @@ qint64 DeleteRows(const Variant& selects)
     // The window goes first, so that no box hides behind it.
     job.finish();
     const QString done = job.summary(QStringLiteral("已删除"), deleted);
+    // The count goes to the caller's status bar; the box only carries what
+    // the service said.
     if (failed)
-        reportFailure(m, rows > 1 ? (error.isEmpty() ? done : error + u'\n' + done) : error);
+        reportFailure(m, rows > 1 && !error.isEmpty() ? error + u'\n' + done : error);
     else if (job.shown())
         qlMsgBox(done, QStringLiteral("批量删除"), kInformation);
+    if (stopped)
+        *stopped = failed;
     return deleted;
 }
 

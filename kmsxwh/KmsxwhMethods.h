@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kmsxwh/AccountChart.h"
+#include "kmsxwh/UsedAccounts.h"
 
 #include <QString>
 #include <QStringList>
@@ -132,14 +133,22 @@ qint64 Save(Method method, const QString& params);
 // import do without the chart then, and leave the check to the service.
 std::optional<AccountChart> LoadAccounts();
 
+// The accounts the filter records of one category use, from "KMSXWH_List"
+// (with an empty ywlbmc), for the marks of the record dialog; nothing when
+// the call fails, which is not reported: the marks are a help, the service
+// still refuses a second record of a key.
+std::optional<UsedAccounts> LoadUsedAccounts(const QString& category);
+
 // Deletes the rows of a selection as the list's owner answers it (element 0
 // the number of rows, elements 1 on their keys), one "KMSXWH_Del_cg" call
 // per row on one reused document, stopping at the first failure (reported).
 // A long batch runs on the wait window, which the user may cancel between
 // two rows; it ends with a box saying what was done ("已删除 99,812 条，
 // 取消于第 99,813 条"), and the failure of a batch says how many rows went
-// before it. Answers the number of rows deleted.
-qint64 DeleteRows(const Variant& selects);
+// before it; a failure without an error text shows no box. Answers the
+// number of rows deleted; `stopped`, when given, is whether a failure
+// stopped the batch.
+qint64 DeleteRows(const Variant& selects, bool* stopped = nullptr);
 
 // "KMSXWH_Add_cg" for one row of a batch that reports at its end: the
 // method's answer, and on failure its error text (a general one when the

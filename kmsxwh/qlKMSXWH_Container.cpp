@@ -15,10 +15,15 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/MenuItem.h"
 #include "platform/widgets/Panel.h"
+#include "platform/widgets/PopupMenu.h"
+#include "platform/widgets/SpeedButton.h"
 #include "platform/widgets/ToolBar.h"
+#include "platform/widgets/grid/DBGridEh.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,6 +33,9 @@
 #include <exception>
 
 namespace {
+
+const QString kEmpty = QStringLiteral("列表为空");
+const QString kOneRowOnly = QStringLiteral("请只勾选一条记录");
 
 constexpr int kGrantEdit = 1;
 constexpr int kGrantDelete = 2;
@@ -203,6 +211,13 @@ TFrmKMSXWH_Container::TFrmKMSXWH_Container(QWidget* owner) : TForm(owner)
     lblCount->SetAlignment(taRightJustify);
     lblCount->SetTop(4);
     lblCount->SetAnchors(akTop | akRight);
+    btnShowAll = new TSpeedButton(StatusBar1);
+    name(btnShowAll, "btnShowAll");
+    btnShowAll->SetCaption(QStringLiteral("显示全部"));
+    btnShowAll->SetHint(QStringLiteral("显示全部记录 (Esc)"));
+    btnShowAll->SetBounds(0, 1, 64, 20);
+    btnShowAll->SetVisible(false);
+    btnShowAll->OnClick = TNotifyEvent::of<&TFrmKMSXWH_Container::btnShowAllClick>(this);
     FStatusFade = new QTimer(this);
     FStatusFade->setSingleShot(true);
     connect(FStatusFade, &QTimer::timeout, this, [this, fading] {
@@ -222,10 +237,24 @@ void TFrmKMSXWH_Container::UpdateRecordCount()
     const TBaseListFrame* frame = CurrentFrame();
     const TADODataSet* dataSet = frame ? frame->dsData->DataSet() : nullptr;
     const int rows = dataSet && dataSet->Active() ? dataSet->RecordCount() : 0;
-    lblCount->SetCaption(frame
-            ? QStringLiteral("共 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(rows))
-            : QString());
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const bool narrowed = frame && frame->FindNarrowed();
+    if (!frame)
+        lblCount->SetCaption(QString());
+    else if (narrowed)
+        lblCount->SetCaption(QStringLiteral("查找结果：%1 / %2 条")
+                                 .arg(chinese.toString(rows), chinese.toString(frame->FindTotal())));
+    else
+        lblCount->SetCaption(QStringLiteral("共 %1 条").arg(chinese.toString(rows)));
     lblCount->SetLeft(StatusBar1->Width() - lblCount->Width() - 12);
+    btnShowAll->SetVisible(narrowed);
+    btnShowAll->SetLeft(lblCount->Left() - btnShowAll->Width() - 8);
+}
+
+void TFrmKMSXWH_Container::btnShowAllClick(QObject*)
+{
+    if (TBaseListFrame* frame = CurrentFrame())
+        frame->ShowAllRecords();
 }
 
 void TFrmKMSXWH_Container::ShowConfirmation(const QString& text)
@@ -441,8 +470,15 @@ void TFrmKMSXWH_Container::tvYwlbChange(QObject*, TTreeNode* Node)
                 if (frame == CurrentFrame())
                     UpdateRecordCount();
             });
-            if (auto* list = qobject_cast<TFramKMSXWH_List*>(frame))
+            connect(frame, &TBaseListFrame::FindChanged, this, [this, frame] {
+                if (frame == CurrentFrame())
+                    UpdateRecordCount();
+            });
+            frame->DBGridEh1->installEventFilter(this);
+            if (auto* list = qobject_cast<TFramKMSXWH_List*>(frame)) {
+                list->SetClassicMode(FClassicMode);
                 connect(list, &TFramKMSXWH_List::Confirmed, this, &TFrmKMSXWH_Container::ShowConfirmation);
+            }
         }
     }
     const QPointer<TBaseListFrame> frame = node->Frame;
@@ -466,6 +502,13 @@ void TFrmKMSXWH_Container::cbbYwlbChange(QObject*)
 {
     if (TBaseListFrame* frame = CurrentFrame())
         frame->RefreshList();
+}
+
+void TFrmKMSXWH_Container::SetClassicMode(bool value)
+{
+    FClassicMode = value;
+    if (auto* list = qobject_cast<TFramKMSXWH_List*>(CurrentFrame()))
+        list->SetClassicMode(value);
 }
 
 TBaseListFrame* TFrmKMSXWH_Container::CurrentFrame() const
@@ -497,7 +540,7 @@ bool TFrmKMSXWH_Container::HasRows(const TBaseListFrame* frame)
 
 bool TFrmKMSXWH_Container::OneRowChosen(const TBaseListFrame* frame)
 {
-    return !frame->MultiSelect() || frame->Selects()->Count() == 1;
+    return !frame->MultiSelect() || frame->Selects()->Count() <= 1;
 }
 
 void TFrmKMSXWH_Container::OpenUpdate(QObject* Sender)
@@ -506,7 +549,9 @@ void TFrmKMSXWH_Container::OpenUpdate(QObject* Sender)
     if (!action)
         return;
     const TBaseListFrame* frame = FrameOfAction(action);
-    action->SetEnabled(frame && HasRows(frame) && OneRowChosen(frame));
+    Explain(action,
+        !frame || HasRows(frame) ? (!frame || OneRowChosen(frame) ? QString() : kOneRowOnly) : kEmpty,
+        frame != nullptr);
 }
 
 void TFrmKMSXWH_Container::AddUpdate(QObject* Sender)
@@ -514,7 +559,8 @@ void TFrmKMSXWH_Container::AddUpdate(QObject* Sender)
     auto* action = qobject_cast<TAction*>(Sender);
     if (!action)
         return;
-    action->SetEnabled(FrameOfAction(action) && (FGrant & kGrantEdit));
+    const TBaseListFrame* frame = FrameOfAction(action);
+    Explain(action, FGrant & kGrantEdit ? QString() : QStringLiteral("没有新建的权限"), frame != nullptr);
 }
 
 void TFrmKMSXWH_Container::EditUpdate(QObject* Sender)
@@ -525,7 +571,8 @@ void TFrmKMSXWH_Container::EditUpdate(QObject* Sender)
     const TBaseListFrame* frame = FrameOfAction(action);
     // One row, and multi-select off or exactly one row ticked: both say the
     // same, as the rows come from the ticks in multi-select mode.
-    action->SetEnabled(frame && RowsForAction(frame, QStringLiteral("edit")) == 1);
+    const int rows = frame ? RowsForAction(frame, QStringLiteral("edit")) : 0;
+    Explain(action, rows == 1 ? QString() : WhyNoRows(frame, QStringLiteral("edit"), rows), frame != nullptr);
 }
 
 void TFrmKMSXWH_Container::DelUpdate(QObject* Sender)
@@ -534,7 +581,76 @@ void TFrmKMSXWH_Container::DelUpdate(QObject* Sender)
     if (!action)
         return;
     const TBaseListFrame* frame = FrameOfAction(action);
-    action->SetEnabled(frame && RowsForAction(frame, QStringLiteral("delete")) > 0);
+    const int rows = frame ? RowsForAction(frame, QStringLiteral("delete")) : 0;
+    Explain(
+        action, rows > 0 ? QString() : WhyNoRows(frame, QStringLiteral("delete"), rows), frame != nullptr);
+}
+
+QString TFrmKMSXWH_Container::WhyNoRows(const TBaseListFrame* frame, const QString& act, int rows)
+{
+    if (!frame)
+        return QString();
+    if (!HasRows(frame))
+        return kEmpty;
+    if (frame->dsData->DataSet()->RecNo() == 0)
+        return QStringLiteral("请先选择记录");
+    if (rows > 1)
+        return kOneRowOnly;
+    return act == QStringLiteral("delete") ? QStringLiteral("没有删除的权限")
+                                           : QStringLiteral("没有编辑的权限");
+}
+
+void TFrmKMSXWH_Container::Explain(TAction* action, const QString& why, bool enabled)
+{
+    enabled = enabled && why.isEmpty();
+    action->SetEnabled(enabled);
+    FWhyDisabled.insert(action, enabled ? QString() : why);
+    QString hint = action->Caption();
+    const QKeySequence key = ShortcutOf(action);
+    if (!key.isEmpty())
+        hint += QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + u')';
+    if (!enabled && !why.isEmpty())
+        hint += QStringLiteral("：") + why;
+    if (action->Hint() != hint)
+        action->SetHint(hint);
+}
+
+QKeySequence TFrmKMSXWH_Container::ShortcutOf(const TAction* action)
+{
+    if (!action->ShortCut().isEmpty())
+        return action->ShortCut();
+    // 编辑 has its key on its menu item (F2).
+    const auto* frame = qobject_cast<const TBaseListFrame*>(action->parent());
+    if (!frame)
+        return {};
+    const TMenuItem* items = frame->PopupMenu1->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        if (items->Items(i)->Action() == action && !items->Items(i)->ShortCut().isEmpty())
+            return items->Items(i)->ShortCut();
+    }
+    return {};
+}
+
+bool TFrmKMSXWH_Container::eventFilter(QObject* watched, QEvent* event)
+{
+    // The key of an action that is disabled does nothing by itself: the
+    // status bar says why.
+    TBaseListFrame* frame = CurrentFrame();
+    if (frame && watched == frame->DBGridEh1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (TAction* action : { frame->acOpen, frame->acAdd, frame->acEdit, frame->acDel }) {
+            if (ShortcutOf(action) != pressed)
+                continue;
+            action->Update();
+            const QString why = FWhyDisabled.value(action);
+            if (!action->Enabled() && !why.isEmpty()) {
+                ShowConfirmation(action->Caption() + QStringLiteral("：") + why);
+                break;
+            }
+        }
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 int TFrmKMSXWH_Container::RowsForAction(const QObject* Sender, const QString& act)
@@ -542,8 +658,10 @@ int TFrmKMSXWH_Container::RowsForAction(const QObject* Sender, const QString& ac
     const TBaseListFrame* frame = CurrentFrame();
     if (!frame || frame != Sender || !HasRows(frame))
         return 0;
+    // With nothing ticked the current row is the one meant, as it is
+    // without tick boxes.
     const TVariantList* selects = frame->Selects();
-    const int rows = selects ? selects->Count() : 1;
+    const int rows = selects && selects->Count() > 0 ? selects->Count() : 1;
     // The rights do not depend on the row: asked once, they let every row
     // through or none.
     return rows > 0 && HasRight(act) ? rows : 0;
@@ -558,7 +676,7 @@ void TFrmKMSXWH_Container::SelectForAction(QObject* Sender, Variant& ASelects, c
     const TBaseListFrame* frame = CurrentFrame();
     VariantArray answer(rows + 1);
     answer[0] = Variant(rows);
-    if (const TVariantList* selects = frame->Selects()) {
+    if (const TVariantList* selects = frame->Selects(); selects && selects->Count() > 0) {
         for (int i = 0; i < rows; ++i)
             answer[i + 1] = selects->Get(i);
     } else {

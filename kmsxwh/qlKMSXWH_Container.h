@@ -7,18 +7,22 @@
 #include "platform/widgets/TreeView.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QKeySequence>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class QTimer;
+class TAction;
 class TBaseListFrame;
 class TLayoutEntry;
 class TImageList;
 class TLabel;
 class TPanel;
 class TqlComboBoxValue;
+class TSpeedButton;
 class TToolBar;
 class TToolButton;
 
@@ -56,6 +60,9 @@ class TFrmKMSXWH_Container : public TForm, public INavigatorWindow
 {
     Q_OBJECT
     Q_INTERFACES(INavigatorWindow)
+    // Set by the host from its settings before it shows the window: the
+    // lists without find and tick boxes (TFramKMSXWH_List::ClassicMode).
+    Q_PROPERTY(bool ClassicMode READ ClassicMode WRITE SetClassicMode)
 public:
     explicit TFrmKMSXWH_Container(QWidget* owner);
     ~TFrmKMSXWH_Container() override;
@@ -85,6 +92,8 @@ public:
     TPanel* StatusBar1;
     TLabel* lblStatus;
     TLabel* lblCount;
+    // While a find narrows the list: shows all of it again.
+    TSpeedButton* btnShowAll;
 
     // The user's rights on this window, read at creation: bit 0 (1) add and
     // edit, bit 1 (2) delete.
@@ -111,8 +120,13 @@ public:
     // The list frame of the selected node; nullptr when none.
     TBaseListFrame* CurrentFrame() const;
 
-    // "共 1,234 条" for the front list's shown rows; empty without a list.
+    bool ClassicMode() const { return FClassicMode; }
+    void SetClassicMode(bool value);
+
+    // "共 1,234 条" for the front list's shown rows, "查找结果：12 / 403 条"
+    // while a find narrows it; empty without a list.
     void UpdateRecordCount();
+    void btnShowAllClick(QObject* Sender);
     // Shows a confirmation in the status bar; it fades after a few seconds.
     void ShowConfirmation(const QString& text);
 
@@ -146,12 +160,23 @@ public:
     // handlers and afresh at every other call.
     bool HasRight(const QString& act);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Enables the action when there is no reason against it; its hint is
+    // its caption, its key and the reason ("删除 (Del)：没有删除的权限").
+    void Explain(TAction* action, const QString& why, bool enabled);
+    // Why act may touch no row (rows: what RowsForAction answered).
+    QString WhyNoRows(const TBaseListFrame* frame, const QString& act, int rows);
+    static QKeySequence ShortcutOf(const TAction* action);
+
     // The front list when it is the action's owner; nullptr otherwise.
     TBaseListFrame* FrameOfAction(QObject* action) const;
     // The front list's data set holds rows.
     static bool HasRows(const TBaseListFrame* frame);
-    // Multi-select is off or exactly one row is ticked.
+    // Multi-select is off or at most one row is ticked (with none, the
+    // current row is meant).
     static bool OneRowChosen(const TBaseListFrame* frame);
     // How many rows act may touch in Sender, the front list: its ticked rows
     // in multi-select mode, else its current row; 0 for none. Costs the same
@@ -169,6 +194,7 @@ private:
     void SaveWindowLayout();
 
     TYwlbNode* FFirstListNode = nullptr;
+    bool FClassicMode = false;
     bool FDestroying = false;
     quint64 FGrantPass = 0; // the idle pass that FGrantOfPass was asked in
     int FGrantOfPass = 0;
@@ -176,4 +202,5 @@ private:
     QString FDefaultCategory;
     QByteArray FShownGeometry;
     QTimer* FStatusFade;
+    QHash<const TAction*, QString> FWhyDisabled;
 };

@@ -1,6 +1,8 @@
 #include "kmsxwh/qlKMSXWH_Edit.h"
 
 #include "kmsxwh/AccountCompleter.h"
+#include "kmsxwh/AccountReference.h"
+#include "kmsxwh/FieldFocusMark.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "module/host/Qlctrls.h"
 #include "module/host/Qlstrutils.h"
@@ -11,8 +13,10 @@
 #include "platform/widgets/Edit.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
+#include "platform/widgets/SpeedButton.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 
 #include <memory>
@@ -90,10 +94,21 @@ TFrmKMSXWH_Edit::TFrmKMSXWH_Edit(QWidget* owner) : TBaseDialogForm(owner)
     edtKm->SetBounds(96, 80, 200, edtKm->Height());
     edtKm->SetMaxLength(15);
     edtKm->OnChange = TNotifyEvent::of<&TFrmKMSXWH_Edit::edtKmChange>(this);
+    btnKmck = new TSpeedButton(this);
+    name(btnKmck, "btnKmck");
+    btnKmck->SetCaption(QStringLiteral("…"));
+    btnKmck->SetHint(QStringLiteral("科目参照 (F7)"));
+    btnKmck->SetBounds(298, 80, 22, edtKm->Height());
+    btnKmck->OnClick = TNotifyEvent::of<&TFrmKMSXWH_Edit::btnKmckClick>(this);
+    btnKmck->SetVisible(false);
     lblKmmc = new TLabel(this);
     name(lblKmmc, "lblKmmc");
     lblKmmc->SetAutoSize(false);
-    lblKmmc->SetBounds(304, 84, 312, lblKmmc->Height());
+    lblKmmc->SetBounds(326, 84, 296, lblKmmc->Height());
+
+    FFocusMark = new FieldFocusMark(this, { cbbYwlb, cbbJdfx, edtKm });
+    cbbYwlb->installEventFilter(this);
+    cbbJdfx->installEventFilter(this);
 
     PanelHead->SetTabOrder(0);
     cbbYwlb->SetTabOrder(1);
@@ -122,19 +137,48 @@ void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
             FAccounts = new AccountCompleter(edtKm, FChart);
             FAccounts->popup()->installEventFilter(this);
             edtKm->installEventFilter(this);
+            btnKmck->SetVisible(true);
+        }
+        if (FMode != View) {
+            connect(cbbYwlb, &QComboBox::currentIndexChanged, this, &TFrmKMSXWH_Edit::UpdateUsedCodes);
+            connect(cbbJdfx, &QComboBox::currentIndexChanged, this, &TFrmKMSXWH_Edit::UpdateUsedCodes);
         }
     }
-    edtKmChange(edtKm);
+    UpdateUsedCodes();
     FShownValues = ControlValues();
-    FocusFirstEmptyField();
+    if (FFocusCode) {
+        edtKm->setFocus();
+        edtKm->selectAll();
+    } else {
+        FocusFirstEmptyField();
+    }
+}
+
+void TFrmKMSXWH_Edit::UpdateUsedCodes()
+{
+    if (FMode == View)
+        return;
+    const QString category = cbbYwlb->Value();
+    if (!category.isEmpty() && !FUsed.Covers(category) && !FAskedCategories.contains(category)) {
+        FAskedCategories.insert(category);
+        if (const std::optional<UsedAccounts> used = KmsxwhMethods::LoadUsedAccounts(category))
+            FUsed.Merge(*used);
+    }
+    FUsedCodes = FUsed.Codes(category, cbbJdfx->Value());
+    if (FMode == Edit && cbbJdfx->Value() == FJdfx)
+        FUsedCodes.remove(FKm);
+    if (FAccounts)
+        FAccounts->SetUsed(FUsedCodes);
+    edtKmChange(edtKm);
 }
 
 void TFrmKMSXWH_Edit::edtKmChange(QObject*)
 {
     const QString code = Trim(edtKm->Text());
     const AccountChart::Account* account = FChart.find(code);
+    const bool used = account && FUsedCodes.contains(code);
     QPalette palette = lblKmmc->palette();
-    palette.setColor(QPalette::WindowText, account ? clWindowText() : QColor(192, 0, 0));
+    palette.setColor(QPalette::WindowText, account && !used ? clWindowText() : QColor(192, 0, 0));
     lblKmmc->setPalette(palette);
     // Without a chart nothing can be told about the code; while the user is
     // still typing a text that finds accounts to choose from, it is a search,
@@ -143,7 +187,22 @@ void TFrmKMSXWH_Edit::edtKmChange(QObject*)
     if (code.isEmpty() || FChart.isEmpty() || (!account && searching))
         lblKmmc->SetCaption(QString());
     else
-        lblKmmc->SetCaption(account ? account->name : QStringLiteral("会计科目表中没有此科目代码"));
+        lblKmmc->SetCaption(!account ? QStringLiteral("会计科目表中没有此科目代码")
+                : used ? account->name + QStringLiteral("（已用：已有此借贷方向的记录）")
+                       : account->name);
+}
+
+void TFrmKMSXWH_Edit::btnKmckClick(QObject*)
+{
+    if (FChart.isEmpty() || edtKm->ReadOnly())
+        return;
+    if (FAccounts)
+        FAccounts->popup()->hide();
+    QString code = Trim(edtKm->Text());
+    if (TFrmAccountReference::Choose(FChart, FUsedCodes, code))
+        edtKm->SetText(code);
+    edtKm->setFocus();
+    edtKmChange(edtKm);
 }
 
 QStringList TFrmKMSXWH_Edit::ControlValues() const
@@ -196,6 +255,23 @@ bool TFrmKMSXWH_Edit::eventFilter(QObject* watched, QEvent* event)
     // Leaving the code with a text that is no account marks it.
     if (watched == edtKm && event->type() == QEvent::FocusOut)
         edtKmChange(edtKm);
+    if (watched == edtKm && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F7) {
+        btnKmckClick(edtKm);
+        return true;
+    }
+    if ((watched == cbbYwlb || watched == cbbJdfx) && event->type() == QEvent::KeyPress
+        && !edtKm->ReadOnly()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.size() == 1 && text.at(0).unicode() < 0x80 && text.at(0).isLetterOrNumber()) {
+            edtKm->setFocus();
+            edtKm->selectAll();
+            QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), text);
+            QApplication::sendEvent(edtKm, &typed);
+            return true;
+        }
+    }
     if (FAccounts && watched == FAccounts->popup() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
@@ -243,13 +319,13 @@ void TFrmKMSXWH_Edit::SetMode(quint8 Mode)
         break;
     case New:
         LabelTitle->SetCaption(QStringLiteral("科目筛选维护－新建"));
-        LabelDesc->SetCaption(QStringLiteral("维护科目筛选维护"));
+        LabelDesc->SetCaption(QStringLiteral("维护科目筛选"));
         break;
     case Edit:
         LabelTitle->SetCaption(QStringLiteral("科目筛选维护－编辑"));
         // The category is part of the key: it cannot be changed.
         SetControlsReadOnly({ cbbYwlb }, true);
-        LabelDesc->SetCaption(QStringLiteral("维护科目筛选维护"));
+        LabelDesc->SetCaption(QStringLiteral("维护科目筛选"));
         break;
     default:
         break;
@@ -303,12 +379,10 @@ void TFrmKMSXWH_Edit::BBtnOKClick(QObject*)
         SetModalResult(mrOk);
 }
 
-bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved)
+namespace {
+
+bool RunNewDialog(TFrmKMSXWH_Edit* dialog, Variant& NodeID, QString* Saved)
 {
-    const auto dialog = CreateDialog();
-    dialog->SetMode(TFrmKMSXWH_Edit::New);
-    if (Ywlb != QStringLiteral("0"))
-        dialog->cbbYwlb->SetValue(Ywlb);
     dialog->LoadRecord();
     if (dialog->ShowModal() != mrOk)
         return false;
@@ -320,11 +394,41 @@ bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved)
     return dialog->FYwlb.toLongLong() > 0;
 }
 
-namespace {
+} // namespace
 
-bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant* SavedNodeID, QString* Saved)
+bool ShowCopyDialog(const Variant& Source, Variant& NodeID, QString* Saved, const UsedAccounts* Used)
 {
     const auto dialog = CreateDialog();
+    if (Used)
+        dialog->FUsed = *Used;
+    dialog->SetMode(TFrmKMSXWH_Edit::New);
+    const QStringList key = KmsxwhMethods::keyTexts(Source);
+    dialog->cbbYwlb->SetValue(key.at(0));
+    dialog->cbbJdfx->SetValue(key.at(1));
+    dialog->edtKm->SetText(key.at(2));
+    dialog->FFocusCode = true;
+    return RunNewDialog(dialog.get(), NodeID, Saved);
+}
+
+bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved, const UsedAccounts* Used)
+{
+    const auto dialog = CreateDialog();
+    if (Used)
+        dialog->FUsed = *Used;
+    dialog->SetMode(TFrmKMSXWH_Edit::New);
+    if (Ywlb != QStringLiteral("0"))
+        dialog->cbbYwlb->SetValue(Ywlb);
+    return RunNewDialog(dialog.get(), NodeID, Saved);
+}
+
+namespace {
+
+bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant* SavedNodeID, QString* Saved,
+    const UsedAccounts* Used)
+{
+    const auto dialog = CreateDialog();
+    if (Used)
+        dialog->FUsed = *Used;
     const QStringList key = KmsxwhMethods::keyTexts(NodeID);
     dialog->FYwlb = key.at(0);
     dialog->FJdfx = key.at(1);
@@ -351,12 +455,12 @@ bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant
 
 } // namespace
 
-bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID, QString* Saved)
+bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID, QString* Saved, const UsedAccounts* Used)
 {
-    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::Edit, SavedNodeID, Saved);
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::Edit, SavedNodeID, Saved, Used);
 }
 
 bool ShowViewDialog(const Variant& NodeID)
 {
-    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::View, nullptr, nullptr);
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::View, nullptr, nullptr, nullptr);
 }

@@ -2,14 +2,18 @@
 
 #include "framework/Base_DlgForm.h"
 #include "kmsxwh/AccountChart.h"
+#include "kmsxwh/UsedAccounts.h"
 #include "platform/core/Variant.h"
 
+#include <QSet>
 #include <QString>
 
 class AccountCompleter;
+class FieldFocusMark;
 class TEdit;
 class TLabel;
 class TqlComboBoxValue;
+class TSpeedButton;
 
 // The modal dialog in which one filter record is viewed, entered or changed:
 // business category, direction and account code. It loads the record with
@@ -37,6 +41,10 @@ public:
     TqlComboBoxValue* cbbJdfx;
     TLabel* lbl3;
     TEdit* edtKm;
+    // The frame around the field that has the keyboard.
+    FieldFocusMark* FFocusMark;
+    // Opens the chart of accounts as a tree (科目参照), as F7 in edtKm does.
+    TSpeedButton* btnKmck;
     // The name of the account edtKm holds, or that the chart has none.
     TLabel* lblKmmc;
     // The host's chart of accounts, loaded when the dialog is shown (empty
@@ -44,6 +52,12 @@ public:
     // where the code can be typed.
     AccountChart FChart;
     AccountCompleter* FAccounts = nullptr;
+    // The accounts other records use already (given by the list, completed
+    // for a category it did not hold), and of them the codes of the chosen
+    // category and direction, which the drop-down and the name beside the
+    // code mark 已用. The record being edited does not count.
+    UsedAccounts FUsed;
+    QSet<QString> FUsedCodes;
 
     quint8 FMode = View;
     // The category of the record to load; after an add, the number the add
@@ -53,6 +67,9 @@ public:
     // old_km); empty for a new record.
     QString FJdfx;
     QString FKm;
+    // Where the focus goes when the dialog is shown: the first empty field,
+    // or with this set edtKm with its text selected (复制新增).
+    bool FFocusCode = false;
 
     // Published handlers.
     void FormCreate(QObject* Sender);
@@ -61,6 +78,10 @@ public:
     void FormKeyPress(QObject* Sender, QChar& Key);
     void FormCloseQuery(QObject* Sender, bool& CanClose);
     void edtKmChange(QObject* Sender);
+    // The category or direction changed: the codes used under them.
+    void UpdateUsedCodes();
+    // 科目参照 on the code in edtKm; the account taken goes into edtKm.
+    void btnKmckClick(QObject* Sender);
 
     // Title, caption and read-only state of a mode.
     void SetMode(quint8 Mode);
@@ -89,7 +110,8 @@ public:
 protected:
     // Keys typed while the account list is open reach the edit through the
     // list; they pass the form's key preview on the way, as typed keys do.
-    // Leaving the account code updates its mark.
+    // Leaving the account code updates its mark. A code typed on a drop-down
+    // list goes to the account code, which it replaces.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -97,6 +119,7 @@ private:
     void FocusFirstEmptyField();
 
     QStringList FShownValues;
+    QSet<QString> FAskedCategories;
 };
 
 // The record dialog's openings, as the record list uses them. Each makes a
@@ -107,11 +130,18 @@ private:
 // New mode, preselecting category Ywlb unless it is "0". True when the add
 // method answered a number above 0; NodeID is then the new record's key, so
 // that the list can put its cursor on it. Saved, when given, gets the
-// record's description.
-bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved = nullptr);
+// record's description; Used, when given, names the accounts in use.
+bool ShowNewDialog(
+    const QString& Ywlb, Variant& NodeID, QString* Saved = nullptr, const UsedAccounts* Used = nullptr);
 // Edit mode on the record NodeID; true when it closed with OK. SavedNodeID,
 // when given, gets the record's key as saved (direction and account code
-// may have changed), Saved its description.
-bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID = nullptr, QString* Saved = nullptr);
+// may have changed), Saved its description; Used as for a new record.
+bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID = nullptr, QString* Saved = nullptr,
+    const UsedAccounts* Used = nullptr);
+// 复制新增: new mode prefilled with the category, direction and account code
+// of the record Source, the cursor in the account code; otherwise as
+// ShowNewDialog (NodeID the new record's key).
+bool ShowCopyDialog(
+    const Variant& Source, Variant& NodeID, QString* Saved = nullptr, const UsedAccounts* Used = nullptr);
 // View mode on the record NodeID; it closes only with cancel, so false.
 bool ShowViewDialog(const Variant& NodeID);

@@ -7,6 +7,7 @@
 #include "kmsxwh/KmsxwhImport.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "kmsxwh/qlKMSXWH_Edit.h"
+#include "module/host/Qlobjutils.h"
 #include "module/host/Qlwinutils.h"
 #include "module/host/Qlxmloperate.h"
 #include "platform/core/Errors.h"
@@ -55,9 +56,6 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     // Detached, the item keeps the hidden state it took from the action.
     NacUnVerify->SetAction(nullptr);
     acUndo->SetCaption(QStringLiteral("撤回"));
-    acFind->SetEnabled(false);
-    acFind->SetShortCut(QKeySequence());
-    acFind->SetVisible(false);
     // The grid is read-only and selects whole rows: Tab leaves it for the
     // window's next field instead of walking its cells.
     DBGridEh1->SetOptions(DBGridEh1->Options() & ~dgTabs);
@@ -81,6 +79,16 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     actImport->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actImportExecute>(this);
     actDRSM->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actDRSMExecute>(this);
     actPrint->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    actCopyAdd = idle("actCopyAdd", QStringLiteral("复制新增"));
+    actCopyAdd->SetShortCut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    actCopyAdd->OnExecute = TNotifyEvent::of<&TFramKMSXWH_List::actCopyAddExecute>(this);
+    actCopyAdd->OnUpdate = TNotifyEvent::of<&TFramKMSXWH_List::actCopyAddUpdate>(this);
+    {
+        auto* item = new TMenuItem(this);
+        item->setObjectName(QStringLiteral("NactCopyAdd"));
+        item->SetAction(actCopyAdd);
+        PopupMenu1->Items()->Insert(PopupMenu1->Items()->IndexOf(NacAdd) + 1, item);
+    }
     auto* separator = new TMenuItem(this);
     separator->SetCaption(QStringLiteral("-"));
     PopupMenu1->Items()->Add(separator);
@@ -94,11 +102,42 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     ADODataSet1->setEnableBCD(false);
     DefineColumns();
     SetLookField(QStringLiteral("l_ywlb;l_jdfx;vc_km"));
+    // Typed in the grid, a code finds its row while no column is sorted.
+    SetLocateField(QStringLiteral("vc_km"));
     SetOnRefresh(TRefreshEvent::of<&TFramKMSXWH_List::LoadRecords>(this));
     SetOnOpenNode(TEditNodeEvent::of<&TFramKMSXWH_List::ViewRecord>(this));
     SetOnAddNode(TAddNodeEvent::of<&TFramKMSXWH_List::AddRecord>(this));
     SetOnEditNode(TEditNodeEvent::of<&TFramKMSXWH_List::EditRecord>(this));
     SetOnDelNode(TEditNodeEvent::of<&TFramKMSXWH_List::DeleteRecords>(this));
+    // Find and tick boxes, unless the host asks for classic mode.
+    SetClassicMode(false);
+}
+
+void TFramKMSXWH_List::SetClassicMode(bool value)
+{
+    FClassicMode = value;
+    acFind->SetVisible(!value);
+    acFind->SetShortCut(value ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_F));
+    acFind->OnExecute = value ? TNotifyEvent() : TNotifyEvent::of<&TFramKMSXWH_List::FindRecords>(this);
+    acFind->SetEnabled(false);
+    acFindUpdate(acFind);
+    acDel->OnExecute = value ? TNotifyEvent::of<&TBaseListFrame::acDelExecute>(this)
+                             : TNotifyEvent::of<&TFramKMSXWH_List::DeleteTicked>(this);
+    SetMultiSelect(!value);
+    SetMultiSelectEx(!value);
+}
+
+void TFramKMSXWH_List::DeleteTicked(QObject*)
+{
+    const Variant current = GetCurrentNodeID();
+    if (DeleteRecords(current))
+        RefreshAndLocate(current);
+}
+
+void TFramKMSXWH_List::FindRecords(QObject* Sender)
+{
+    UsedRecords();
+    acFindExecute(Sender);
 }
 
 void TFramKMSXWH_List::DefineColumns()
@@ -139,6 +178,9 @@ void TFramKMSXWH_List::LoadRecords(TADODataSet*& ADataSet)
             FShownNotices.insert(paragraph);
         }
         KmsxwhMethods::ShowNotice(KmsxwhMethods::Method::List, unseen.join(QStringLiteral("\n\n")));
+        const TXMLOperator xml(params);
+        FLoadedCategory = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
+        FUsed.reset();
     }
     ADataSet = ADODataSet1;
 }
@@ -154,17 +196,36 @@ bool TFramKMSXWH_List::AddRecord(Variant& NodeID)
         ywlb = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
     }
     QString saved;
-    const bool added = ShowNewDialog(ywlb, NodeID, &saved);
+    const bool added = ShowNewDialog(ywlb, NodeID, &saved, &UsedRecords());
     if (added)
         emit Confirmed(QStringLiteral("已保存 ") + saved);
     return added;
+}
+
+void TFramKMSXWH_List::actCopyAddUpdate(QObject*)
+{
+    acAdd->Update();
+    actCopyAdd->SetEnabled(acAdd->Enabled() && !GetCurrentNodeID().isNullOrEmpty());
+}
+
+void TFramKMSXWH_List::actCopyAddExecute(QObject*)
+{
+    const Variant source = Selects() && Selects()->Count() == 1 ? Selects()->Get(0) : GetCurrentNodeID();
+    if (source.isNullOrEmpty())
+        return;
+    Variant NodeID;
+    QString saved;
+    if (!ShowCopyDialog(source, NodeID, &saved, &UsedRecords()))
+        return;
+    emit Confirmed(QStringLiteral("已保存 ") + saved);
+    RefreshAndLocate(NodeID);
 }
 
 bool TFramKMSXWH_List::EditRecord(const Variant& NodeID)
 {
     Variant savedNodeID;
     QString saved;
-    if (!ShowEditDialog(NodeID, &savedNodeID, &saved))
+    if (!ShowEditDialog(NodeID, &savedNodeID, &saved, &UsedRecords()))
         return false;
     LocateAfterChange(savedNodeID);
     emit Confirmed(QStringLiteral("已保存 ") + saved);
@@ -196,11 +257,24 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
                                  QStringLiteral("确认删除"), kConfirmStyle);
     if (answer != kOK)
         return false;
-    const qint64 deleted = KmsxwhMethods::DeleteRows(selects);
-    if (deleted > 0)
-        emit Confirmed(
-            QStringLiteral("已删除 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(deleted)));
+    bool stopped = false;
+    const qint64 deleted = KmsxwhMethods::DeleteRows(selects, &stopped);
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    if (stopped)
+        emit Confirmed(QStringLiteral("已删除 %1 条，第 %2 条未能删除")
+                           .arg(chinese.toString(deleted), chinese.toString(deleted + 1)));
+    else if (deleted > 0)
+        emit Confirmed(QStringLiteral("已删除 %1 条").arg(chinese.toString(deleted)));
     return deleted > 0;
+}
+
+const UsedAccounts& TFramKMSXWH_List::UsedRecords()
+{
+    if (!FUsed) {
+        const RecordsetPtr records = ADODataSet1->Active() ? ADODataSet1->Recordset() : RecordsetPtr();
+        FUsed = records ? UsedAccounts::Read(*records, FLoadedCategory) : UsedAccounts();
+    }
+    return *FUsed;
 }
 
 QString TFramKMSXWH_List::DescribeRecord(const Variant& NodeID) const

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "framework/Base_ListFrame.h"
+#include "kmsxwh/UsedAccounts.h"
 #include "platform/core/Event.h"
 #include "platform/core/Stdcall.h"
 
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 class TAction;
 class TADODataSet;
@@ -28,6 +31,7 @@ using TGetParamsEvent = Event<bool(QString& Params)>;
 class TFramKMSXWH_List : public TBaseListFrame
 {
     Q_OBJECT
+    Q_PROPERTY(bool ClassicMode READ ClassicMode WRITE SetClassicMode)
 public:
     explicit TFramKMSXWH_List(QWidget* owner);
 
@@ -38,6 +42,8 @@ public:
     TAction* actPrint;
     TAction* actDRSM;
     TAction* actImport;
+    // 复制新增: a new record prefilled from the current one.
+    TAction* actCopyAdd;
 
     TGetParamsEvent FGetParams;
     // The owner's value for this list; not used by the list.
@@ -50,9 +56,25 @@ public:
     // The grid columns, then title-click sorting.
     void DefineColumns();
 
+    // The list offers 查找 (Ctrl+F) and tick boxes for batch work, a plain
+    // click keeping the ticks of the other rows (MultiSelectEx). Classic mode
+    // is the list as it first was: find disabled, hidden and without its key,
+    // no tick boxes.
+    bool ClassicMode() const { return FClassicMode; }
+    void SetClassicMode(bool value);
+    // 查找: the find of the base frame, on the rows as loaded (what they use
+    // is read first, for the record dialog's marks).
+    void FindRecords(QObject* Sender);
+    // 删除 with tick boxes: the ticked rows, or the current one when none is
+    // ticked (the owner answers which), then the reload.
+    void DeleteTicked(QObject* Sender);
+
     // The record events.
     void LoadRecords(TADODataSet*& ADataSet);
     bool AddRecord(Variant& NodeID);
+    void actCopyAddExecute(QObject* Sender);
+    // Enabled where 新建 is and a row is there to copy.
+    void actCopyAddUpdate(QObject* Sender);
     bool EditRecord(const Variant& NodeID);
     bool ViewRecord(const Variant& NodeID);
     // Deletes the rows the owner answers for "delete"; NodeID is not used.
@@ -68,6 +90,17 @@ public:
     // The record of a key as the grid shows it (category, direction, account
     // code and name); the key's own texts when no row has it.
     QString DescribeRecord(const Variant& NodeID) const;
+
+    // The accounts the loaded records use, for the record dialog's marks:
+    // read from the rows as loaded, before a find narrows them.
+    const UsedAccounts& UsedRecords();
+
+private:
+    // The category the rows were loaded for, and what they use (read when
+    // first asked).
+    QString FLoadedCategory;
+    std::optional<UsedAccounts> FUsed;
+    bool FClassicMode = false;
 
 signals:
     // A short confirmation of what a record event did ("已保存 …",

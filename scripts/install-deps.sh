@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpugixml-dev libsqlite3-dev sqlite3 libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool fonts-arphic-uming fontconfig
+  xvfb xauth xdotool x11-utils fonts-arphic-uming fontconfig
   libicu-dev libxlsxwriter-dev libzip-dev python3-openpyxl poppler-utils
   python3 unicode-data qt6-translations-l10n
   libpq-dev postgresql postgresql-common openssl

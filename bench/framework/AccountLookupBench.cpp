@@ -4,17 +4,27 @@
 // LIKE over an in-memory SQLite table of the same accounts, with a column of
 // the names' initials (one reading per character) made beforehand.
 //   BM_AccountLookupKeystroke50k vs BM_SqliteAccountLike50k
+// Opening the chart as a tree (科目参照): the tree model made from the chart,
+// set on a tree view and laid out, beside building a QStandardItemModel tree
+// of the same accounts (code, name, leaf mark; parents found the same way),
+// with no view at all.
+//   BM_AccountReferenceOpen50k vs BM_StandardItemTree50k
 // The chart is hierarchical: codes share their parents' prefixes and names
 // their parents' words. The "Distinct" variants search a chart whose codes
 // and names share nothing.
 
 #include "kmsxwh/AccountChart.h"
 #include "kmsxwh/AccountCompleter.h"
+#include "kmsxwh/AccountTreeModel.h"
+
+#include <QStandardItemModel>
+#include <QTreeView>
 
 #include <QStringList>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -208,8 +218,78 @@ void BM_SqliteAccountLike50kDistinct(benchmark::State& state)
     MeasureSqliteLike(state, Distinct());
 }
 
+void MeasureReferenceOpen(benchmark::State& state, const std::vector<AccountChart::Account>& accounts)
+{
+    const AccountChart chart(accounts);
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.resize(536, 325);
+    for (auto _ : state) {
+        AccountTreeModel model(chart);
+        view.setModel(&model);
+        view.doItemsLayout();
+        benchmark::DoNotOptimize(view.indexAt(QPoint(10, 10)));
+        view.setModel(nullptr);
+    }
+}
+
+// The plain way: one item per cell, each account appended under the open
+// account whose code begins its code.
+void MeasureStandardItemTree(benchmark::State& state, const std::vector<AccountChart::Account>& accounts)
+{
+    std::vector<const AccountChart::Account*> sorted;
+    for (const AccountChart::Account& account : accounts)
+        sorted.push_back(&account);
+    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->code < b->code; });
+    for (auto _ : state) {
+        QStandardItemModel model;
+        model.setHorizontalHeaderLabels(
+            { QStringLiteral("科目代码"), QStringLiteral("科目名称"), QStringLiteral("末级科目") });
+        std::vector<std::pair<const QString*, QStandardItem*>> open;
+        for (const AccountChart::Account* account : sorted) {
+            while (!open.empty()
+                && !(open.back().first->size() < account->code.size()
+                    && account->code.startsWith(*open.back().first)))
+                open.pop_back();
+            QList<QStandardItem*> row { new QStandardItem(account->code), new QStandardItem(account->name),
+                new QStandardItem(QStringLiteral("√")) };
+            if (open.empty()) {
+                model.appendRow(row);
+            } else {
+                QStandardItem* parent = open.back().second;
+                parent->parent() ? parent->parent()->child(parent->row(), 2)->setText(QString())
+                                 : model.item(parent->row(), 2)->setText(QString());
+                parent->appendRow(row);
+            }
+            open.emplace_back(&account->code, row.first());
+        }
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
+void BM_AccountReferenceOpen50k(benchmark::State& state)
+{
+    MeasureReferenceOpen(state, Hierarchical());
+}
+void BM_StandardItemTree50k(benchmark::State& state)
+{
+    MeasureStandardItemTree(state, Hierarchical());
+}
+void BM_AccountReferenceOpen50kDistinct(benchmark::State& state)
+{
+    MeasureReferenceOpen(state, Distinct());
+}
+void BM_StandardItemTree50kDistinct(benchmark::State& state)
+{
+    MeasureStandardItemTree(state, Distinct());
+}
+
 } // namespace
 
+BENCHMARK(BM_AccountReferenceOpen50k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardItemTree50k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountReferenceOpen50kDistinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardItemTree50kDistinct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccountLookupKeystroke50k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteAccountLike50k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AccountLookupKeystroke50kDistinct)->Unit(benchmark::kMicrosecond);

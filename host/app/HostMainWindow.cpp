@@ -1,6 +1,7 @@
 #include "host/app/HostMainWindow.h"
 
 #include "module/host/INavigatorWindow.h"
+#include "module/host/Qliniutils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -17,6 +19,10 @@
 namespace {
 
 const QString kKmsxwhCaption = QStringLiteral("科目筛选维护");
+const QString kPlaceSection = QStringLiteral("HostWindow");
+const QString kPlaceKey = QStringLiteral("Geometry");
+// Room kept for a window manager's frame around the default size.
+const QSize kFrameAllowance(16, 48);
 
 } // namespace
 
@@ -162,10 +168,45 @@ bool HostMainWindow::closeAllTabs()
 
 void HostMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (closeAllTabs())
+    if (closeAllTabs()) {
+        savePlace();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
+}
+
+void HostMainWindow::placeOnScreen()
+{
+    if (!IniFilename.isEmpty()) {
+        const QByteArray saved
+            = QByteArray::fromBase64(TqlIniFile().ReadString(kPlaceSection, kPlaceKey, {}).toLatin1());
+        // Qt brings a saved place that lies off this screen, or is larger than
+        // it, back inside it.
+        if (!saved.isEmpty() && restoreGeometry(saved))
+            return;
+    }
+    // The offscreen platform's screen is no screen anybody sees: a picture
+    // of the window keeps its whole default size.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    const QRect free = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const QSize size = QSize(1180, 720).boundedTo(free.size() - kFrameAllowance);
+    resize(size);
+    move(free.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void HostMainWindow::savePlace()
+{
+    if (IniFilename.isEmpty())
+        return;
+    try {
+        TqlIniFile ini;
+        ini.WriteString(kPlaceSection, kPlaceKey, QString::fromLatin1(saveGeometry().toBase64()));
+        ini.UpdateFile();
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+    }
 }
 
 void HostMainWindow::rebuildNavigator()

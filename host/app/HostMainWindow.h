@@ -43,12 +43,18 @@ public:
     QString aboutText() const;
     QAction* kmsxwhAction() const { return m_acKmsxwh; }
 
+    // Where the window opens: the place and size it had when it last closed
+    // (kept in the user's ini file), else its default size centred; either
+    // way within the screen's free area, whatever its size and scale.
+    void placeOnScreen();
+
 protected:
     // The host ends only when every function window agreed to close.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();
+    void savePlace();
     void addFunctionTab(QWidget* window, const QString& caption);
     void rebuildNavigator();
     bool closeAllTabs();

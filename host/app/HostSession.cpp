@@ -12,6 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Gbk.h"
 #include "platform/core/SafeFile.h"
+#include "platform/core/text/Collation.h"
 #include "platform/widgets/Application.h"
 
 #include <QDir>
@@ -155,6 +156,13 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
     } catch (const EOSError& error) {
         qWarning("cannot create %s: %s", qPrintable(IniFilename), qPrintable(error.message()));
     }
+
+    // The program's texts are Chinese: they sort as Chinese, whatever the
+    // system's locale, unless the user names another order.
+    if (const QString collation
+        = TqlIniFile().ReadString(QStringLiteral("Text"), QStringLiteral("Collation"), {});
+        !collation.isEmpty())
+        Collation::setTextLocale(QLocale(collation));
 
     const QString database = databaseSetting(options);
     if (isPostgresSetting(database)) {

@@ -1,5 +1,6 @@
 #include "host/app/KmsxwhModule.h"
 
+#include "module/host/Qliniutils.h"
 #include "platform/core/Library.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Form.h"
@@ -47,8 +48,15 @@ QWidget* KmsxwhModule::createWindow(QString& error) const
     }
     qint32 state = -1;
     QWidget* window = show(u"", 0, &state);
-    if (!window)
+    if (!window) {
         error = QStringLiteral("功能模块“科目筛选维护”没有创建窗口：\n%1").arg(file);
+        return nullptr;
+    }
+    // An office used to the list without find and tick boxes keeps it so.
+    int classicMode = 0;
+    for (const QString& file : HostIniFileNames())
+        ReadIniValue(file, QStringLiteral("科目筛选维护"), QStringLiteral("经典模式"), classicMode);
+    window->setProperty("ClassicMode", classicMode == 1);
     return window;
 }
 

@@ -100,6 +100,7 @@ int main(int argc, char** argv)
         session->userName(), QDir::toNativeSeparators(session->database()), session->connectionNotice());
     window.setKmsxwhMaker([&module] { return module.openWindow(); });
     Application()->SetMainForm(&window);
+    window.placeOnScreen();
     window.show();
 
     if (!unattended)

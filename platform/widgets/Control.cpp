@@ -94,7 +94,11 @@ void TControl::SetBounds(int left, int top, int width, int height)
     height = std::max(0, height);
     if (m_self->isWindow()) {
         m_self->move(left, top);
-        m_self->resize(width, height);
+        // A window of fixed size (a dialog) keeps it fixed at its new size.
+        if (m_self->minimumSize() == m_self->maximumSize())
+            m_self->setFixedSize(width, height);
+        else
+            m_self->resize(width, height);
     } else {
         m_self->setGeometry(left, top, width, height);
     }

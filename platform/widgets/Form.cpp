@@ -191,6 +191,10 @@ bool TForm::focusNextPrevChild(bool next)
 
 void TForm::showEvent(QShowEvent* event)
 {
+    // A dialog border is not sized by the user: the window manager is told
+    // so (a fixed size), and then offers no maximise button for it either.
+    if (m_borderStyle == bsDialog && !event->spontaneous())
+        setFixedSize(size());
     QWidget::showEvent(event);
     if (!event->spontaneous() && OnShow.assigned())
         Application()->Guarded([this] { OnShow(this); });

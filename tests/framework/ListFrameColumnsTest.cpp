@@ -3,6 +3,7 @@
 
 #include "ListFrameFixture.h"
 
+#include "platform/core/text/Collation.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/PopupMenu.h"
 
@@ -215,7 +216,7 @@ TEST_F(ChineseOrderTest, TitleClicksSortByPinyinWithNullFirstAndCaseTiesInTheirO
     EXPECT_EQ(Names(), "Zhuhai,anhui,Anhui,上海,重庆,成都,北京,安徽,(null)");
 }
 
-TEST(TextOrder, FollowsTheDefaultLocaleAtEachSort)
+TEST(TextOrder, IsChineseWhateverTheSystemLocaleUnlessTheSettingsNameAnother)
 {
     auto records = Recordset::create({ { QStringLiteral("name"), DataType::VarWChar } });
     for (const char* name : { "上海", "北京", "安徽", "重庆" })
@@ -227,11 +228,16 @@ TEST(TextOrder, FollowsTheDefaultLocaleAtEachSort)
             names << records->value(0).toString();
         return names.join(u',');
     };
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    EXPECT_EQ(sorted(), "安徽,北京,重庆,上海");
-    // Without a Chinese locale the Han characters keep the order of their code points.
-    QLocale::setDefault(QLocale::c());
+    // The system's locale (LANG=C.UTF-8 or en_US.UTF-8) does not count.
+    for (const QLocale& system : { QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates) }) {
+        QLocale::setDefault(system);
+        EXPECT_EQ(sorted(), "安徽,北京,重庆,上海") << system.name().toStdString();
+    }
+    // A collation the settings name does: "C" keeps the order of the code points.
+    Collation::setTextLocale(QLocale::c());
     EXPECT_EQ(sorted(), "上海,北京,安徽,重庆");
+    Collation::setTextLocale(QLocale(QLocale::Chinese, QLocale::China));
+    QLocale::setDefault(QLocale::c());
 }
 
 namespace {

@@ -190,6 +190,15 @@ TEST_F(PaintTest, RowBackgroundsComeFromTheFramesColours)
         EXPECT_EQ(BackgroundOf(image, row, 3), OddRow) << row;
     for (int row : { 3, 5, 9 })
         EXPECT_EQ(BackgroundOf(image, row, 3), EvenRow) << row;
+    // The current row, not ticked, keeps a mark of its own without the focus.
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Down);
+    grid()->clearFocus();
+    image = grid()->grab().toImage();
+    EXPECT_EQ(BackgroundOf(image, 7, 3),
+        QColor((SelectedRow.red() + EvenRow.red()) / 2, (SelectedRow.green() + EvenRow.green()) / 2,
+            (SelectedRow.blue() + EvenRow.blue()) / 2));
+    EXPECT_EQ(BackgroundOf(image, 6, 3), SelectedRow);
 
     // New colours show at the next painting.
     frame->SetColors(TListColors { OddRow, Qt::white, SelectedRow, Unverified });

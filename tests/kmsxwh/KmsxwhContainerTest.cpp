@@ -7,6 +7,7 @@
 #include "module/host/Qlobjutils.h"
 #include "platform/core/data/Recordset.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/MenuItem.h"
 #include "platform/widgets/Panel.h"
 
 namespace {
@@ -158,7 +159,7 @@ TEST_F(KmsxwhContainerTest, RightsAreAskedOncePerIdlePassUnlessTheListHasL_ZTBH)
     // However many rows are ticked, one idle pass asks once; a check outside
     // a pass asks afresh.
     SetGrant(3);
-    Frame()->SetMultiSelect(true);
+    ToggleTick(0);
     ToggleTick(1);
     ToggleTick(2);
     ASSERT_EQ(Frame()->Selects()->Count(), 3);
@@ -191,16 +192,19 @@ TEST_F(KmsxwhContainerTest, RightsAreAskedOncePerIdlePassUnlessTheListHasL_ZTBH)
 TEST_F(KmsxwhContainerTest, MultiSelectWithTwoTickedRowsAllowsOnlyDeleteAndAnswersThemInTickOrder)
 {
     Open();
-    Frame()->SetMultiSelect(true);
-    EXPECT_EQ(Buttons(), (Enabled { true, true, true, true })) << "the current row is ticked";
+    ASSERT_TRUE(Frame()->MultiSelect());
+    EXPECT_EQ(Buttons(), (Enabled { true, true, true, true })) << "nothing ticked: the current row";
     ToggleTick(0);
-    EXPECT_EQ(Buttons(), (Enabled { false, true, false, false })) << "nothing ticked";
+    EXPECT_EQ(Buttons(), (Enabled { true, true, true, true })) << "the current row ticked";
+    ToggleTick(0);
+    Variant selects;
+    window->SelectForAction(Frame(), selects, QStringLiteral("delete"));
+    EXPECT_EQ(selects, Variant(VariantArray { Variant(1), Key(1, 0, "1001") })) << "nothing ticked";
     ToggleTick(2);
     EXPECT_EQ(Buttons(), (Enabled { true, true, true, true })) << "one ticked";
     ToggleTick(0);
     EXPECT_EQ(Buttons(), (Enabled { false, true, false, true })) << "two ticked";
 
-    Variant selects;
     window->SelectForAction(Frame(), selects, QStringLiteral("Delete"));
     EXPECT_EQ(selects, Variant(VariantArray { Variant(2), Key(1, 2, "1101"), Key(1, 0, "1001") }));
 
@@ -210,6 +214,69 @@ TEST_F(KmsxwhContainerTest, MultiSelectWithTwoTickedRowsAllowsOnlyDeleteAndAnswe
     EXPECT_TRUE(selects.isNull());
     window->SelectForAction(Frame(), selects, QStringLiteral("verify"));
     EXPECT_TRUE(selects.isNull()) << "an operation without a right is never allowed";
+}
+
+TEST_F(KmsxwhContainerTest, TheListOffersFindAndTickBoxesUnlessTheHostAsksForClassicMode)
+{
+    Open();
+    QApplication::setActiveWindow(window);
+    Application()->UpdateActions();
+    EXPECT_TRUE(Frame()->acFind->Visible());
+    EXPECT_TRUE(Frame()->acFind->Enabled());
+    EXPECT_TRUE(Frame()->NacFind->Visible()) << "in the pop-up menu";
+    EXPECT_GE(TickColumn(), 0);
+    QStringList forms;
+    Application()->SetModalHook([&](TForm* form) { forms << form->windowTitle(); });
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(forms.size(), 1) << "Ctrl+F opens the find";
+    // A plain click on another row keeps the ticks.
+    ToggleTick(0);
+    ToggleTick(2);
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+        Grid()->visualRect(Grid()->model()->index(1, TickColumn() + 2)).center());
+    Settle();
+    EXPECT_EQ(Frame()->Selects()->Count(), 3);
+
+    delete window;
+    window = TForm::Create<TFrmKMSXWH_Container>(Application());
+    window->setProperty("ClassicMode", true);
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Settle();
+    Application()->UpdateActions();
+    EXPECT_FALSE(Frame()->acFind->Visible());
+    EXPECT_FALSE(Frame()->acFind->Enabled());
+    EXPECT_TRUE(Frame()->acFind->ShortCut().isEmpty());
+    EXPECT_FALSE(Frame()->MultiSelect());
+    EXPECT_EQ(TickColumn(), -1);
+    forms.clear();
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(forms.isEmpty()) << "Ctrl+F does nothing in classic mode";
+}
+
+TEST_F(KmsxwhContainerTest, ADisabledActionSaysWhyInItsTooltipAndWhenItsKeyIsPressed)
+{
+    SetGrant(1);
+    Open();
+    QApplication::setActiveWindow(window);
+    Settle();
+    Application()->UpdateActions();
+    EXPECT_EQ(window->btnAdd->toolTip(), QStringLiteral("新建 (Ins)"));
+    EXPECT_EQ(window->btnEdit->toolTip(), QStringLiteral("编辑 (F2)"));
+    EXPECT_EQ(window->btnDel->toolTip(), QStringLiteral("删除 (Del)：没有删除的权限"));
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_Delete);
+    EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("删除：没有删除的权限"));
+    EXPECT_EQ(Stored().size(), 5);
+
+    Choose(window->cbbYwlb, QStringLiteral("债券买入"));
+    Application()->UpdateActions();
+    EXPECT_EQ(window->btnEdit->toolTip(), QStringLiteral("编辑 (F2)：列表为空"));
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("编辑：列表为空"));
 }
 
 TEST_F(KmsxwhContainerTest, EveryShowMakesANewListInFrontAndLinkedAndFreesTheOlderWithItsRecords)

@@ -367,8 +367,8 @@ TEST_F(KmsxwhRecordTest, DeleteAsksFirstAndTheCursorTakesTheNextRow)
 TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailure)
 {
     Open();
-    // Multi-select ticks the current row: one ticked row is asked about as one row.
-    Frame()->SetMultiSelect(true);
+    // One ticked row is asked about as one row.
+    ToggleTick(0);
     boxes.answers = { 2 };
     Press(window->btnDel);
     EXPECT_EQ(boxes.shown.value(0).text,
@@ -395,6 +395,20 @@ TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailur
     EXPECT_FALSE(Rows().contains(QStringLiteral("股票买入|对应科目|1001|科目1001")));
 }
 
+TEST_F(KmsxwhRecordTest, ABatchStoppedWithoutAnErrorTextShowsNoBoxAndTheCountGoesToTheStatusBar)
+{
+    Open();
+    for (int row : { 0, 1, 2 })
+        ToggleTick(row);
+    FailCall(QStringLiteral("KMSXWH_Del_cg"), 2, QString());
+    Press(window->btnDel);
+    EXPECT_EQ(boxes.shown,
+        (QList<Box> { Box { QStringLiteral("当前选择的记录有3条可删除，请确认是否批量删除？"),
+            QStringLiteral("批量删除"), 289 } }));
+    EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("已删除 1 条，第 2 条未能删除"));
+    EXPECT_EQ(Stored().size(), 4);
+}
+
 TEST_F(KmsxwhRecordTest, ALongBatchDeleteShowsItsProgressHoldsOffInputAndStopsWhereItIsCancelled)
 {
     // Ten rows of one category, all ticked; every step of the batch shows the
@@ -419,8 +433,7 @@ TEST_F(KmsxwhRecordTest, ALongBatchDeleteShowsItsProgressHoldsOffInputAndStopsWh
     } timing;
     Open();
     Choose(window->cbbYwlb, QStringLiteral("债券买入"));
-    Frame()->SetMultiSelect(true);
-    for (int row = 1; row < 10; ++row)
+    for (int row = 0; row < 10; ++row)
         ToggleTick(row);
     ASSERT_EQ(Frame()->Selects()->Count(), 10);
     QStringList forms;

@@ -81,7 +81,7 @@ template<class Item, class Less> void mergeRuns(std::vector<Item>& items, Less l
     }
 }
 
-// The rank of each text the rows use, in the order of the user's locale
+// The rank of each text the rows use, in the program's text order
 // without regard to case (Collation), as a digit: Null in bucket 0, texts
 // equal so in one bucket. Only the distinct strings get a sort key and are
 // sorted, so a sort of many rows over few texts costs little more than a
@@ -116,7 +116,7 @@ Digit textDigit(const Column& column, const std::vector<int>& rows, bool descend
     // Keys of names and codes run to some 20 or 30 bytes: one allocation
     // instead of one a few keys (a measured fifth of an all-distinct sort).
     keyBytes.reserve(used.size() * 32);
-    const QLocale locale;
+    const QLocale locale = Collation::textLocale();
     for (quint32 id : used) {
         const size_t begin = keyBytes.size();
         const size_t length = Collation::appendSortKey(texts[id], keyBytes, locale);

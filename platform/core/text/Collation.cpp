@@ -4,9 +4,19 @@
 
 #include <unicode/ucol.h>
 
+#include <QMutex>
+
 #include <memory>
 
 namespace {
+
+QMutex textLocaleLock;
+
+QLocale& textLocaleSetting()
+{
+    static QLocale setting(QLocale::Chinese, QLocale::China);
+    return setting;
+}
 
 struct CloseCollator
 {
@@ -36,6 +46,18 @@ UCollator* collatorFor(const QLocale& locale)
 }
 
 } // namespace
+
+QLocale Collation::textLocale()
+{
+    const QMutexLocker lock(&textLocaleLock);
+    return textLocaleSetting();
+}
+
+void Collation::setTextLocale(const QLocale& locale)
+{
+    const QMutexLocker lock(&textLocaleLock);
+    textLocaleSetting() = locale;
+}
 
 size_t Collation::appendSortKey(QStringView text, std::string& keys, const QLocale& locale)
 {

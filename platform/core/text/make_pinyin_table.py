@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the pinyin initials table of the Han characters from the Unihan
-readings (Unihan_Readings.txt, plain or bz2-compressed).
+"""Writes the pinyin tables of the Han characters from the Unihan readings
+(Unihan_Readings.txt, plain or bz2-compressed): the initials of every
+reading, and the readings themselves without tones (ü written both v and u),
+for a search by full pinyin.
 
 Every reading a source gives counts, so a character read several ways (行:
 hang, xing) has the initial of each. The table is a palette of distinct
@@ -24,6 +26,19 @@ def initial(reading):
     return letter if "a" <= letter <= "z" else None
 
 
+def toneless(reading):
+    """The forms a reading is typed in: xíng -> [xing]; lǘ -> [lv, lu]."""
+    decomposed = unicodedata.normalize("NFD", reading.lower())
+    v = "".join("v" if c == "u" and decomposed[i + 1:i + 2] == "\u0308" else c
+                for i, c in enumerate(decomposed))
+    forms = []
+    for text in (v, decomposed):
+        plain = "".join(c for c in text if "a" <= c <= "z")
+        if plain and plain not in forms:
+            forms.append(plain)
+    return forms
+
+
 def readings(field, value):
     if field == "kHanyuPinlu":  # xíng(2943) háng(218)
         return [part.split("(")[0] for part in value.split()]
@@ -34,6 +49,7 @@ def readings(field, value):
 def main(source, target):
     opener = bz2.open if source.endswith(".bz2") else open
     masks = {}
+    spelled = {}
     with opener(source, "rt", encoding="utf-8") as lines:
         for line in lines:
             parts = line.rstrip("\n").split("\t")
@@ -44,11 +60,26 @@ def main(source, target):
                 letter = initial(reading)
                 if letter:
                     masks[code] = masks.get(code, 0) | (1 << (ord(letter) - ord("a")))
+                for form in toneless(reading):
+                    spelled.setdefault(code, set()).add(form)
     palette = [0] + sorted(set(masks.values()))
     index = {mask: i for i, mask in enumerate(palette)}
     bmp = [index[masks.get(c, 0)] for c in range(BMP_FIRST, BMP_LAST + 1)]
     beyond = sorted((c, index[m]) for c, m in masks.items() if c > BMP_LAST or c < BMP_FIRST)
     assert len(palette) < 1 << 16
+    # The readings of a character as one text ("hang xing"); the distinct
+    # texts laid end to end, each ended by a NUL, entry 0 the empty text.
+    texts = [""] + sorted(set(" ".join(sorted(forms)) for forms in spelled.values()))
+    text_index = {t: i for i, t in enumerate(texts)}
+    offsets, at = [], 0
+    for t in texts:
+        offsets.append(at)
+        at += len(t) + 1
+    def text_of(c):
+        return text_index[" ".join(sorted(spelled[c]))] if c in spelled else 0
+    bmp_readings = [text_of(c) for c in range(BMP_FIRST, BMP_LAST + 1)]
+    beyond_readings = sorted((c, text_of(c)) for c in spelled if c > BMP_LAST or c < BMP_FIRST)
+    assert len(texts) < 1 << 16
 
     def rows(values, per_line=16):
         return ",\n".join(
@@ -63,7 +94,14 @@ def main(source, target):
         out.write("const char32_t kBmpFirst = 0x%04X;\nconst char32_t kBmpLast = 0x%04X;\n" % (BMP_FIRST, BMP_LAST))
         out.write("const quint16 kBmp[] = {\n%s\n};\n\n" % rows([str(i) for i in bmp], 24))
         out.write("const Beyond kBeyond[] = {\n%s\n};\n" % rows(["{ 0x%X, %d }" % p for p in beyond], 6))
-        out.write("const int kBeyondSize = %d;\n\n} // namespace PinyinTable\n" % len(beyond))
+        out.write("const int kBeyondSize = %d;\n\n" % len(beyond))
+        out.write("const char kReadingText[] =\n%s;\n" % "\n".join(
+            '    "%s\\0"' % t for t in texts))
+        out.write("const quint32 kReadingAt[] = {\n%s\n};\n" % rows([str(o) for o in offsets], 16))
+        out.write("const quint16 kBmpReadings[] = {\n%s\n};\n" % rows([str(i) for i in bmp_readings], 24))
+        out.write("const Beyond kBeyondReadings[] = {\n%s\n};\n" % rows(
+            ["{ 0x%X, %d }" % p for p in beyond_readings], 6))
+        out.write("const int kBeyondReadingsSize = %d;\n\n} // namespace PinyinTable\n" % len(beyond_readings))
 
 
 if __name__ == "__main__":

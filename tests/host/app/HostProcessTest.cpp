@@ -55,7 +55,8 @@ TEST_F(HostProcess, ScreenshotOfTheMaintenanceWindowOnANewDemoDatabase)
     // What the window shows: the demo database's records, counted, and the
     // first of them as the grid shows it (category and direction by name).
     EXPECT_TRUE(r.out.contains("qlhost: 标签：共 403 条\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("qlhost: 首行：股票买入|对应科目|1002|银行存款\n")) << r.out.toStdString();
+    // (The tick-box column first, empty as text.)
+    EXPECT_TRUE(r.out.contains("qlhost: 首行：|股票买入|对应科目|1002|银行存款\n")) << r.out.toStdString();
 
     // The second start finds the demo database and does not fill it again.
     const HostRun again = run({ "--db", db, "--user", "lihua", "--screenshot", home.filePath("lihua.png") });
@@ -223,7 +224,7 @@ protected:
             || QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps.sh installs them)";
         // Xvfb picks a free display and writes its number.
-        server.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+        server.start("Xvfb", { "-displayfd", "1", "-screen", "0", screenSize, "-nolisten", "tcp" });
         QByteArray number;
         while (!number.contains('\n') && server.waitForReadyRead(10000))
             number += server.readAllStandardOutput();
@@ -254,6 +255,8 @@ protected:
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
+        for (const auto& [name, value] : hostVariables)
+            env.insert(name, value);
         host.setProcessEnvironment(env);
         host.start(QStringLiteral(QLHOST_EXE), arguments);
         ASSERT_TRUE(host.waitForStarted());
@@ -284,6 +287,70 @@ protected:
         xdo(QStringList { "key", "--delay", "30" } + keys);
     }
 
+    // The window on screen whose title begins with `title`; empty when
+    // none shows within a few seconds.
+    QString waitForWindow(const QString& title)
+    {
+        for (int tries = 0; tries < 50; ++tries) {
+            const QString window = xdo({ "search", "--name", "^" + title }).section('\n', 0, 0);
+            if (!window.isEmpty())
+                return window;
+            QTest::qWait(100);
+        }
+        return {};
+    }
+
+    // A window's size as xdotool gives it.
+    QSize windowSize(const QString& window)
+    {
+        QSize size;
+        for (const QString& line : xdo({ "getwindowgeometry", "--shell", window }).split('\n')) {
+            if (line.startsWith("WIDTH="))
+                size.setWidth(line.mid(6).toInt());
+            else if (line.startsWith("HEIGHT="))
+                size.setHeight(line.mid(7).toInt());
+        }
+        return size;
+    }
+
+    // One row of an SQL query on the host's database, fields joined by "|".
+    static QString query(const QString& db, const QString& sql)
+    {
+        QProcess sqlite;
+        sqlite.start("sqlite3", { db, sql });
+        sqlite.waitForFinished(10000);
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed().section('\n', 0, 0);
+    }
+
+    // The window's _MOTIF_WM_HINTS (flags, functions, decorations): its
+    // functions hold no "all" (1), minimise (8) or maximise (16); and its
+    // size is fixed (WM_NORMAL_HINTS), which window managers take as no
+    // maximise button.
+    void expectCloseButtonOnly(const QString& window)
+    {
+        QProcess xprop;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        xprop.setProcessEnvironment(env);
+        xprop.start("xprop", { "-id", window, "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS" });
+        xprop.waitForFinished(10000);
+        const QString hints = QString::fromLatin1(xprop.readAllStandardOutput());
+        const auto sizeHint = [&](const char* which) {
+            const qsizetype at = hints.indexOf(QLatin1String(which));
+            return at < 0 ? QString() : hints.mid(at).section('\n', 0, 0).section(':', 1).trimmed();
+        };
+        EXPECT_FALSE(sizeHint("program specified minimum size").isEmpty()) << hints.toStdString();
+        EXPECT_EQ(sizeHint("program specified minimum size"), sizeHint("program specified maximum size"));
+        const QStringList fields = hints.section('\n', 0, 0).section('=', 1).split(',');
+        ASSERT_GE(fields.size(), 3) << hints.toStdString();
+        bool ok = false;
+        const int functions = fields[1].trimmed().toInt(&ok, 16);
+        EXPECT_TRUE(ok) << hints.toStdString();
+        EXPECT_EQ(functions & (0x1 | 0x8 | 0x10), 0) << hints.toStdString();
+    }
+
+    QString screenSize = QStringLiteral("1280x800x24");
+    QList<std::pair<QString, QString>> hostVariables;
     QProcess server;
     QProcess host;
     QString display;
@@ -312,6 +379,99 @@ TEST_F(HostOnAScreen, LogInWindowLetsInWithTheRightPasswordAndCancelEndsTheHost)
     ASSERT_TRUE(host.waitForFinished(15000));
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
     EXPECT_TRUE(xdo({ "search", "--name", "财务核算系统 - " }).isEmpty());
+}
+
+// The host at 150% on a 1600 × 1000 screen, the maintenance window worked by
+// keyboard as an accountant does.
+class HostListOnAScreen : public HostOnAScreen
+{
+protected:
+    HostListOnAScreen()
+    {
+        screenSize = QStringLiteral("1600x1000x24");
+        hostVariables = { { "QT_SCALE_FACTOR", "1.5" } };
+    }
+};
+
+TEST_F(HostListOnAScreen, TheWindowFitsTheScreenAndTheListAndDialogWorkByKeyboard)
+{
+    const QString db = home.filePath("demo.db");
+    startHost({ "--db", db, "--user", "admin" });
+    const QString main = waitForWindow("财务核算系统");
+    ASSERT_FALSE(main.isEmpty());
+    const QSize opened = windowSize(main);
+    EXPECT_LE(opened.width(), 1600);
+    EXPECT_LE(opened.height(), 1000);
+    // Its size is kept from one run to the next.
+    xdo({ "windowsize", "--sync", main, "1200", "750" });
+    typeInto("财务核算系统", { "ctrl+q" });
+    ASSERT_TRUE(host.waitForFinished(15000));
+    startHost({ "--db", db, "--user", "admin" });
+    ASSERT_FALSE(waitForWindow("财务核算系统").isEmpty());
+    EXPECT_EQ(windowSize(waitForWindow("财务核算系统")), QSize(1200, 750));
+
+    // 科目筛选维护 from the menu; 查找 with Ctrl+F.
+    typeInto("财务核算系统", { "alt+b", "Return" });
+    QTest::qWait(800);
+    typeInto("财务核算系统", { "ctrl+f" });
+    const QString find = waitForWindow("筛选条件设置");
+    EXPECT_FALSE(find.isEmpty()) << "Ctrl+F opens the find";
+    if (!find.isEmpty())
+        typeInto("筛选条件设置", { "Escape" });
+
+    // A code typed in the list finds its row; F2 edits it with the focus on
+    // 借贷方向, and a code typed there at once replaces the record's code.
+    const QString record = query(db,
+        "SELECT k.vc_km, k.l_ywlb, k.l_jdfx FROM kmsx k WHERE NOT EXISTS (SELECT 1 FROM kmsx o WHERE "
+        "o.l_id <> k.l_id AND substr(o.vc_km, 1, length(k.vc_km)) = k.vc_km) AND k.vc_km GLOB '[0-9]*' "
+        "ORDER BY k.vc_km DESC LIMIT 1");
+    const QStringList key = record.split('|');
+    ASSERT_EQ(key.size(), 3) << record.toStdString();
+    const QString other = query(db,
+        QStringLiteral("SELECT vc_km FROM kmdm WHERE vc_km GLOB '[0-9]*' AND vc_km NOT IN (SELECT vc_km FROM "
+                       "kmsx WHERE l_ywlb = %1 AND l_jdfx = %2) ORDER BY vc_km LIMIT 1")
+            .arg(key[1], key[2]));
+    ASSERT_FALSE(other.isEmpty());
+    QStringList keys;
+    for (const QChar c : key[0])
+        keys << QString(c);
+    typeInto("财务核算系统", keys + QStringList { "F2" });
+    ASSERT_FALSE(waitForWindow("科目筛选维护－编辑").isEmpty());
+    keys.clear();
+    for (const QChar c : other)
+        keys << QString(c);
+    // The first Enter takes the code from the drop-down, the second saves.
+    typeInto("科目筛选维护－编辑", keys + QStringList { "Return", "Return" });
+    QTest::qWait(800);
+    EXPECT_EQ(
+        query(db,
+            QStringLiteral("SELECT count(*) FROM kmsx WHERE l_ywlb = %1 AND l_jdfx = %2 AND vc_km = '%3'")
+                .arg(key[1], key[2], other)),
+        "1");
+    EXPECT_EQ(
+        query(db,
+            QStringLiteral("SELECT count(*) FROM kmsx WHERE l_ywlb = %1 AND l_jdfx = %2 AND vc_km = '%3'")
+                .arg(key[1], key[2], key[0])),
+        "0");
+
+    // 科目参照 from the new record's code box: F7, a search, Enter takes it.
+    typeInto("财务核算系统", { "Insert" });
+    const QString dialog = waitForWindow("科目筛选维护－新建");
+    ASSERT_FALSE(dialog.isEmpty());
+    // The focus is in the empty code box.
+    typeInto("科目筛选维护－新建", { "F7" });
+    ASSERT_FALSE(waitForWindow("科目参照").isEmpty());
+    typeInto("科目参照", { "y", "h", "c", "k", "Return" });
+    QTest::qWait(500);
+    EXPECT_TRUE(xdo({ "search", "--name", "^科目参照" }).isEmpty()) << "Enter took the account";
+    // The dialog and the message box ask the window manager for a close
+    // button only.
+    expectCloseButtonOnly(dialog);
+    // The code taken is a change: leaving asks first.
+    typeInto("科目筛选维护－新建", { "Escape" });
+    const QString box = waitForWindow("放弃修改");
+    ASSERT_FALSE(box.isEmpty());
+    expectCloseButtonOnly(box);
 }
 
 // The host copied alone into a folder of its own, with `module` beside it

@@ -104,7 +104,7 @@ TEST_F(KmsxwhInHost, TheFunctionShowsTheHostsRecordsWithPicturedButtonsAndCloses
     QStringList titles;
     for (int c = 0; c < model->columnCount(); ++c)
         titles << model->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList { "业务类别", "借贷方向", "科目代码", "科目名称" }));
+    EXPECT_EQ(titles, (QStringList { "选择", "业务类别", "借贷方向", "科目代码", "科目名称" }));
     EXPECT_GT(model->rowCount(), 10);
 
     // Another category: only its records.
@@ -116,7 +116,7 @@ TEST_F(KmsxwhInHost, TheFunctionShowsTheHostsRecordsWithPicturedButtonsAndCloses
     const QString chosen = categories->currentText();
     ASSERT_GT(model->rowCount(), 0);
     for (int r = 0; r < model->rowCount(); ++r)
-        ASSERT_EQ(model->data(model->index(r, 0)).toString(), chosen);
+        ASSERT_EQ(model->data(model->index(r, 1)).toString(), chosen);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
 
     // The host's "rebuild the navigator" gives a new list in front, on the

@@ -203,6 +203,7 @@ TEST(RecordsetSort, SortsStablyByFieldTypeInEitherDirection)
         { "[my name] DESC", "100201,1002,1001,1121,6001" },
         { "", "1001,1002,100201,6001,1121" },
     };
+    const CodePointOrder order;
     auto rs = sample();
     for (const Case& c : cases) {
         rs->setSort(QString::fromUtf8(c.sort));

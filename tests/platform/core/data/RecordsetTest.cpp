@@ -200,6 +200,7 @@ TEST(Recordset, FirstAndRepeatedFindAnswerTheFirstMatchInTheShownOrder)
         { "a deleted row", { 2 }, { "1002" }, Qt::CaseSensitive, -1 },
         { "no such text", { 2 }, { "9999" }, Qt::CaseInsensitive, -1 },
     };
+    const CodePointOrder order;
     for (const Case& c : cases) {
         auto rs = filterRecords();
         rs->addRow({ 3, 3, Variant::null(), "fund" });
