@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Each benchmark beside its peer, and its growth beside the peer's growth.
 
-Reads the JSON of one or more benchmark runs
+Reads the JSON of one or more benchmark runs (each file on its own)
   build/bin/bench_data --benchmark_repetitions=9 \\
       --benchmark_enable_random_interleaving=true \\
       --benchmark_out=data.json --benchmark_out_format=json
@@ -39,26 +39,25 @@ def split_name(run_name):
     return match["base"], match["size"], match["shape"] or ""
 
 
-def read_medians(paths, clock):
-    """Median time in ms and label of every benchmark in the files."""
+def read_medians(path, clock):
+    """Median time in ms and label of every benchmark in one file."""
     samples = {}
     medians = {}
     labels = {}
-    for path in paths:
-        with open(path, encoding="utf-8") as file:
-            runs = json.load(file)["benchmarks"]
-        for run in runs:
-            if run.get("error_occurred"):
-                continue
-            name = run.get("run_name", run["name"])
-            time = run[clock + "_time"] * TO_MS[run.get("time_unit", "ns")]
-            if run.get("label"):
-                labels[name] = run["label"]
-            if run.get("run_type") == "aggregate":
-                if run.get("aggregate_name") == "median":
-                    medians[name] = time
-            else:
-                samples.setdefault(name, []).append(time)
+    with open(path, encoding="utf-8") as file:
+        runs = json.load(file)["benchmarks"]
+    for run in runs:
+        if run.get("error_occurred"):
+            continue
+        name = run.get("run_name", run["name"])
+        time = run[clock + "_time"] * TO_MS[run.get("time_unit", "ns")]
+        if run.get("label"):
+            labels[name] = run["label"]
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") == "median":
+                medians[name] = time
+        else:
+            samples.setdefault(name, []).append(time)
     for name, times in samples.items():
         medians.setdefault(name, statistics.median(times))
     return medians, labels
@@ -74,9 +73,9 @@ def find_pairs(medians, labels, extra):
             if pair not in pairs:
                 pairs.append(pair)
     for pair in extra:
-        if pair not in pairs:
+        if pair not in pairs and shapes_of(pair[0], medians):
             pairs.append(pair)
-    return pairs
+    return sorted(pairs)
 
 
 def shapes_of(base, medians):
@@ -106,7 +105,7 @@ def report(medians, pairs):
     sized = []
     over = 0
     for case, peer in pairs:
-        for size, shape in shapes_of(case, medians):
+        for size, shape in sorted(shapes_of(case, medians), key=lambda found: found[1] != "/hierarchical"):
             suffix = (f"_{size}" if size else "") + shape
             if size == "1M" or peer + suffix not in medians:
                 continue
@@ -144,8 +143,13 @@ def main():
         if not sep or not case or not peer:
             parser.error(f"--pair wants CASE=PEER, not {pair!r}")
         extra.append((case, peer))
-    medians, labels = read_medians(args.json, args.time)
-    over = report(medians, find_pairs(medians, labels, extra))
+    over = 0
+    # Each file on its own: a peer may be measured in two programs, beside
+    # a different case in each.
+    for path in args.json:
+        print(f"== {path}")
+        medians, labels = read_medians(path, args.time)
+        over += report(medians, find_pairs(medians, labels, extra))
     print(f"{over} growth ratio(s) above {GROWTH_GOAL}" if over else f"every growth ratio within {GROWTH_GOAL}")
     return 0
 
