@@ -1,8 +1,10 @@
 // The account filter list of one category of 100,000 records: the business
 // service from SQLite to the result XML text, beside the same query only
 // stepped through.
+//   BM_ServiceList100k vs BM_SqliteStepOnly
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "host/service/sqlite/SqliteDatabase.h"
+#include "support/FilterRecords.h"
 
 #include <QTemporaryDir>
 
@@ -15,10 +17,12 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr int kDirections = 6;
 
-// The query "KMSXWH_List" runs for one category.
-const char* const kListQuery = "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc FROM kmsx k "
-                               "JOIN ywlb y ON y.l_bh = k.l_ywlb WHERE k.l_ywlb = ?1 "
-                               "ORDER BY k.l_jdfx, k.vc_km";
+// The query "KMSXWH_List" runs for one category (SqliteStorage::listRecords),
+// the account's name joined from the chart as the product joins it: a peer
+// without that join would be spared a lookup a row.
+const char* const kListQuery = "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+                               "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
+                               "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km";
 
 // One database for the whole run: category 1 holds kRecords filter records,
 // category 2 a few, so the list has to pick its category's rows.
@@ -93,6 +97,7 @@ void BM_SqliteStepOnly(benchmark::State& state)
         benchmark::DoNotOptimize(rows);
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
+    labelPeerOf(state, "BM_ServiceList100k");
 }
 BENCHMARK(BM_SqliteStepOnly)->Unit(benchmark::kMillisecond);
 

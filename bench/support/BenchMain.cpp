@@ -3,18 +3,14 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 int main(int argc, char** argv)
 {
-    // The heap keeps what it was given between iterations: no block is
-    // mapped on its own and no free top is handed back. Otherwise each
-    // iteration pays again for the kernel's fresh zeroed pages, as much as
-    // the previous iteration happened to give back, and one parse of the
-    // same document swings between 6 and 30 ms with the heap's history. A
-    // case and its peer run under the same heap.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // The heap is the product's: glibc's own mmap and trim thresholds, as
+    // qlhost runs with. Raised to 1 GB, they kept each iteration's pages for
+    // the next, and the 1M list load took a third less time here (pugixml's
+    // parse, its peer, three quarters less); the host gained nothing from
+    // them (start to shown list at 1M: the same CPU time, 9 MB more at
+    // peak), so figures under them told of a heap the product does not have.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

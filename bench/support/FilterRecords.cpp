@@ -182,15 +182,32 @@ const std::vector<RecordSample>& recordSamples()
     return samples;
 }
 
-void registerPair(const char* name, SampledBenchmark measure, const char* peerName, SampledBenchmark peer)
+void registerCase(const char* name, SampledBenchmark measure, std::initializer_list<SampledPeer> peers)
 {
     for (const RecordSample& sample : recordSamples()) {
-        for (auto [n, fn] : { std::pair(name, measure), std::pair(peerName, peer) }) {
-            benchmark::RegisterBenchmark(
-                (n + sample.suffix()).c_str(), [fn, sample](benchmark::State& state) { fn(state, sample); })
+        const std::string suffix = sample.suffix();
+        benchmark::RegisterBenchmark((name + suffix).c_str(), [measure, sample](benchmark::State& state) {
+            measure(state, sample);
+        })->Unit(benchmark::kMillisecond);
+        for (const SampledPeer& peer : peers) {
+            benchmark::RegisterBenchmark((peer.name + suffix).c_str(),
+                [peer, sample, caseName = std::string(name)](benchmark::State& state) {
+                    peer.measure(state, sample);
+                    labelPeerOf(state, caseName.c_str());
+                })
                 ->Unit(benchmark::kMillisecond);
         }
     }
+}
+
+void registerPair(const char* name, SampledBenchmark measure, const char* peerName, SampledBenchmark peer)
+{
+    registerCase(name, measure, { { peerName, peer } });
+}
+
+void labelPeerOf(benchmark::State& state, const char* caseName)
+{
+    state.SetLabel(std::string("peer of ") + caseName);
 }
 
 void measurePugixmlParse(benchmark::State& state, const QByteArray& utf8)

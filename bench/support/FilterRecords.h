@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,19 @@ namespace benchmark {
 class State;
 }
 
-// Registers a case and its peer for every sample, each pair side by side:
-// "BM_Case_100k/hierarchical", "BM_Peer_100k/hierarchical", ...
+// Registers a case and its peers for every sample, side by side:
+// "BM_Case_100k/hierarchical", "BM_Peer_100k/hierarchical", ... Each peer's
+// label names its case ("peer of BM_Case"), for bench/growth.py.
 using SampledBenchmark = void (*)(benchmark::State&, const RecordSample&);
+struct SampledPeer
+{
+    const char* name;
+    SampledBenchmark measure;
+};
+void registerCase(const char* name, SampledBenchmark measure, std::initializer_list<SampledPeer> peers);
 void registerPair(const char* name, SampledBenchmark measure, const char* peerName, SampledBenchmark peer);
+// Labels a peer measured on its own with the case it stands beside.
+void labelPeerOf(benchmark::State& state, const char* caseName);
 
 // The peer case BM_PugixmlParseOnly: pugixml's parse of a UTF-8 document
 // into its tree, nothing read from it.

@@ -1,8 +1,10 @@
 // The data layer at 100,000 and 1,000,000 filter records, hierarchical and
 // all-distinct (see FilterRecords.h), each case beside its peer:
 //   BM_XmlToRecordset       vs BM_PugixmlParseOnly (the same UTF-8 document)
-//   BM_RecordsetSort        vs BM_StdStableSortStrings (by the account code)
-//   BM_RecordsetSort2       vs BM_StdStableSortPairs (direction descending, code)
+//   BM_RecordsetSort        vs BM_CollatorKeysStableSortCodes (by the account code)
+//                           and BM_StdStableSortStrings (the same in code units)
+//   BM_RecordsetSort2       vs BM_CollatorKeysStableSortPairs (direction descending, code)
+//                           and BM_StdStableSortPairs (the same in code units)
 //   BM_RecordsetFilterLike  vs BM_SqliteMemoryLike ("%12%" on code or name)
 //   BM_DataSetLocate3       vs BM_StructKeyMapLookup (every key, caseless)
 //   BM_DataSetLocatePartial vs BM_StartsWithScan (a caseless code prefix)
@@ -14,6 +16,7 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/data/RecordsetXml.h"
 #include "platform/core/data/TADODataSet.h"
+#include "support/CollatedSort.h"
 #include "support/FilterRecords.h"
 #include "support/SqliteLike.h"
 
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -56,6 +60,14 @@ void BM_PugixmlParseOnly(benchmark::State& state, const RecordSample& sample)
     measurePugixmlParse(state, xmlOf(sample));
 }
 
+std::vector<QString> codesOf(const RecordSample& sample)
+{
+    std::vector<QString> codes;
+    for (const FilterRecord& r : sample.records())
+        codes.push_back(r.km);
+    return codes;
+}
+
 void measureSort(benchmark::State& state, const RecordSample& sample, const QString& expression)
 {
     RecordsetPtr rs = filterRecordset(sample.records());
@@ -75,14 +87,18 @@ void BM_RecordsetSort(benchmark::State& state, const RecordSample& sample)
 
 void BM_StdStableSortStrings(benchmark::State& state, const RecordSample& sample)
 {
-    std::vector<QString> codes;
-    for (const FilterRecord& r : sample.records())
-        codes.push_back(r.km);
+    const std::vector<QString> codes = codesOf(sample);
     for (auto _ : state) {
         std::vector<QString> sorted = codes;
         std::stable_sort(sorted.begin(), sorted.end());
         benchmark::DoNotOptimize(sorted.front());
     }
+}
+
+void BM_CollatorKeysStableSortCodes(benchmark::State& state, const RecordSample& sample)
+{
+    CollatedTexts codes(codesOf(sample));
+    measureCollatedSort(state, codes);
 }
 
 void BM_RecordsetSort2(benchmark::State& state, const RecordSample& sample)
@@ -100,6 +116,28 @@ void BM_StdStableSortPairs(benchmark::State& state, const RecordSample& sample)
         std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second < b.second;
         });
+        benchmark::DoNotOptimize(sorted.front());
+    }
+}
+
+void BM_CollatorKeysStableSortPairs(benchmark::State& state, const RecordSample& sample)
+{
+    CollatedTexts codes(codesOf(sample));
+    struct Item
+    {
+        int jdfx;
+        std::string_view key;
+        int row;
+    };
+    const std::vector<FilterRecord>& records = sample.records();
+    for (auto _ : state) {
+        codes.makeKeys();
+        std::vector<Item> sorted;
+        sorted.reserve(codes.rows());
+        for (size_t row = 0; row < codes.rows(); ++row)
+            sorted.push_back({ records[row].jdfx, codes.keyOfRow(row), int(row) });
+        std::stable_sort(sorted.begin(), sorted.end(),
+            [](const Item& a, const Item& b) { return a.jdfx != b.jdfx ? a.jdfx > b.jdfx : a.key < b.key; });
         benchmark::DoNotOptimize(sorted.front());
     }
 }
@@ -376,8 +414,12 @@ void BM_DecodeWholeText(benchmark::State& state, const RecordSample& sample)
 
 const bool registered = [] {
     registerPair("BM_XmlToRecordset", BM_XmlToRecordset, "BM_PugixmlParseOnly", BM_PugixmlParseOnly);
-    registerPair("BM_RecordsetSort", BM_RecordsetSort, "BM_StdStableSortStrings", BM_StdStableSortStrings);
-    registerPair("BM_RecordsetSort2", BM_RecordsetSort2, "BM_StdStableSortPairs", BM_StdStableSortPairs);
+    registerCase("BM_RecordsetSort", BM_RecordsetSort,
+        { { "BM_CollatorKeysStableSortCodes", BM_CollatorKeysStableSortCodes },
+            { "BM_StdStableSortStrings", BM_StdStableSortStrings } });
+    registerCase("BM_RecordsetSort2", BM_RecordsetSort2,
+        { { "BM_CollatorKeysStableSortPairs", BM_CollatorKeysStableSortPairs },
+            { "BM_StdStableSortPairs", BM_StdStableSortPairs } });
     registerPair(
         "BM_RecordsetFilterLike", BM_RecordsetFilterLike, "BM_SqliteMemoryLike", BM_SqliteMemoryLike);
     registerPair("BM_DataSetLocate3", BM_DataSetLocate3, "BM_StructKeyMapLookup", BM_StructKeyMapLookup);
