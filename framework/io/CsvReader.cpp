@@ -47,7 +47,25 @@ qsizetype SafeEnd(const QByteArray& bytes, Encoding encoding)
     return bytes.size();
 }
 
-// The text of whole characters; invalid bytes become U+FFFD, counted in invalid.
+// Where the first character that the bytes do not hold lies in their text;
+// -1 when there is none. Invalid bytes are read as U+FFFD (a real U+FFFD
+// before the fault would move it up: no writer puts that character in a
+// list); UTF-16 may also hold a surrogate without its pair.
+qsizetype FirstFault(QStringView text, bool invalid, Encoding encoding)
+{
+    if (encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate() || text[i] == QChar(0xFFFD))
+                return i;
+        }
+        return invalid ? text.size() : -1;
+    }
+    return invalid ? qMax<qsizetype>(0, text.indexOf(QChar(0xFFFD))) : -1;
+}
+
+// The text of whole characters, and whether a byte was not valid.
 QString DecodePiece(QByteArrayView bytes, Encoding encoding, bool& invalid)
 {
     if (encoding == Encoding::Gbk) {
@@ -80,11 +98,9 @@ int Decode(QFile& file, qint64 offset, Encoding encoding, const std::function<vo
         const qsizetype end = last ? pending.size() : SafeEnd(pending, encoding);
         bool invalid = false;
         const QString text = DecodePiece(QByteArrayView(pending).first(end), encoding, invalid);
-        if (invalid) {
-            // A real U+FFFD before the fault would move the line up; no
-            // writer puts that character in a list.
-            return line + int(QStringView(text).first(qMax<qsizetype>(0, text.indexOf(QChar(0xFFFD)))).count(u'\n'));
-        }
+        const qsizetype fault = FirstFault(text, invalid, encoding);
+        if (fault >= 0)
+            return line + int(QStringView(text).first(fault).count(u'\n'));
         line += int(text.count(u'\n'));
         consume(text);
         pending.remove(0, end);
@@ -115,8 +131,8 @@ void CsvReader::Read(const QString& path)
     const auto check = [](QStringView) {};
     if (mark.startsWith("\xEF\xBB\xBF") || mark.startsWith("\xFF\xFE") || mark.startsWith("\xFE\xFF")) {
         const Encoding encoding = mark.startsWith("\xEF") ? Encoding::Utf8
-            : mark.startsWith("\xFF")                      ? Encoding::Utf16Le
-                                                           : Encoding::Utf16Be;
+            : mark.startsWith("\xFF")                     ? Encoding::Utf16Le
+                                                          : Encoding::Utf16Be;
         if (const int line = Decode(file, encoding == Encoding::Utf8 ? 3 : 2, encoding, feed))
             Refuse(QStringLiteral("第 %1 行不是有效的 %2 编码文字").arg(line).arg(EncodingName(encoding)));
         Finish();
@@ -128,10 +144,11 @@ void CsvReader::Read(const QString& path)
     if (utf8Line == 0) {
         Decode(file, 0, Encoding::Utf8, feed);
     } else if (const int gbkLine = Decode(file, 0, Encoding::Gbk, check)) {
-        Refuse(QStringLiteral("文件的编码无法识别：第 %1 行不是有效的 UTF-8 编码文字，第 %2 行也不是有效的 GBK "
-                              "编码文字。请把文件另存为 UTF-8 编码的 CSV 文件后再导入。")
-                   .arg(utf8Line)
-                   .arg(gbkLine));
+        Refuse(
+            QStringLiteral("文件的编码无法识别：第 %1 行不是有效的 UTF-8 编码文字，第 %2 行也不是有效的 GBK "
+                           "编码文字。请把文件另存为 UTF-8 编码的 CSV 文件后再导入。")
+                .arg(utf8Line)
+                .arg(gbkLine));
     } else {
         Decode(file, 0, Encoding::Gbk, feed);
     }
@@ -174,7 +191,9 @@ void CsvReader::Feed(QStringView text)
         m_inField = true;
         if (m_kept) {
             if (m_field.size() >= SheetLimits::CellChars)
-                Refuse(QStringLiteral("第 %1 行有超过 %2 个字符的单元格").arg(m_row + 1).arg(SheetLimits::CellChars));
+                Refuse(QStringLiteral("第 %1 行有超过 %2 个字符的单元格")
+                           .arg(m_row + 1)
+                           .arg(SheetLimits::CellChars));
             m_field += c;
         }
     }

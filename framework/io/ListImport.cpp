@@ -50,7 +50,8 @@ protected:
 
 // A form for the preview and the summary: a box of content over OK and,
 // when asked, Cancel.
-std::unique_ptr<ImportForm> MakeForm(const char* name, const QString& caption, QWidget* content, bool withCancel)
+std::unique_ptr<ImportForm> MakeForm(
+    const char* name, const QString& caption, QWidget* content, bool withCancel)
 {
     auto form = std::make_unique<ImportForm>();
     form->setObjectName(QLatin1String(name));
@@ -100,8 +101,11 @@ void FillTable(QTableWidget* table, const std::vector<TListImport::Row>& rows, i
 
 QString CountText(const std::vector<TListImport::Row>& rows)
 {
-    const auto good = std::count_if(rows.begin(), rows.end(), [](const TListImport::Row& r) { return r.good; });
-    return QStringLiteral("共 %1 行，其中 %2 行可以导入（已勾选）。确定后导入勾选的行。").arg(rows.size()).arg(good);
+    const auto good
+        = std::count_if(rows.begin(), rows.end(), [](const TListImport::Row& r) { return r.good; });
+    return QStringLiteral("共 %1 行，其中 %2 行可以导入（已勾选）。确定后导入勾选的行。")
+        .arg(rows.size())
+        .arg(good);
 }
 
 QLabel* RedLabel(const char* name, const QString& text)
@@ -282,6 +286,7 @@ void TListImport::ShowSummary() const
     auto* text = new QPlainTextEdit(m_summary);
     text->setObjectName(QStringLiteral("Summary"));
     text->setReadOnly(true); // selectable and copyable, not editable
-    const std::unique_ptr<ImportForm> form = MakeForm("ImportSummary", QStringLiteral("导入结果"), text, false);
+    const std::unique_ptr<ImportForm> form
+        = MakeForm("ImportSummary", QStringLiteral("导入结果"), text, false);
     form->ShowModal();
 }

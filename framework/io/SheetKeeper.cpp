@@ -99,8 +99,8 @@ void SheetKeeper::FoundTitles()
 {
     const SheetRow& titles = m_table.titles;
     for (qsizetype i = 0; i < m_wanted.size(); ++i) {
-        const auto found = std::find_if(
-            titles.begin(), titles.end(), [&](const SheetCell& c) { return c.text.trimmed() == m_wanted[i]; });
+        const auto found = std::find_if(titles.begin(), titles.end(),
+            [&](const SheetCell& c) { return c.text.trimmed() == m_wanted[i]; });
         if (found == titles.end())
             throw QlError(QStringLiteral("文件的标题行缺少「%1」列。").arg(m_wanted[i]));
         const int column = int(found - titles.begin());
@@ -127,8 +127,8 @@ void SheetKeeper::Merge(const SheetRange& range)
 SheetCell* SheetKeeper::CellAt(int row, int index)
 {
     std::vector<SheetTable::Line>& lines = m_table.lines;
-    const auto at = std::lower_bound(
-        lines.begin(), lines.end(), row + 1, [](const SheetTable::Line& l, int line) { return l.line < line; });
+    const auto at = std::lower_bound(lines.begin(), lines.end(), row + 1,
+        [](const SheetTable::Line& l, int line) { return l.line < line; });
     if (at == lines.end() || at->line != row + 1)
         return nullptr;
     // Rows of every column are as wide as their last cell.

@@ -26,8 +26,7 @@ struct ExpatRun
 
     [[noreturn]] void Fail(const QString& reason) const { throw QlError(prefix + reason); }
 
-    template<typename F>
-    void Guarded(F f)
+    template<typename F> void Guarded(F f)
     {
         if (error)
             return;
@@ -73,8 +72,7 @@ const char* Attribute(const char** attributes, const char* local)
 }
 
 // pugixml's children of a node by their name without prefix.
-template<typename F>
-void ForChildren(const pugi::xml_node& node, const char* local, F f)
+template<typename F> void ForChildren(const pugi::xml_node& node, const char* local, F f)
 {
     for (const pugi::xml_node& child : node.children()) {
         if (Is(child.name(), local))
@@ -152,8 +150,9 @@ QString DecodeEscapes(QString text)
         const ushort code = at + 7 <= text.size() && text[at + 6] == u'_'
             ? QStringView(text).mid(at + 2, 4).toUShort(&ok, 16)
             : 0;
-        const bool hex = ok
-            && std::all_of(text.begin() + at + 2, text.begin() + at + 6, [](QChar c) { return c.isLetterOrNumber(); });
+        const bool hex = ok && std::all_of(text.begin() + at + 2, text.begin() + at + 6, [](QChar c) {
+            return c.isLetterOrNumber();
+        });
         decoded += QStringView(text).mid(from, at - from);
         if (hex) {
             decoded += QChar(code);
@@ -172,12 +171,11 @@ QString NumberText(double number, const std::string& value)
     // A whole number as written keeps every digit, beyond the 15 that a
     // double holds: 1234567890123456789, not 1.23456789012346e+18.
     const size_t sign = !value.empty() && value[0] == '-' ? 1 : 0;
-    if (value.size() > sign
-        && value.find_first_not_of("0123456789", sign) == std::string::npos) {
+    if (value.size() > sign && value.find_first_not_of("0123456789", sign) == std::string::npos) {
         const size_t first = std::min(value.find_first_not_of('0', sign), value.size() - 1);
         return QString::fromLatin1(value.substr(0, sign) + value.substr(first));
     }
-    if (std::fabs(number) < 1e15 && number == std::floor(number))
+    if (std::fabs(number) < 9007199254740992.0 && number == std::floor(number))
         return QString::number(qint64(number));
     return QString::number(number, 'g', 15);
 }
@@ -394,7 +392,9 @@ struct XlsxSheetStream : ExpatRun
         s->Guarded([&] {
             // Four bytes of UTF-8 at most for each character a cell may hold.
             if (s->value.size() + size_t(length) > size_t(SheetLimits::CellChars) * 4)
-                s->Fail(QStringLiteral("第 %1 行有超过 %2 个字符的单元格").arg(s->row + 1).arg(SheetLimits::CellChars));
+                s->Fail(QStringLiteral("第 %1 行有超过 %2 个字符的单元格")
+                            .arg(s->row + 1)
+                            .arg(SheetLimits::CellChars));
             s->value.append(chars, size_t(length));
         });
     }
@@ -576,7 +576,8 @@ void XlsxWorkbook::ReadSharedStrings()
     SharedStrings strings;
     strings.text = &m_shared;
     strings.ends = &m_sharedEnds;
-    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
+        XML_ParserCreate(nullptr), XML_ParserFree);
     strings.parser = parser.get();
     XML_SetElementHandler(parser.get(), SharedStrings::Start, SharedStrings::End);
     XML_SetCharacterDataHandler(parser.get(), SharedStrings::Text);
@@ -643,7 +644,8 @@ void XlsxWorkbook::ReadSheet(int index, SheetSink& sink)
     XlsxSheetStream stream;
     stream.book = this;
     stream.sink = &sink;
-    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
+        XML_ParserCreate(nullptr), XML_ParserFree);
     stream.parser = parser.get();
     XML_SetElementHandler(parser.get(), XlsxSheetStream::Start, XlsxSheetStream::End);
     XML_SetCharacterDataHandler(parser.get(), XlsxSheetStream::Text);
