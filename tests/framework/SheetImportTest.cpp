@@ -10,6 +10,7 @@
 #include "platform/core/Gbk.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Form.h"
+#include "platform/widgets/Types.h"
 #include "support/Programs.h"
 #include "support/Settle.h"
 
@@ -91,6 +92,7 @@ ws.merge_cells('A2:A3')
 second = wb.create_sheet('第二页')
 second.append(['值', '科目代码'])
 second.append(['z', '2002'])
+wb.create_sheet('空白').append(['备注'])
 wb.save(sys.argv[1])
 
 mac = openpyxl.Workbook()
@@ -140,7 +142,7 @@ TEST(SheetImportTest, ReadsEachKindOfCellThatOpenpyxlWrites)
 
     const SheetTable table
         = SheetReader::ReadTable(iso, { QStringLiteral("值"), QStringLiteral("科目代码") }, 1);
-    EXPECT_EQ(table.sheets, (QStringList { "凭证", "第二页" })) << "the hidden sheet is no choice";
+    EXPECT_EQ(table.sheets, (QStringList { "凭证", "第二页", "空白" })) << "the hidden sheet is no choice";
     ASSERT_EQ(table.lines.size(), 1u);
     EXPECT_EQ(Cells(table.lines[0].cells), "T:z T:2002") << "the wanted columns, in the wanted order";
 }
@@ -349,5 +351,128 @@ TEST(SheetImportTest, HostileFilesAreReadOrRefusedWithinTheMemoryBound)
         EXPECT_EQ(run.outcome.toStdString(), c.outcome.toStdString());
         EXPECT_GE(run.peakMb, 0);
         EXPECT_LT(run.peakMb, 512);
+    }
+}
+
+namespace {
+
+// The import's preview of a workbook: its rows as "line|科目代码|值|verdict",
+// "+" when ticked.
+QStringList PreviewRows(TForm* form)
+{
+    QStringList rows;
+    auto* table = form->findChild<QTableWidget*>(QStringLiteral("Rows"));
+    for (int r = 0; table && r < table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c)
+            cells << table->item(r, c)->text();
+        rows << cells.join(u'|') + (table->item(r, 0)->checkState() == Qt::Checked ? "+" : "");
+    }
+    return rows;
+}
+
+class ImportWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("iso.xlsx"));
+        Python(WriteCells,
+            { path, dir.filePath(QStringLiteral("mac.xlsx")), dir.filePath(QStringLiteral("old.xlsx")) });
+    }
+    void TearDown() override { Application()->SetModalHook({}); }
+
+    TListImport MakeImport()
+    {
+        return TListImport(
+            { QStringLiteral("科目代码"), QStringLiteral("值") },
+            [](int, const QStringList&, QString& verdict) {
+                verdict = QStringLiteral("可以导入");
+                return true;
+            },
+            [this](const QStringList& values) {
+                added << values.join(u'|');
+                return QString();
+            });
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QStringList added;
+};
+
+} // namespace
+
+TEST_F(ImportWindowsTest, ThePreviewOffersTheVisibleSheetsAndAnErrorCellIsNoRowToAdd)
+{
+    TListImport import = MakeImport();
+    import.Load(path);
+    QStringList first, second, blank;
+    QString blankError;
+    Application()->SetModalHook([&](TForm* form) {
+        first = PreviewRows(form);
+        auto* sheets = form->findChild<QComboBox*>(QStringLiteral("Sheet"));
+        ASSERT_TRUE(sheets);
+        EXPECT_EQ(sheets->count(), 3);
+        sheets->setCurrentIndex(2);
+        blank = PreviewRows(form);
+        blankError = form->findChild<QLabel*>(QStringLiteral("SheetError"))->text();
+        sheets->setCurrentIndex(1);
+        second = PreviewRows(form);
+        QDir().mkpath(QStringLiteral(QL_SCREENSHOT_DIR));
+        form->grab().save(QStringLiteral(QL_SCREENSHOT_DIR "/import-preview-sheets.png"));
+        QTest::keyClick(form->findChild<QTableWidget*>(QStringLiteral("Rows")), Qt::Key_Return);
+    });
+    ASSERT_TRUE(import.Preview()) << "Enter confirms";
+    EXPECT_EQ(first,
+        (QStringList { "2|1001|#DIV/0!|单元格有错误值", "3|1001|a\rb|可以导入+", "4|1002|c|可以导入+" }));
+    EXPECT_EQ(blank, QStringList {});
+    EXPECT_EQ(blankError, QStringLiteral("文件的标题行缺少「科目代码」列。"));
+    EXPECT_EQ(second, QStringList { "2|2002|z|可以导入+" });
+    EXPECT_EQ(import.Commit(), 1);
+    EXPECT_EQ(added, QStringList { "2002|z" });
+}
+
+TEST_F(ImportWindowsTest, EscapeClosesThePreviewAndTheSummaryAndEnterConfirms)
+{
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        bool focusOnCancel;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        { "Escape cancels", Qt::Key_Escape, false, false },
+        { "Enter confirms", Qt::Key_Enter, false, true },
+        { "Enter on 取消 cancels", Qt::Key_Return, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TListImport import = MakeImport();
+        import.Load(path);
+        Application()->SetModalHook([&](TForm* form) {
+            QWidget* target = form->findChild<QTableWidget*>(QStringLiteral("Rows"));
+            if (c.focusOnCancel) {
+                target = form->findChild<QPushButton*>(QStringLiteral("BtnCancel"));
+                target->setFocus();
+            }
+            QTest::keyClick(target, c.key);
+        });
+        EXPECT_EQ(import.Preview(), c.confirmed);
+    }
+
+    TListImport import = MakeImport();
+    import.Load(path);
+    import.Commit();
+    for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_Return }) {
+        int result = mrNone;
+        Application()->SetModalHook([&](TForm* form) {
+            QTest::keyClick(form->findChild<QPlainTextEdit*>(QStringLiteral("Summary")), key);
+            result = form->ModalResult();
+        });
+        import.ShowSummary();
+        EXPECT_EQ(result, mrOk) << "closed by its 确定: " << key;
     }
 }
