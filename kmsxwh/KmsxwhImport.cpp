@@ -55,7 +55,7 @@ bool TKmsxwhImportRules::Load()
             if (number == u"0")
                 continue;
             m_categoryNumbers.insert(number);
-            m_categoryByName.insert(categories->value(QStringLiteral("vc_mc")).toString().trimmed(), number);
+            m_categoryByName[categories->value(QStringLiteral("vc_mc")).toString().trimmed()] << number;
         }
     }
     m_chart = LoadAccounts();
@@ -82,8 +82,10 @@ QString TKmsxwhImportRules::Notice() const
 QStringList TKmsxwhImportRules::KeyOf(const QStringList& values) const
 {
     const QString& category = values.value(0);
-    QString ywlb = m_categoryByName.value(category);
-    if (ywlb.isEmpty() && m_categoryNumbers.contains(category))
+    // A name that two categories share names neither.
+    const QStringList numbers = m_categoryByName.value(category);
+    QString ywlb = numbers.size() == 1 ? numbers[0] : QString();
+    if (numbers.isEmpty() && m_categoryNumbers.contains(category))
         ywlb = category;
     const QString& direction = values.value(1);
     QString jdfx;
@@ -97,10 +99,21 @@ QStringList TKmsxwhImportRules::KeyOf(const QStringList& values) const
 
 bool TKmsxwhImportRules::Check(int line, const QStringList& values, QString& verdict)
 {
+    // Another sheet of the file is checked from its start.
+    if (line <= m_lastLine)
+        m_inFile.clear();
+    m_lastLine = line;
     const QStringList key = KeyOf(values);
     if (key[0].isEmpty()) {
-        verdict
-            = values.value(0).isEmpty() ? QStringLiteral("业务类别为空") : QStringLiteral("业务类别不存在");
+        const QStringList named = m_categoryByName.value(values.value(0));
+        if (named.size() > 1)
+            verdict = QStringLiteral("业务类别「%1」有 %2 个同名（编号 %3），请填写编号")
+                          .arg(values.value(0))
+                          .arg(named.size())
+                          .arg(named.join(QStringLiteral("、")));
+        else
+            verdict = values.value(0).isEmpty() ? QStringLiteral("业务类别为空")
+                                                : QStringLiteral("业务类别不存在");
         return false;
     }
     if (key[1].isEmpty()) {

@@ -135,6 +135,20 @@ TEST_F(KmsxwhImportTest, PreviewsEachRowsVerdictAddsTheTickedOnesAndSumsUp)
     EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|借方科目|1003|科目1003"))) << "the list reloads";
 }
 
+TEST_F(KmsxwhImportTest, ANameThatTwoCategoriesShareIsAmbiguousAndItsRowsAreNotAdded)
+{
+    database->addCategory(4, QStringLiteral("股票买入"));
+    const Outcome outcome = ImportRows("import-preview-ambiguous.png");
+
+    const QString ambiguous = QStringLiteral("业务类别「股票买入」有 2 个同名（编号 1、4），请填写编号");
+    EXPECT_EQ(outcome.preview.value(0), QStringLiteral("2|股票买入|借方科目|1003|") + ambiguous);
+    EXPECT_EQ(outcome.preview.value(7), QStringLiteral("9|股票买入|1|1003|") + ambiguous);
+    EXPECT_EQ(outcome.preview.value(1), QStringLiteral("3|1|0|1001|已存在")) << "its number still names it";
+    EXPECT_EQ(Calls("KMSXWH_Add_cg"), QStringList { "param ywlb=3 jdfx=5 km=2002 old_jdfx= old_km=" });
+    EXPECT_FALSE(Stored().contains(QStringLiteral("4 1 1003")));
+    EXPECT_FALSE(Stored().contains(QStringLiteral("1 1 1003")));
+}
+
 TEST_F(KmsxwhImportTest, WithoutTheChartThePreviewSaysSoOnceAndTheServiceRefusesTheUnknownCode)
 {
     FailCall(QStringLiteral("KMSXWH_kmList"), 1, QStringLiteral("科目表暂时无法读取"));
