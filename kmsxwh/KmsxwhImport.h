@@ -21,6 +21,8 @@ class TKmsxwhImportRules
 {
 public:
     static const QStringList& Titles();
+    // A row of the titles' values, for the template's example.
+    static const QStringList& Example();
     // The format and a sample, for 导入说明.
     static QString Instructions();
 

@@ -3,8 +3,10 @@
 #include "framework/io/CsvReader.h"
 #include "framework/io/SheetKeeper.h"
 #include "framework/io/XlsxWorkbook.h"
+#include "platform/core/Errors.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -16,6 +18,24 @@ QString FileSource(const QString& path)
 bool IsCsv(const QString& path)
 {
     return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+}
+
+// A CSV file is checked whole for its encoding before its rows are read;
+// beyond this it is no list a person made.
+constexpr qint64 MaxCsvBytes = qint64(512) << 20;
+
+// A FIFO would hold the reader, a device such as /dev/zero never ends.
+void CheckFile(const QString& path, const QString& source)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        throw QlError(QStringLiteral("无法读取%1：文件不存在").arg(source));
+    if (!file.isFile())
+        throw QlError(QStringLiteral("无法读取%1：不是普通文件").arg(source));
+    if (IsCsv(path) && file.size() > MaxCsvBytes)
+        throw QlError(QStringLiteral("无法读取%1：文件超过 %2 MB，不是可以导入的列表")
+                          .arg(source)
+                          .arg(MaxCsvBytes >> 20));
 }
 
 SheetTable ReadSheet(XlsxWorkbook& book, const QStringList& titles, int sheet, const QString& source)
@@ -50,6 +70,7 @@ std::vector<SheetRow> Rows(SheetTable table)
 SheetTable SheetReader::ReadTable(const QString& path, const QStringList& titles, int sheet)
 {
     const QString source = FileSource(path);
+    CheckFile(path, source);
     if (IsCsv(path)) {
         SheetKeeper keeper(titles, source);
         CsvReader(keeper, source).Read(path);

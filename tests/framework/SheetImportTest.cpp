@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +190,11 @@ TEST(SheetImportTest, CsvInEachEncodingAndOneInNone)
         refusal.contains(QStringLiteral("编码无法识别：第 2 行不是有效的 UTF-8 编码文字，第 3 行也不是有效的 "
                                         "GBK 编码文字")))
         << refusal.toStdString();
+    // A FIFO named like a list: refused, not waited on.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(Refusal([&] { SheetReader::Read(fifo); }).toStdString(),
+        QStringLiteral("无法读取文件 %1：不是普通文件").arg(QDir::toNativeSeparators(fifo)).toStdString());
     // A UTF-16 file cut in a character's middle.
     WriteFile(path, utf16le + QByteArray("\x3D\xD8\n\x00", 4));
     EXPECT_EQ(Refusal([&] { SheetReader::Read(path); }).toStdString(),
