@@ -403,7 +403,7 @@ struct XlsxSheetStream : ExpatRun
 XlsxWorkbook::XlsxWorkbook(const QString& path, const QString& source) : m_source(source)
 {
     int error = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    m_zip.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
     if (!m_zip) {
         zip_error_t e;
         zip_error_init_with_code(&e, error);
@@ -420,7 +420,7 @@ XlsxWorkbook::XlsxWorkbook(const QByteArray& bytes, const QString& source) : m_s
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (buffer)
-        m_zip = zip_open_from_source(buffer, ZIP_RDONLY, &error);
+        m_zip.reset(zip_open_from_source(buffer, ZIP_RDONLY, &error));
     if (!m_zip) {
         if (buffer)
             zip_source_free(buffer);
@@ -432,10 +432,9 @@ XlsxWorkbook::XlsxWorkbook(const QByteArray& bytes, const QString& source) : m_s
     ReadWorkbook();
 }
 
-XlsxWorkbook::~XlsxWorkbook()
+void XlsxWorkbook::Discard::operator()(zip* archive) const
 {
-    if (m_zip)
-        zip_discard(m_zip);
+    zip_discard(archive);
 }
 
 void XlsxWorkbook::Refuse(const QString& reason) const
@@ -446,7 +445,7 @@ void XlsxWorkbook::Refuse(const QString& reason) const
 bool XlsxWorkbook::Stream(const QString& name, qint64 cap, ExpatRun& run) const
 {
     const QByteArray entry = name.toUtf8();
-    zip_file_t* file = zip_fopen(m_zip, entry.constData(), 0);
+    zip_file_t* file = zip_fopen(m_zip.get(), entry.constData(), 0);
     if (!file)
         return false;
     XML_Parser parser = run.parser;
@@ -485,7 +484,7 @@ bool XlsxWorkbook::Stream(const QString& name, qint64 cap, ExpatRun& run) const
 QByteArray XlsxWorkbook::Load(const QString& name) const
 {
     const QByteArray entry = name.toUtf8();
-    zip_file_t* file = zip_fopen(m_zip, entry.constData(), 0);
+    zip_file_t* file = zip_fopen(m_zip.get(), entry.constData(), 0);
     if (!file)
         return {};
     QByteArray bytes;

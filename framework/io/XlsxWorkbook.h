@@ -27,7 +27,6 @@ public:
     // A workbook file, or a workbook's bytes (which must outlive it).
     XlsxWorkbook(const QString& path, const QString& source);
     XlsxWorkbook(const QByteArray& bytes, const QString& source);
-    ~XlsxWorkbook();
 
     const QStringList& VisibleSheets() const { return m_sheetNames; }
     // Streams the visible sheet at index into sink.
@@ -48,8 +47,14 @@ private:
     // A small part's bytes; empty when the package has no such part.
     QByteArray Load(const QString& name) const;
 
+    struct Discard
+    {
+        void operator()(struct zip* archive) const;
+    };
+
     QString m_source;
-    struct zip* m_zip = nullptr;
+    // Closed also when the constructor raises.
+    std::unique_ptr<struct zip, Discard> m_zip;
     QStringList m_sheetNames;
     QStringList m_sheetParts; // of the visible sheets
     bool m_date1904 = false;
