@@ -160,6 +160,7 @@ void TListImport::Verdicts(SheetTable& table)
         next = line.line + 1;
         Row row;
         row.line = line.line;
+        row.values.reserve(qsizetype(line.cells.size()));
         bool empty = true;
         bool error = false;
         for (const SheetCell& cell : line.cells) {

@@ -71,6 +71,48 @@ const char* Attribute(const char** attributes, const char* local)
     return nullptr;
 }
 
+// The elements of a sheet that its reading looks at, told apart without a
+// string comparison for each: a sheet has several for every cell.
+enum class Tag { Other, Row, C, V, Is, T, RPh, MergeCell };
+
+Tag TagOf(const char* name)
+{
+    const char* local = name;
+    for (const char* p = name; *p; ++p) {
+        if (*p == ':')
+            local = p + 1;
+    }
+    switch (local[0]) {
+    case 'c':
+        return local[1] == 0 ? Tag::C : Tag::Other;
+    case 'v':
+        return local[1] == 0 ? Tag::V : Tag::Other;
+    case 't':
+        return local[1] == 0 ? Tag::T : Tag::Other;
+    case 'i':
+        return local[1] == 's' && local[2] == 0 ? Tag::Is : Tag::Other;
+    case 'r':
+        return std::strcmp(local, "row") == 0 ? Tag::Row
+            : std::strcmp(local, "rPh") == 0  ? Tag::RPh
+                                              : Tag::Other;
+    case 'm':
+        return std::strcmp(local, "mergeCell") == 0 ? Tag::MergeCell : Tag::Other;
+    default:
+        return Tag::Other;
+    }
+}
+
+// A cell's t attribute as Cell takes it: "s", "b", "e", "d", 'i' for
+// "inlineStr", 'f' for "str" (a formula's text); a number otherwise.
+char TypeOf(const char* t)
+{
+    if (!t)
+        return 'n';
+    if (t[0] && !t[1])
+        return std::strchr("sbed", t[0]) ? t[0] : 'n';
+    return std::strcmp(t, "inlineStr") == 0 ? 'i' : std::strcmp(t, "str") == 0 ? 'f' : 'n';
+}
+
 // pugixml's children of a node by their name without prefix.
 template<typename F> void ForChildren(const pugi::xml_node& node, const char* local, F f)
 {
@@ -277,7 +319,7 @@ struct XlsxSheetStream : ExpatRun
     int lastRow = -1;
     int nextColumn = 0;
     int column = -1; // the open cell, when it is kept; -1 otherwise
-    std::string type;
+    char type = 'n'; // its t attribute's first letter ("inlineStr" and "str" apart as 'i' and 'f')
     int style = -1;
     std::string value;
     bool inCell = false;
@@ -303,7 +345,21 @@ struct XlsxSheetStream : ExpatRun
 
     void StartCell(const char** attributes)
     {
-        const char* r = Attribute(attributes, "r");
+        // Unprefixed one-letter names: r, t and s.
+        const char* r = nullptr;
+        const char* t = nullptr;
+        const char* s = nullptr;
+        for (; *attributes; attributes += 2) {
+            const char* name = attributes[0];
+            if (name[0] && !name[1]) {
+                if (name[0] == 'r')
+                    r = attributes[1];
+                else if (name[0] == 't')
+                    t = attributes[1];
+                else if (name[0] == 's')
+                    s = attributes[1];
+            }
+        }
         const int at = r ? ColumnOf(r) : nextColumn;
         if (at < 0 || at >= SheetLimits::Columns)
             Fail(r ? QStringLiteral("单元格 %1 无效").arg(QString::fromUtf8(r))
@@ -313,9 +369,7 @@ struct XlsxSheetStream : ExpatRun
         column = sink->Wants(row, at) ? at : -1;
         if (column < 0)
             return;
-        const char* t = Attribute(attributes, "t");
-        type = t ? t : "";
-        const char* s = Attribute(attributes, "s");
+        type = TypeOf(t);
         style = s ? std::atoi(s) : -1;
         value.clear();
     }
@@ -339,23 +393,23 @@ struct XlsxSheetStream : ExpatRun
     {
         auto* s = static_cast<XlsxSheetStream*>(static_cast<ExpatRun*>(data));
         s->Guarded([&] {
-            const char* local = Local(name);
-            if (std::strcmp(local, "c") == 0) {
+            const Tag tag = TagOf(name);
+            if (tag == Tag::C) {
                 if (s->row >= 0)
                     s->StartCell(attributes);
             } else if (!s->inCell) {
-                if (std::strcmp(local, "row") == 0)
+                if (tag == Tag::Row)
                     s->StartRow(attributes);
-                else if (std::strcmp(local, "mergeCell") == 0)
+                else if (tag == Tag::MergeCell)
                     s->Merge(attributes);
             } else if (s->column >= 0) {
-                if (std::strcmp(local, "v") == 0)
+                if (tag == Tag::V)
                     s->collecting = !s->inInline;
-                else if (std::strcmp(local, "is") == 0)
+                else if (tag == Tag::Is)
                     s->inInline = true;
-                else if (std::strcmp(local, "rPh") == 0)
+                else if (tag == Tag::RPh)
                     ++s->phonetic;
-                else if (std::strcmp(local, "t") == 0)
+                else if (tag == Tag::T)
                     s->collecting = s->inInline && s->phonetic == 0;
             }
         });
@@ -365,19 +419,19 @@ struct XlsxSheetStream : ExpatRun
     {
         auto* s = static_cast<XlsxSheetStream*>(static_cast<ExpatRun*>(data));
         s->Guarded([&] {
-            const char* local = Local(name);
-            if (std::strcmp(local, "c") == 0 && s->inCell) {
+            const Tag tag = TagOf(name);
+            if (tag == Tag::C && s->inCell) {
                 s->inCell = false;
                 s->inInline = false;
                 s->phonetic = 0;
                 s->collecting = false;
                 if (s->column >= 0)
-                    s->sink->Take(s->row, s->column, s->book->Cell(s->type.c_str(), s->style, s->value));
-            } else if (std::strcmp(local, "v") == 0 || std::strcmp(local, "t") == 0) {
+                    s->sink->Take(s->row, s->column, s->book->Cell(s->type, s->style, s->value));
+            } else if (tag == Tag::V || tag == Tag::T) {
                 s->collecting = false;
-            } else if (std::strcmp(local, "rPh") == 0) {
+            } else if (tag == Tag::RPh) {
                 --s->phonetic;
-            } else if (std::strcmp(local, "row") == 0 && s->row >= 0) {
+            } else if (tag == Tag::Row && s->row >= 0) {
                 s->sink->EndRow(s->row);
                 s->row = -1;
             }
@@ -452,11 +506,13 @@ bool XlsxWorkbook::Stream(const QString& name, qint64 cap, ExpatRun& run) const
     run.prefix = QStringLiteral("无法读取%1：%2：").arg(m_source, name);
     XML_SetUserData(parser, &run);
     XML_SetStartDoctypeDeclHandler(parser, RefuseDoctype);
-    char buffer[1 << 16];
+    // Unpacked straight into the parser's own buffer.
+    constexpr int Chunk = 1 << 16;
     qint64 total = 0;
     bool done = false;
     while (!done) {
-        const zip_int64_t read = zip_fread(file, buffer, sizeof buffer);
+        void* buffer = XML_GetBuffer(parser, Chunk);
+        const zip_int64_t read = buffer ? zip_fread(file, buffer, Chunk) : -1;
         if (read < 0) {
             zip_fclose(file);
             Refuse(QStringLiteral("%1 已损坏").arg(name));
@@ -467,7 +523,7 @@ bool XlsxWorkbook::Stream(const QString& name, qint64 cap, ExpatRun& run) const
             Refuse(QStringLiteral("%1 解压后超过 %2 MB").arg(name).arg(cap >> 20));
         }
         done = read == 0;
-        if (XML_Parse(parser, buffer, int(read), done) == XML_STATUS_ERROR) {
+        if (XML_ParseBuffer(parser, int(read), done) == XML_STATUS_ERROR) {
             zip_fclose(file);
             if (run.error)
                 std::rethrow_exception(run.error);
@@ -583,7 +639,7 @@ void XlsxWorkbook::ReadSharedStrings()
     Stream(QStringLiteral("xl/sharedStrings.xml"), MaxSharedBytes, strings);
 }
 
-SheetCell XlsxWorkbook::Cell(const char* type, int style, const std::string& value) const
+SheetCell XlsxWorkbook::Cell(char type, int style, const std::string& value) const
 {
     using Kind = SheetCell::Kind;
     SheetCell cell;
@@ -591,22 +647,26 @@ SheetCell XlsxWorkbook::Cell(const char* type, int style, const std::string& val
         cell.kind = t.isEmpty() ? Kind::Empty : kind;
         cell.text = std::move(t);
     };
-    if (std::strcmp(type, "s") == 0) {
-        char* end = nullptr;
-        const unsigned long long index = std::strtoull(value.c_str(), &end, 10);
-        if (value.empty() || *end || index >= m_sharedEnds.size())
-            throw QlError(QStringLiteral("单元格引用了不存在的共享字符串"));
+    if (type == 's') {
+        size_t index = 0;
+        bool digits = !value.empty() && value.size() <= 9;
+        for (const char c : value) {
+            digits = digits && c >= '0' && c <= '9';
+            index = index * 10 + size_t(c - '0');
+        }
+        if (!digits || index >= m_sharedEnds.size())
+            Refuse(QStringLiteral("单元格引用了不存在的共享字符串"));
         const quint32 from = index == 0 ? 0 : m_sharedEnds[index - 1];
         text(Kind::Text,
             DecodeEscapes(QString::fromUtf8(m_shared.data() + from, qsizetype(m_sharedEnds[index] - from))));
-    } else if (std::strcmp(type, "inlineStr") == 0 || std::strcmp(type, "str") == 0) {
+    } else if (type == 'i' || type == 'f') {
         text(Kind::Text, DecodeEscapes(QString::fromStdString(value)));
-    } else if (std::strcmp(type, "e") == 0) {
+    } else if (type == 'e') {
         text(Kind::Error, QString::fromStdString(value));
-    } else if (std::strcmp(type, "b") == 0) {
+    } else if (type == 'b') {
         if (!value.empty())
             text(Kind::Text, value == "0" ? QStringLiteral("FALSE") : QStringLiteral("TRUE"));
-    } else if (std::strcmp(type, "d") == 0) {
+    } else if (type == 'd') {
         // An ISO 8601 date or time of day, as written (its offset from UTC aside).
         const QDateTime at = QDateTime::fromString(QString::fromStdString(value), Qt::ISODateWithMs);
         if (at.isValid()) {

@@ -37,7 +37,8 @@ private:
 
     [[noreturn]] void Refuse(const QString& reason) const;
     // A kept cell of a sheet, from its type, style and value as the sheet has them.
-    SheetCell Cell(const char* type, int style, const std::string& value) const;
+    // The type is the t attribute's first letter, 'i' for "inlineStr", 'f' for "str".
+    SheetCell Cell(char type, int style, const std::string& value) const;
     // Streams a part through the run's parser, set up with its handlers;
     // false when the package has no such part.
     bool Stream(const QString& name, qint64 cap, ExpatRun& run) const;
