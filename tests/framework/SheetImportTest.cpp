@@ -447,17 +447,18 @@ TEST_F(ImportWindowsTest, EscapeClosesThePreviewAndTheSummaryAndEnterConfirms)
         const char* name;
         Qt::Key key;
         bool focusOnCancel;
-        bool confirmed;
+        int result;
     };
     const Case cases[] = {
-        { "Escape cancels", Qt::Key_Escape, false, false },
-        { "Enter confirms", Qt::Key_Enter, false, true },
-        { "Enter on 取消 cancels", Qt::Key_Return, true, false },
+        { "Escape cancels", Qt::Key_Escape, false, mrCancel },
+        { "Enter confirms", Qt::Key_Enter, false, mrOk },
+        { "Enter on 取消 cancels", Qt::Key_Return, true, mrCancel },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TListImport import = MakeImport();
         import.Load(path);
+        int result = mrNone;
         Application()->SetModalHook([&](TForm* form) {
             QWidget* target = form->findChild<QTableWidget*>(QStringLiteral("Rows"));
             if (c.focusOnCancel) {
@@ -465,8 +466,10 @@ TEST_F(ImportWindowsTest, EscapeClosesThePreviewAndTheSummaryAndEnterConfirms)
                 target->setFocus();
             }
             QTest::keyClick(target, c.key);
+            result = form->ModalResult();
         });
-        EXPECT_EQ(import.Preview(), c.confirmed);
+        EXPECT_EQ(import.Preview(), c.result == mrOk);
+        EXPECT_EQ(result, c.result) << "the key ended the run";
     }
 
     TListImport import = MakeImport();
