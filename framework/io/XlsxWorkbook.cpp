@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -628,6 +629,12 @@ void XlsxWorkbook::ReadStyles()
 void XlsxWorkbook::ReadSharedStrings()
 {
     m_sharedRead = true;
+    // Room for the text at once, as the package states it (its markup
+    // aside), so that growing never holds two copies.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(m_zip.get(), "xl/sharedStrings.xml", 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        m_shared.reserve(size_t(std::min<zip_uint64_t>(st.size, MaxSharedText)));
     SharedStrings strings;
     strings.text = &m_shared;
     strings.ends = &m_sharedEnds;
