@@ -3,7 +3,6 @@
 #include "platform/core/Errors.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -51,7 +50,7 @@ void SheetKeeper::Keep(SheetCell& cell, int row)
 void SheetKeeper::Take(int row, int column, SheetCell cell)
 {
     if (m_sourcePass) {
-        m_sourceCells.push_back({ { row, column }, std::move(cell) });
+        m_sourceCells[{ row, column }] = std::move(cell);
         return;
     }
     Keep(cell, row);
@@ -147,8 +146,7 @@ void SheetKeeper::SpreadMerges()
             if (const SheetCell* cell = CellAt(range.top, m_all ? range.left : KeptIndex(range.left)))
                 source = *cell;
         } else {
-            const auto found = std::find_if(m_sourceCells.begin(), m_sourceCells.end(),
-                [&](const auto& c) { return c.first == std::make_pair(range.top, range.left); });
+            const auto found = m_sourceCells.find({ range.top, range.left });
             if (found != m_sourceCells.end())
                 source = found->second;
         }

@@ -12,6 +12,7 @@
 
 #include "framework/io/SheetSink.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -51,6 +52,6 @@ private:
     qsizetype m_chars = 0;
     std::vector<SheetRange> m_merges;
     std::set<std::pair<int, int>> m_sources; // top-left cells in columns not kept
-    std::vector<std::pair<std::pair<int, int>, SheetCell>> m_sourceCells;
+    std::map<std::pair<int, int>, SheetCell> m_sourceCells;
     bool m_sourcePass = false;
 };

@@ -89,7 +89,9 @@ ws.append(['科目代码', '日期', '真假', '值', '大数'])
 ws.append(['1001', datetime.date(2024, 3, 1), True, '#DIV/0!', 1234567890123456])
 ws.append([None, datetime.datetime(2024, 3, 1, 10, 30), False, 'a_x000D_b', None])
 ws.append(['1002', None, None, 'c', None])
+ws.append(['1003', '并', None, None, None])
 ws.merge_cells('A2:A3')
+ws.merge_cells('B5:D5')
 second = wb.create_sheet('第二页')
 second.append(['值', '科目代码'])
 second.append(['z', '2002'])
@@ -130,7 +132,8 @@ TEST(SheetImportTest, ReadsEachKindOfCellThatOpenpyxlWrites)
         { "ISO dates, booleans, an error, a merge, all digits, _x000D_; the first visible sheet", iso,
             { "T:科目代码 T:日期 T:真假 T:值 T:大数",
                 "T:1001 D:2024-03-01 T:TRUE E:#DIV/0! N:1234567890123456",
-                "T:1001 D:2024-03-01 10:30:00 T:FALSE T:a\rb", "T:1002 -: -: T:c" } },
+                "T:1001 D:2024-03-01 10:30:00 T:FALSE T:a\rb", "T:1002 -: -: T:c",
+                "T:1003 T:并 T:并 T:并" } },
         { "the 1904 date system", mac, { "T:日期", "D:2024-03-01", "D:1904-01-02" } },
         { "the 1900 system's serials before its phantom leap day", old,
             { "T:日期", "D:1900-01-01", "D:1900-02-28", "D:1900-03-01" } },
@@ -432,7 +435,8 @@ TEST_F(ImportWindowsTest, ThePreviewOffersTheVisibleSheetsAndAnErrorCellIsNoRowT
     });
     ASSERT_TRUE(import.Preview()) << "Enter confirms";
     EXPECT_EQ(first,
-        (QStringList { "2|1001|#DIV/0!|单元格有错误值", "3|1001|a\rb|可以导入+", "4|1002|c|可以导入+" }));
+        (QStringList { "2|1001|#DIV/0!|单元格有错误值", "3|1001|a\rb|可以导入+", "4|1002|c|可以导入+",
+            "5|1003|并|可以导入+" }));
     EXPECT_EQ(blank, QStringList {});
     EXPECT_EQ(blankError, QStringLiteral("文件的标题行缺少「科目代码」列。"));
     EXPECT_EQ(second, QStringList { "2|2002|z|可以导入+" });
