@@ -12,6 +12,9 @@
 // written once by libxlsxwriter with shared strings, as spreadsheet programs
 // write it; the distinct case gives every row its own code and name.
 //
+// BM_ExpatParseSheet100k is the floor of the streamed read: expat over the
+// same unpacked sheet with handlers that do nothing.
+//
 // Each case also reports peak_MB: the peak of the resident memory that one
 // run takes, measured in a child process of its own (the heap trimmed and
 // the peak reset first), so that the two sides do not share what either
@@ -21,6 +24,7 @@
 #include "support/FilterRecords.h"
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -34,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -212,13 +217,42 @@ size_t DomRead(const RecordsWorkbook& book)
     return rows.size();
 }
 
+void XMLCALL CountElement(void* data, const XML_Char*, const XML_Char**)
+{
+    ++*static_cast<size_t*>(data);
+}
+
+void XMLCALL Ignore(void*, const XML_Char*)
+{
+}
+
+// Expat over the sheet already unpacked, nothing done with what it reads.
+size_t ExpatParse(const RecordsWorkbook& book)
+{
+    static const std::string sheet = [&] {
+        int error = 0;
+        const std::unique_ptr<zip_t, CloseZip> archive(
+            zip_open(QFile::encodeName(book.Path()).constData(), ZIP_RDONLY, &error));
+        size_t size = 0;
+        const std::unique_ptr<char[]> bytes = Unzip(archive.get(), "xl/worksheets/sheet1.xml", size);
+        return std::string(bytes.get(), size);
+    }();
+    size_t elements = 0;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &elements);
+    XML_SetElementHandler(parser, CountElement, Ignore);
+    XML_Parse(parser, sheet.data(), int(sheet.size()), 1);
+    XML_ParserFree(parser);
+    return elements;
+}
+
 template<size_t (*Read)(const RecordsWorkbook&)> void Run(benchmark::State& state, RecordShape shape)
 {
     const RecordsWorkbook& book = Workbook(shape);
     size_t rows = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(rows = Read(book));
-    state.counters["rows"] = double(rows);
+    state.counters["items"] = double(rows); // rows read; elements for the floor
     state.counters["peak_MB"] = PeakMb([&] { benchmark::DoNotOptimize(Read(book)); });
 }
 
@@ -233,6 +267,12 @@ void BM_PugixmlDomReadSheet100k(benchmark::State& state)
     Run<DomRead>(state, RecordShape::Hierarchical);
 }
 BENCHMARK(BM_PugixmlDomReadSheet100k)->Unit(benchmark::kMillisecond);
+
+void BM_ExpatParseSheet100k(benchmark::State& state)
+{
+    Run<ExpatParse>(state, RecordShape::Hierarchical);
+}
+BENCHMARK(BM_ExpatParseSheet100k)->Unit(benchmark::kMillisecond);
 
 void BM_ImportXlsxDistinct100k(benchmark::State& state)
 {
