@@ -19,6 +19,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -35,18 +36,20 @@ namespace {
 constexpr size_t MemoryBound = size_t(512) << 20;
 
 #ifdef QL_COUNT_HEAP
-size_t g_live = 0;
-size_t g_peak = 0;
+// Signed: what was allocated before the hooks and freed after takes the
+// count below zero.
+long long g_live = 0;
+long long g_peak = 0;
 
 void CountMalloc(const volatile void*, size_t size)
 {
-    g_live += size;
+    g_live += (long long)size;
     g_peak = std::max(g_peak, g_live);
 }
 
 void CountFree(const volatile void* p)
 {
-    g_live -= __sanitizer_get_allocated_size(const_cast<const void*>(p));
+    g_live -= (long long)__sanitizer_get_allocated_size(const_cast<const void*>(p));
 }
 #endif
 
@@ -64,14 +67,14 @@ public:
     size_t Rise() const
     {
 #ifdef QL_COUNT_HEAP
-        return g_peak - m_start;
+        return size_t(std::max(0LL, g_peak - m_start));
 #else
         return 0;
 #endif
     }
 
 private:
-    size_t m_start = 0;
+    long long m_start = 0;
 };
 
 const std::string Ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
