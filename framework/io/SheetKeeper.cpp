@@ -34,7 +34,21 @@ bool SheetKeeper::Wants(int row, int column) const
     return m_all || m_titleRow < 0 || KeptIndex(column) >= 0;
 }
 
-void SheetKeeper::Keep(SheetCell& cell, int row)
+void SheetKeeper::TooManyRows(int row) const
+{
+    Refuse(QStringLiteral("标题行下的数据超过 %1 行（第 %2 行），请分成几个文件导入")
+               .arg(SheetLimits::DataRows)
+               .arg(row + 1));
+}
+
+void SheetKeeper::CountCells(qsizetype more)
+{
+    m_cells += more;
+    if (m_cells > SheetLimits::KeptCells)
+        Refuse(QStringLiteral("单元格超过 %1 个，不是可以导入的列表").arg(SheetLimits::KeptCells));
+}
+
+void SheetKeeper::CheckCaps(const SheetCell& cell, int row)
 {
     if (cell.text.size() > SheetLimits::CellChars)
         Refuse(QStringLiteral("第 %1 行有超过 %2 个字符的单元格").arg(row + 1).arg(SheetLimits::CellChars));
@@ -42,9 +56,7 @@ void SheetKeeper::Keep(SheetCell& cell, int row)
     if (m_chars > SheetLimits::KeptChars)
         Refuse(QStringLiteral("文字超过 %1 个字符，不是可以导入的列表").arg(SheetLimits::KeptChars));
     if (m_titleRow >= 0 && cell.kind != SheetCell::Kind::Empty && row - m_titleRow > SheetLimits::DataRows)
-        Refuse(QStringLiteral("标题行下的数据超过 %1 行（第 %2 行），请分成几个文件导入")
-                   .arg(SheetLimits::DataRows)
-                   .arg(row + 1));
+        TooManyRows(row);
 }
 
 void SheetKeeper::Take(int row, int column, SheetCell cell)
@@ -53,21 +65,19 @@ void SheetKeeper::Take(int row, int column, SheetCell cell)
         m_sourceCells[{ row, column }] = std::move(cell);
         return;
     }
-    Keep(cell, row);
+    CheckCaps(cell, row);
     m_rowNumber = row;
     size_t index = size_t(column);
     if (!m_all && m_titleRow >= 0) {
         index = size_t(KeptIndex(column));
         if (m_row.empty()) {
+            CountCells(m_wanted.size());
             m_row.resize(size_t(m_wanted.size()));
-            m_cells += m_wanted.size();
         }
     } else if (index >= m_row.size()) {
-        m_cells += qsizetype(index + 1 - m_row.size());
+        CountCells(qsizetype(index + 1 - m_row.size()));
         m_row.resize(index + 1);
     }
-    if (m_cells > SheetLimits::KeptCells)
-        Refuse(QStringLiteral("单元格超过 %1 个，不是可以导入的列表").arg(SheetLimits::KeptCells));
     m_row[index] = std::move(cell);
 }
 
@@ -160,12 +170,8 @@ void SheetKeeper::SpreadMerges()
         if (indexes.empty())
             continue;
         if (range.bottom - m_titleRow > SheetLimits::DataRows)
-            Refuse(QStringLiteral("标题行下的数据超过 %1 行（第 %2 行），请分成几个文件导入")
-                       .arg(SheetLimits::DataRows)
-                       .arg(range.bottom + 1));
-        m_cells += qsizetype(range.bottom - range.top + 1) * qsizetype(indexes.size());
-        if (m_cells > SheetLimits::KeptCells)
-            Refuse(QStringLiteral("单元格超过 %1 个，不是可以导入的列表").arg(SheetLimits::KeptCells));
+            TooManyRows(range.bottom);
+        CountCells(qsizetype(range.bottom - range.top + 1) * qsizetype(indexes.size()));
         for (int row = range.top; row <= range.bottom; ++row) {
             for (int index : indexes) {
                 SheetCell* cell = CellAt(row, index);

@@ -34,7 +34,10 @@ public:
 
 private:
     [[noreturn]] void Refuse(const QString& reason) const;
-    void Keep(SheetCell& cell, int row);
+    [[noreturn]] void TooManyRows(int row) const;
+    // Counts cells about to be kept, refusing past the cap before they are.
+    void CountCells(qsizetype more);
+    void CheckCaps(const SheetCell& cell, int row);
     void FoundTitles();
     int KeptIndex(int column) const { return column < int(m_keptIndex.size()) ? m_keptIndex[column] : -1; }
     SheetCell* CellAt(int row, int index);
