@@ -44,6 +44,14 @@ qsizetype SafeEnd(const QByteArray& bytes, Encoding encoding)
         if (uchar(bytes[i - 1]) < 0x40)
             return i;
     }
+    // A megabyte without one such byte: in UTF-8 the last character's
+    // first byte lies among the last four.
+    if (encoding == Encoding::Utf8) {
+        for (qsizetype i = bytes.size(); i > 0 && i > bytes.size() - 4; --i) {
+            if ((uchar(bytes[i - 1]) & 0xC0) != 0x80)
+                return i - 1;
+        }
+    }
     return bytes.size();
 }
 

@@ -185,6 +185,10 @@ TEST(SheetImportTest, CsvInEachEncodingAndOneInNone)
             (QStringList { "T:科目代码 T:业务类别", "T:1001 T:股票,买入" }));
     }
 
+    // A field of pure Chinese longer than a piece of the file, in a column not wanted.
+    WriteFile(path, "科目代码,备注\n1001," + QString(1000000, QChar(0x80A1)).toUtf8() + "\n");
+    EXPECT_EQ(SheetReader::ReadTable(path, { QStringLiteral("科目代码") }).lines.size(), 1u);
+
     // GBK on line 2, and on line 3 a byte that is in neither.
     WriteFile(
         path, "科目代码,业务类别\n1001," + Gbk::fromUnicode(QStringLiteral("股票")) + "\n1002,\x81 x\n");
