@@ -146,6 +146,8 @@ void TListImport::LoadSheet(int sheet)
 void TListImport::Verdicts(SheetTable& table)
 {
     m_rows.clear();
+    // A row for each line up to the last one with a value, empty lines included.
+    m_rows.reserve(table.lines.empty() ? 0 : size_t(table.lines.back().line - table.titleLine));
     const auto emptyRow = [&](int line) {
         Row row;
         row.line = line;
