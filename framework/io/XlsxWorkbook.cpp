@@ -50,6 +50,8 @@ constexpr qint64 MaxSharedBytes = qint64(512) << 20;
 constexpr size_t MaxSharedText = size_t(128) << 20;
 constexpr size_t MaxSharedCount = size_t(16) << 20;
 constexpr qint64 MaxSmallPartBytes = qint64(32) << 20;
+// Shared strings whose text is kept once made.
+constexpr size_t MaxSharedTexts = size_t(1) << 20;
 
 // Names without their namespace prefix: "x:row" is a row.
 const char* Local(const char* name)
@@ -646,6 +648,25 @@ void XlsxWorkbook::ReadSharedStrings()
     Stream(QStringLiteral("xl/sharedStrings.xml"), MaxSharedBytes, strings);
 }
 
+QString XlsxWorkbook::SharedText(size_t index) const
+{
+    const auto convert = [&] {
+        const quint32 from = index == 0 ? 0 : m_sharedEnds[index - 1];
+        return DecodeEscapes(
+            QString::fromUtf8(m_shared.data() + from, qsizetype(m_sharedEnds[index] - from)));
+    };
+    // The first million strings are turned into text once, and their cells
+    // share it; a list repeats its names and codes.
+    if (index >= MaxSharedTexts)
+        return convert();
+    if (m_sharedTexts.empty())
+        m_sharedTexts.resize(std::min(m_sharedEnds.size(), MaxSharedTexts));
+    QString& text = m_sharedTexts[index];
+    if (text.isNull())
+        text = convert();
+    return text;
+}
+
 SheetCell XlsxWorkbook::Cell(char type, int style, const std::string& value) const
 {
     using Kind = SheetCell::Kind;
@@ -663,9 +684,7 @@ SheetCell XlsxWorkbook::Cell(char type, int style, const std::string& value) con
         }
         if (!digits || index >= m_sharedEnds.size())
             Refuse(QStringLiteral("单元格引用了不存在的共享字符串"));
-        const quint32 from = index == 0 ? 0 : m_sharedEnds[index - 1];
-        text(Kind::Text,
-            DecodeEscapes(QString::fromUtf8(m_shared.data() + from, qsizetype(m_sharedEnds[index] - from))));
+        text(Kind::Text, SharedText(index));
     } else if (type == 'i' || type == 'f') {
         text(Kind::Text, DecodeEscapes(QString::fromStdString(value)));
     } else if (type == 'e') {

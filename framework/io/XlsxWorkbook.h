@@ -39,6 +39,7 @@ private:
     // A kept cell of a sheet, from its type, style and value as the sheet has them.
     // The type is the t attribute's first letter, 'i' for "inlineStr", 'f' for "str".
     SheetCell Cell(char type, int style, const std::string& value) const;
+    QString SharedText(size_t index) const;
     // Streams a part through the run's parser, set up with its handlers;
     // false when the package has no such part.
     bool Stream(const QString& name, qint64 cap, ExpatRun& run) const;
@@ -63,4 +64,5 @@ private:
     bool m_sharedRead = false;
     std::string m_shared; // every shared string, one after another
     std::vector<quint32> m_sharedEnds; // where each ends in m_shared
+    mutable std::vector<QString> m_sharedTexts; // of those already read, by index
 };
