@@ -27,20 +27,29 @@ const QStringList& TKmsxwhImportRules::Titles()
     return titles;
 }
 
+const QStringList& TKmsxwhImportRules::Example()
+{
+    static const QStringList example { QStringLiteral("股票买入"), QStringLiteral("借方科目"),
+        QStringLiteral("1101") };
+    return example;
+}
+
 QString TKmsxwhImportRules::Instructions()
 {
     return QStringLiteral(
-        "导入文件：Excel 工作簿（.xlsx，读第一个工作表）或 CSV 文件（逗号分隔，UTF-8 或 GBK 编码）。\n"
+        "导入文件：Excel 工作簿（.xlsx，读第一个可见的工作表，有几个时在预览中选择）或 CSV 文件"
+        "（逗号分隔，UTF-8、UTF-16 或 GBK 编码）。\n"
         "第一行是标题行，须有以下三列，顺序不限，其他列不读：\n"
-        "  业务类别：业务类别的名称或编号\n"
+        "  业务类别：业务类别的名称或编号（两个业务类别同名时须填编号）\n"
         "  借贷方向：%1，或其代码 0 到 5\n"
         "  科目代码：会计科目表中的科目代码，最长 15 个字节（一个汉字 2 个字节）\n"
         "导入前先预览每一行的结果，可导入的行已勾选；已存在的记录不会重复导入。\n\n"
         "示例：\n"
-        "业务类别,借贷方向,科目代码\n"
-        "股票买入,借方科目,1101\n"
+        "%2\n"
+        "%3\n"
         "2,贷方科目,1002\n")
-        .arg(KmsxwhMethods::directionNames().join(QStringLiteral("、")));
+        .arg(KmsxwhMethods::directionNames().join(QStringLiteral("、")), Titles().join(u','),
+            Example().join(u','));
 }
 
 bool TKmsxwhImportRules::Load()
@@ -57,7 +66,7 @@ bool TKmsxwhImportRules::Load()
             if (number == u"0")
                 continue;
             m_categoryNumbers.insert(number);
-            m_categoryByName.insert(categories->value(QStringLiteral("vc_mc")).toString().trimmed(), number);
+            m_categoryByName[categories->value(QStringLiteral("vc_mc")).toString().trimmed()] << number;
         }
     }
     m_chart = LoadAccounts();
@@ -86,8 +95,10 @@ QString TKmsxwhImportRules::Notice() const
 QStringList TKmsxwhImportRules::KeyOf(const QStringList& values) const
 {
     const QString& category = values.value(0);
-    QString ywlb = m_categoryByName.value(category);
-    if (ywlb.isEmpty() && m_categoryNumbers.contains(category))
+    // A name that two categories share names neither.
+    const QStringList numbers = m_categoryByName.value(category);
+    QString ywlb = numbers.size() == 1 ? numbers[0] : QString();
+    if (numbers.isEmpty() && m_categoryNumbers.contains(category))
         ywlb = category;
     const QString& direction = values.value(1);
     QString jdfx;
@@ -101,10 +112,21 @@ QStringList TKmsxwhImportRules::KeyOf(const QStringList& values) const
 
 bool TKmsxwhImportRules::Check(int line, const QStringList& values, QString& verdict)
 {
+    // Another sheet of the file is checked from its start.
+    if (line <= m_lastLine)
+        m_inFile.clear();
+    m_lastLine = line;
     const QStringList key = KeyOf(values);
     if (key[0].isEmpty()) {
-        verdict
-            = values.value(0).isEmpty() ? QStringLiteral("业务类别为空") : QStringLiteral("业务类别不存在");
+        const QStringList named = m_categoryByName.value(values.value(0));
+        if (named.size() > 1)
+            verdict = QStringLiteral("业务类别「%1」有 %2 个同名（编号 %3），请填写编号")
+                          .arg(values.value(0))
+                          .arg(named.size())
+                          .arg(named.join(QStringLiteral("、")));
+        else
+            verdict = values.value(0).isEmpty() ? QStringLiteral("业务类别为空")
+                                                : QStringLiteral("业务类别不存在");
         return false;
     }
     if (key[1].isEmpty()) {

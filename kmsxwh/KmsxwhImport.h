@@ -21,6 +21,8 @@ class TKmsxwhImportRules
 {
 public:
     static const QStringList& Titles();
+    // A row of the titles' values, for the template's example.
+    static const QStringList& Example();
     // The format and a sample, for 导入说明.
     static QString Instructions();
 
@@ -44,9 +46,10 @@ private:
     // code, account code); empty parts when they are not known.
     QStringList KeyOf(const QStringList& values) const;
 
-    QHash<QString, QString> m_categoryByName; // name -> number
+    QHash<QString, QStringList> m_categoryByName; // name -> numbers (more than one: the name is ambiguous)
     QSet<QString> m_categoryNumbers;
     std::optional<AccountChart> m_chart;
     QSet<QString> m_existing; // "ywlb|jdfx|km"
     QHash<QString, int> m_inFile; // key -> line of the file's first row with it
+    int m_lastLine = 0; // of the last row checked
 };

@@ -1,6 +1,7 @@
 #include "kmsxwh/qlKMSXWH_List.h"
 
 #include "framework/io/FileChoice.h"
+#include "framework/io/ImportTemplate.h"
 #include "framework/io/ListExport.h"
 #include "framework/io/ListImport.h"
 #include "framework/qlPubUtils.h"
@@ -21,6 +22,8 @@
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -29,6 +32,8 @@ constexpr int kConfirmStyle = 289; // OK and Cancel, question icon, Cancel the d
 constexpr int kOK = 1;
 constexpr int kInformation = 64;
 constexpr int kError = 16;
+constexpr int kYesNo = 4;
+constexpr int kYes = 6;
 
 // The row colours the host published in its shared-memory block, as it
 // holds them when the list is made; none without a block.
@@ -354,7 +359,32 @@ void TFramKMSXWH_List::actImportExecute(QObject*)
 
 void TFramKMSXWH_List::actDRSMExecute(QObject*)
 {
-    qlMsgBox(TKmsxwhImportRules::Instructions(), QStringLiteral("导入说明"), kInformation);
+    const QString caption = QStringLiteral("导入说明");
+    if (qlMsgBox(TKmsxwhImportRules::Instructions()
+                + QStringLiteral(
+                    "\n是否保存导入模板？模板是一个 Excel 工作簿，有标题行、一行示例和一页导入说明。"),
+            caption, kInformation | kYesNo)
+        != kYes)
+        return;
+    FileChoice choice;
+    choice.caption = QStringLiteral("保存导入模板");
+    choice.filters = QStringLiteral("Excel 工作簿 (*.xlsx)");
+    choice.suggested = QStringLiteral("科目筛选维护导入模板.xlsx");
+    QString path = ChooseFile(choice);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    try {
+        TImportTemplate(QStringLiteral("科目筛选维护"), TKmsxwhImportRules::Titles(),
+            TKmsxwhImportRules::Example(), TKmsxwhImportRules::Instructions())
+            .Write(path);
+    } catch (const QlError& error) {
+        qlMsgBox(error.message(), caption, kError);
+        return;
+    }
+    qlMsgBox(
+        QStringLiteral("已保存导入模板到 %1。").arg(QDir::toNativeSeparators(path)), caption, kInformation);
 }
 
 TBaseListFrame* stdcall CreateKMSXWH_List(

@@ -135,6 +135,24 @@ TEST_F(KmsxwhImportTest, PreviewsEachRowsVerdictAddsTheTickedOnesAndSumsUp)
     EXPECT_TRUE(Rows().contains(QStringLiteral("股票买入|借方科目|1003|科目1003"))) << "the list reloads";
 }
 
+TEST_F(KmsxwhImportTest, ANameThatTwoCategoriesShareIsAmbiguousAndItsRowsAreNotAdded)
+{
+    // A ledger written before category names had to be unique keeps its
+    // pairs: the rule holds for new names only.
+    RunProgram(QStringLiteral("sqlite3"),
+        { dir.filePath("kmsxwh.db"),
+            QStringLiteral("DROP TRIGGER ywlb_rules_insert; INSERT INTO ywlb VALUES (4, '股票买入')") });
+    const Outcome outcome = ImportRows("import-preview-ambiguous.png");
+
+    const QString ambiguous = QStringLiteral("业务类别「股票买入」有 2 个同名（编号 1、4），请填写编号");
+    EXPECT_EQ(outcome.preview.value(0), QStringLiteral("2|股票买入|借方科目|1003|") + ambiguous);
+    EXPECT_EQ(outcome.preview.value(7), QStringLiteral("9|股票买入|1|1003|") + ambiguous);
+    EXPECT_EQ(outcome.preview.value(1), QStringLiteral("3|1|0|1001|已存在")) << "its number still names it";
+    EXPECT_EQ(Calls("KMSXWH_Add_cg"), QStringList { "param ywlb=3 jdfx=5 km=2002 old_jdfx= old_km=" });
+    EXPECT_FALSE(Stored().contains(QStringLiteral("4 1 1003")));
+    EXPECT_FALSE(Stored().contains(QStringLiteral("1 1 1003")));
+}
+
 TEST_F(KmsxwhImportTest, WithoutTheChartThePreviewSaysSoOnceAndTheServiceRefusesTheUnknownCode)
 {
     FailCall(QStringLiteral("KMSXWH_kmList"), 1, QStringLiteral("科目表暂时无法读取"));
@@ -205,9 +223,70 @@ TEST_F(KmsxwhImportTest, TheListsMenuOffersExportPrintImportAndTheFormat)
             ->Hint()
             .contains(QStringLiteral("CSV 中以 =、+、-、@、制表符或回车开头的文字前加一个单引号（'）")));
 
+    SetFileChoiceResponder([](const FileChoice&) -> QString {
+        ADD_FAILURE() << "no template unless asked for";
+        return {};
+    });
     Action("actDRSM")->Execute();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("导入说明"));
     EXPECT_TRUE(
         boxes.shown[0].text.contains(QStringLiteral("业务类别,借贷方向,科目代码\n股票买入,借方科目,1101")));
+    EXPECT_TRUE(boxes.shown[0].text.endsWith(
+        QStringLiteral("是否保存导入模板？模板是一个 Excel 工作簿，有标题行、一行示例和一页导入说明。")));
+}
+
+// The template's sheets, each cell "A1=repr(value)" with the bold of the
+// first sheet's titles and its frozen cell.
+const char* const ReadTemplate = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(wb.sheetnames, wb.worksheets[0].freeze_panes)
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        print(' '.join('%s=%r' % (c.coordinate, c.value) for c in row if c.value is not None))
+print(' '.join(str(c.font.b) + ':' + c.number_format for c in wb.worksheets[0][1] + wb.worksheets[0][2]))
+)";
+
+TEST_F(KmsxwhImportTest, TheFormatOffersATemplateThatImportsItsExampleRow)
+{
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("模板"));
+    SetFileChoiceResponder([&](const FileChoice& choice) {
+        EXPECT_EQ(choice.mode, FileChoice::Mode::Save);
+        EXPECT_EQ(choice.suggested, QStringLiteral("科目筛选维护导入模板.xlsx"));
+        return path;
+    });
+    Open();
+    boxes.answers = { 6 }; // 是
+    Action("actDRSM")->Execute();
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].text,
+        QStringLiteral("已保存导入模板到 %1。")
+            .arg(QDir::toNativeSeparators(path + QStringLiteral(".xlsx"))));
+
+    const QStringList lines = Python(ReadTemplate, { path + QStringLiteral(".xlsx") }).split(u'\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], "['科目筛选维护', '导入说明'] A2");
+    EXPECT_EQ(lines[1], "A1='业务类别' B1='借贷方向' C1='科目代码'");
+    EXPECT_EQ(lines[2], "A2='股票买入' B2='借方科目' C2='1101'");
+    EXPECT_TRUE(lines[3].startsWith("A1='导入文件：Excel 工作簿")) << lines[3].toStdString();
+    EXPECT_TRUE(lines.contains(
+        "A4='  借贷方向：对应科目、借方科目、贷方科目、利息所得税科目、减值准备科目、减值损失科目，或其代码 "
+        "0 到 5'"))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(
+        lines.value(lines.size() - 2), "True:General True:General True:General False:@ False:@ False:@");
+
+    // The template as it stands is a file the import takes.
+    SetFileChoiceResponder([&](const FileChoice&) { return path + QStringLiteral(".xlsx"); });
+    QStringList preview;
+    Application()->SetModalHook([&](TForm* form) {
+        if (form->objectName() == u"ImportPreview") {
+            preview = PreviewRows(form);
+            Press(form, "BtnCancel");
+        }
+    });
+    Action("actImport")->Execute();
+    EXPECT_EQ(preview, QStringList { "2|股票买入|借方科目|1101|新记录+" });
 }
