@@ -15,28 +15,33 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-// The host's side: a block made by hand, so that any size (none too) can be
-// given, held as a creator holds it.
+// The host's side: a block made and held as the host makes it, so that a
+// host starting meanwhile that clears away abandoned blocks never takes it,
+// and resized and written through a descriptor of its own, so that any size
+// (none too) can be given.
 class HostBlock
 {
 public:
     explicit HostBlock(const QString& name) : m_name('/' + name.toUtf8())
     {
+        // What a run killed in the middle left under this process's name.
         ::shm_unlink(m_name.constData());
-        m_fd = ::shm_open(m_name.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        FUZZ_CHECK(m_fd >= 0 && ::flock(m_fd, LOCK_SH) == 0, "the host's block is made");
+        bool made = true;
+        try {
+            m_held.create(name, 1);
+        } catch (const EOSError&) {
+            made = false;
+        }
+        m_fd = made ? ::shm_open(m_name.constData(), O_RDWR, 0) : -1;
+        FUZZ_CHECK(m_fd >= 0, "the host's block is made");
     }
-    ~HostBlock()
-    {
-        ::shm_unlink(m_name.constData());
-        ::close(m_fd);
-    }
+    // The held block's close removes the name.
+    ~HostBlock() { ::close(m_fd); }
     HostBlock(const HostBlock&) = delete;
     HostBlock& operator=(const HostBlock&) = delete;
 
@@ -66,6 +71,7 @@ public:
 
 private:
     QByteArray m_name;
+    SharedMemory m_held;
     int m_fd = -1;
     std::vector<uint8_t> m_content;
 };

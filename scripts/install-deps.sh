@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool fonts-arphic-uming fontconfig
   libicu-dev libxlsxwriter-dev libzip-dev python3-openpyxl poppler-utils
   python3 unicode-data qt6-translations-l10n
-  libpq-dev postgresql postgresql-common
+  libpq-dev postgresql postgresql-common openssl
 )
 
 missing=()

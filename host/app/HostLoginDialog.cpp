@@ -52,6 +52,12 @@ HostLoginDialog::HostLoginDialog(
     red.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
     lblMessage->setPalette(red);
 
+    lblConnection = new TLabel(this);
+    lblConnection->setObjectName(QStringLiteral("lblConnection"));
+    lblConnection->SetAutoSize(false);
+    lblConnection->SetBounds(24, 155, 110, 14);
+    lblConnection->setPalette(red);
+
     btnOk = new TBitBtn(this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->SetBounds(144, 148, 80, 28);
@@ -74,6 +80,11 @@ HostLoginDialog::HostLoginDialog(
 void HostLoginDialog::SetMessage(const QString& text)
 {
     lblMessage->SetCaption(text);
+}
+
+void HostLoginDialog::SetConnectionNotice(const QString& text)
+{
+    lblConnection->SetCaption(text);
 }
 
 void HostLoginDialog::showEvent(QShowEvent* event)
@@ -134,10 +145,25 @@ void HostLoginDialog::TrySignIn()
         if (m_wrongInARow >= kWrongTriesBeforeWait)
             StartWait();
         return;
+    case SignInResult::Outcome::NoPassword:
+        // Most often the name of the last log-in is still in the window and
+        // the password is someone else's: the name is the field to mend.
+        edPassword->SetText({});
+        edUser->setFocus(Qt::OtherFocusReason);
+        edUser->selectAll();
+        SetMessage(messageFor(result, user));
+        return;
     case SignInResult::Outcome::Failed:
         SetMessage(result.message);
         return;
     }
+}
+
+QString HostLoginDialog::messageFor(const SignInResult& result, const QString& user)
+{
+    if (result.outcome == SignInResult::Outcome::NoPassword)
+        return QStringLiteral("%1（用户名：%2）").arg(result.message, user);
+    return result.message;
 }
 
 void HostLoginDialog::StartWait()

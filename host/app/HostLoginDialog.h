@@ -16,7 +16,8 @@ class TLabel;
 // given; the window knows nothing of databases. A wrong pair says
 // "用户名或密码错误" without telling which of the two was wrong; from the
 // third wrong try in a row on, the next try waits a few seconds, counted
-// down in the window, which stays usable meanwhile (typing, cancel).
+// down in the window, which stays usable meanwhile (typing, cancel). A
+// password typed for a user who has none is refused with the user's name.
 // Enter signs in (or cancels from the 取消 button), Escape cancels; the
 // focus starts in the password when the name is given.
 class HostLoginDialog : public TForm
@@ -33,6 +34,13 @@ public:
 
     // A message to show below the fields until the next try.
     void SetMessage(const QString& text);
+    // What the person should know of the connection before typing a
+    // password ("连接未加密"), beside the buttons; none when empty.
+    void SetConnectionNotice(const QString& text);
+    // What the window says of a try by `user` that did not sign in: a
+    // password typed for a user without one names the user, so that a name
+    // left from the last log-in is seen.
+    static QString messageFor(const SignInResult& result, const QString& user);
     // The signed-in result, once the dialog ended with mrOk.
     SignInResult TakeResult() { return std::move(m_result); }
 
@@ -41,6 +49,7 @@ public:
     TLabel* lblPassword;
     TEdit* edPassword;
     TLabel* lblMessage;
+    TLabel* lblConnection;
     TBitBtn* btnOk;
     TBitBtn* btnCancel;
 

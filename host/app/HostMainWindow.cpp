@@ -109,10 +109,13 @@ void HostMainWindow::buildMenus()
     bar->addAction(acExit);
 }
 
-void HostMainWindow::setSession(const QString& user, const QString& database)
+void HostMainWindow::setSession(const QString& user, const QString& database, const QString& connectionNotice)
 {
     setWindowTitle(QStringLiteral("财务核算系统 - %1").arg(user));
-    m_sessionLabel->setText(QStringLiteral("用户：%1    数据库：%2").arg(user, database));
+    QString text = QStringLiteral("用户：%1    数据库：%2").arg(user, database);
+    if (!connectionNotice.isEmpty())
+        text += QStringLiteral("    ") + connectionNotice;
+    m_sessionLabel->setText(text);
     m_database = database;
 }
 

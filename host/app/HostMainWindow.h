@@ -25,8 +25,10 @@ public:
 
     // Sets what "科目筛选维护" opens.
     void setKmsxwhMaker(WindowMaker maker) { m_kmsxwhMaker = std::move(maker); }
-    // The user and database shown in the title and the status bar.
-    void setSession(const QString& user, const QString& database);
+    // The user and database shown in the title and the status bar, and
+    // beside them what the user should know of the connection ("连接未加密";
+    // none when empty).
+    void setSession(const QString& user, const QString& database, const QString& connectionNotice = {});
 
     // Opens the account filter maintenance in a tab, or brings its open tab
     // to the front. Answers the window, or nothing when it could not be made.

@@ -10,11 +10,11 @@
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Gbk.h"
+#include "platform/core/SafeFile.h"
 #include "platform/widgets/Application.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -58,6 +58,8 @@ void rememberUser(const QString& userCode)
 
 } // namespace
 
+const QString HostSession::kUnencryptedNotice = QStringLiteral("连接未加密");
+
 QString HostSession::hostIniPath()
 {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
@@ -87,11 +89,31 @@ QString HostSession::databaseSetting(const HostOptions& options)
     return isPostgresSetting(database) ? database : QFileInfo(database).absoluteFilePath();
 }
 
+PgTransport HostSession::transportSetting()
+{
+    const QString ini = hostIniPath();
+    const TqlIniFile settings(ini);
+    PgTransport transport;
+    const QString caFile
+        = settings.ReadString(QStringLiteral("Database"), QStringLiteral("CaFile"), QString());
+    if (!caFile.isEmpty())
+        transport.caFile = QFileInfo(QFileInfo(ini).absoluteDir(), caFile).absoluteFilePath();
+    transport.requireEncryption
+        = settings.ReadInteger(QStringLiteral("Database"), QStringLiteral("RequireEncryption"), 0) != 0;
+    return transport;
+}
+
 bool HostSession::prepareSqliteDatabase(const QString& file)
 {
+    // The folders made for the database are its owner's alone; the host's
+    // own data folder is made so also when an older start made it open.
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw QlError(QStringLiteral("无法创建数据库所在的目录 %1。").arg(QDir::toNativeSeparators(folder)));
+    try {
+        makePrivateFolder(folder, folder == QFileInfo(defaultDatabasePath()).absolutePath());
+    } catch (const EOSError& error) {
+        throw QlError(QStringLiteral("无法创建数据库所在的目录 %1：%2")
+                          .arg(QDir::toNativeSeparators(folder), error.systemMessage()));
+    }
     // A new database gets the demo data, so that the host has categories,
     // accounts and users to work with.
     SqliteBusinessService service(file, {}, SqliteBusinessService::NewDatabase::DemoData);
@@ -115,18 +137,19 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
     // find conditions, for one); the folder must exist for the first write.
     // The file is made here when missing: the find dialog keeps its last
     // conditions only in a file that exists.
-    QDir().mkpath(QFileInfo(userIniPath()).absolutePath());
+    // Folder and file are the user's alone, as the settings are.
     IniFilename = userIniPath();
-    if (!QFileInfo::exists(IniFilename)) {
-        QFile file(IniFilename);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(IniFilename))
-            qWarning("cannot create %s: %s", qPrintable(IniFilename), qPrintable(file.errorString()));
+    try {
+        makePrivateFolder(QFileInfo(IniFilename).absolutePath(), true);
+        createPrivateFile(IniFilename);
+    } catch (const EOSError& error) {
+        qWarning("cannot create %s: %s", qPrintable(IniFilename), qPrintable(error.message()));
     }
 
     const QString database = databaseSetting(options);
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
-    std::optional<SignInResult> signedIn
-        = HostSignIn::run(database, options.user, options.password, canAsk, lastUser());
+    std::optional<SignInResult> signedIn = HostSignIn::run(
+        { database, options.user, options.password, transportSetting() }, canAsk, lastUser());
     if (!signedIn)
         return nullptr;
     rememberUser(signedIn->userCode);
@@ -144,6 +167,8 @@ HostSession::HostSession(const QString& database, bool createdDatabase, SignInRe
     m_service->dictionary(QStringLiteral("用户列表"), codes, names);
     const qsizetype index = codes.indexOf(m_userCode);
     m_userName = index >= 0 ? names.value(index) : m_userCode;
+    if (auto* server = dynamic_cast<PgBusinessService*>(m_service.get()); server && !server->encrypted())
+        m_connectionNotice = kUnencryptedNotice;
 
     BusinessGateway::install(m_service.get());
     try {

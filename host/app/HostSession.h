@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/app/HostGlobalMemory.h"
+#include "host/service/postgres/PgTransport.h"
 
 #include <QString>
 
@@ -28,6 +29,12 @@ public:
 
     // The database the options name: --db, or the default one.
     static QString databaseSetting(const HostOptions& options);
+    // How connections to a PostgreSQL server are protected, from the host's
+    // ini ([Database] CaFile, the office's certificate authority, relative to
+    // the ini's folder; RequireEncryption=1 refuses unencrypted connections).
+    static PgTransport transportSetting();
+    // What the windows say of a connection that is not encrypted.
+    static const QString kUnencryptedNotice;
     // Makes an SQLite database file ready for signing in: its folder, and
     // for a new file the schema and the demo data. True when it made the file.
     static bool prepareSqliteDatabase(const QString& file);
@@ -45,6 +52,9 @@ public:
     QString userName() const { return m_userName; }
     // Whether this start made the database and filled it with demo data.
     bool createdDatabase() const { return m_createdDatabase; }
+    // kUnencryptedNotice for a server connection that is not encrypted,
+    // else empty.
+    QString connectionNotice() const { return m_connectionNotice; }
     const HostGlobalMemory& globalMemory() const { return m_globalMemory; }
 
 private:
@@ -54,6 +64,7 @@ private:
     QString m_userCode;
     QString m_userName;
     bool m_createdDatabase = false;
+    QString m_connectionNotice;
     std::unique_ptr<BusinessService> m_service;
     HostGlobalMemory m_globalMemory;
 };

@@ -2,22 +2,25 @@
 
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
+#include "host/app/HostSession.h"
 #include "host/service/SignIn.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "platform/core/Errors.h"
 
 namespace HostSignIn {
 
-std::optional<SignInResult> run(const QString& database, const QString& user, const QString& password,
-    bool canAsk, const QString& lastUser)
+std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const QString& lastUser)
 {
     using Outcome = SignInResult::Outcome;
+    const QString& database = request.database;
+    const QString& user = request.user;
+    const QString& password = request.password;
     QString firstMessage;
     if (!user.isEmpty() || !canAsk) {
         // libpq has a default user of its own; SQLite has the host's.
         const QString who
             = user.isEmpty() && !isPostgresSetting(database) ? SqliteBusinessService::kDefaultUser : user;
-        SignInResult result = signIn({ database, who, password });
+        SignInResult result = signIn({ database, who, password, request.transport });
         if (result.outcome == Outcome::SignedIn)
             return result;
         if (result.outcome == Outcome::Failed)
@@ -32,14 +35,16 @@ std::optional<SignInResult> run(const QString& database, const QString& user, co
                           .arg(who, result.message, variable));
         }
         if (!password.isEmpty())
-            firstMessage = result.message;
+            firstMessage = HostLoginDialog::messageFor(result, who);
     }
 
     HostLoginDialog dialog(
-        [&database](const QString& name, const QString& typed) {
-            return signIn({ database, name, typed });
+        [&request](const QString& name, const QString& typed) {
+            return signIn({ request.database, name, typed, request.transport });
         },
         user.isEmpty() ? lastUser : user);
+    if (isPostgresSetting(database) && !request.transport.encrypted())
+        dialog.SetConnectionNotice(HostSession::kUnencryptedNotice);
     if (!firstMessage.isEmpty())
         dialog.SetMessage(firstMessage);
     if (dialog.ShowModal() != mrOk)

@@ -4,15 +4,20 @@
 
 #include <optional>
 
+struct SignInRequest;
 struct SignInResult;
 
 // Who works with the host: signs a person in to the database at the host's
 // start.
 namespace HostSignIn {
 
+// The request names the database, how a server connection is protected, and
+// the user and password given at the start (may be empty).
+//
 // With a user given, it first signs in with `password` (from the
-// environment; may be empty): a user without a password, or with the right
-// one there, gets in without a dialog, as scripts and screenshots need.
+// environment; may be empty): a user without a password (and none in the
+// environment), or with the right one there, gets in without a dialog, as
+// scripts and screenshots need.
 // Otherwise the log-in dialog asks, the given user already filled in (or,
 // when none is given, `lastUser`: the one who signed in last). When
 // nobody can answer a dialog (`canAsk` false: a screenshot run, the
@@ -21,8 +26,8 @@ namespace HostSignIn {
 // says what to give instead of waiting for a person.
 //
 // Answers the signed-in result, or nothing when the person cancelled the
-// log-in. A failure other than a wrong pair raises a QlError.
-std::optional<SignInResult> run(const QString& database, const QString& user, const QString& password,
-    bool canAsk, const QString& lastUser = {});
+// log-in. A failure other than a wrong pair raises a QlError. The dialog
+// says "连接未加密" for a server when its connections may go in the clear.
+std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const QString& lastUser = {});
 
 } // namespace HostSignIn

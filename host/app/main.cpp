@@ -11,6 +11,7 @@
 #include "host/app/HostSession.h"
 #include "host/app/HostSetPassword.h"
 #include "host/app/KmsxwhModule.h"
+#include "platform/core/SecretVariable.h"
 #include "platform/widgets/Application.h"
 
 #include <QDir>
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     HostOptions options = HostOptions::parse(arguments);
+    // Out of the environment before any thread of Qt's runs: neither what the
+    // host starts nor a reader of /proc/PID/environ finds the password.
+    options.password = TakeSecretVariable(HostOptions::kPasswordVariable);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "qlhost: %s\nqlhost --help lists the options.\n", qUtf8Printable(options.error));
         return 2;
@@ -48,9 +52,6 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QLHOST_VERSION));
     // Qt's buttons and dialogs in the program's language (确定, 取消, 是, 否).
     Application()->InstallQtTranslations(QLocale::system());
-    options.password = qEnvironmentVariable(HostOptions::kPasswordVariable);
-    // What the host starts does not inherit the password.
-    qunsetenv(HostOptions::kPasswordVariable);
 
     const bool unattended = !options.screenshot.isEmpty() || options.scripted();
     // Nobody can answer a log-in dialog or a message box on a platform
@@ -85,7 +86,8 @@ int main(int argc, char** argv)
 
     const KmsxwhModule module;
     HostMainWindow window;
-    window.setSession(session->userName(), QDir::toNativeSeparators(session->database()));
+    window.setSession(
+        session->userName(), QDir::toNativeSeparators(session->database()), session->connectionNotice());
     window.setKmsxwhMaker([&module] { return module.openWindow(); });
     Application()->SetMainForm(&window);
     window.show();

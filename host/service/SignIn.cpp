@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+const QString kNoPasswordMessage = QStringLiteral("此用户未设置密码，请留空");
+
 namespace {
 
 const QString kWrongCredentials = QStringLiteral("用户名或密码错误");
@@ -18,6 +20,14 @@ SignInResult wrongCredentials()
     SignInResult result;
     result.outcome = SignInResult::Outcome::WrongCredentials;
     result.message = kWrongCredentials;
+    return result;
+}
+
+SignInResult noPassword()
+{
+    SignInResult result;
+    result.outcome = SignInResult::Outcome::NoPassword;
+    result.message = kNoPasswordMessage;
     return result;
 }
 
@@ -39,13 +49,16 @@ SignInResult signInSqlite(const SignInRequest& request)
         return wrongCredentials();
     try {
         auto service = std::make_unique<SqliteBusinessService>(request.database, request.user);
-        const std::optional<QString> code = service->authenticate(request.user, request.password);
-        if (!code)
+        using Answer = SqliteBusinessService::Authentication::Answer;
+        const auto [answer, code] = service->authenticate(request.user, request.password);
+        if (answer == Answer::NoPassword)
+            return noPassword();
+        if (answer == Answer::Refused)
             return wrongCredentials();
-        service->setCurrentUser(*code);
+        service->setCurrentUser(code);
         SignInResult result;
         result.outcome = SignInResult::Outcome::SignedIn;
-        result.userCode = *code;
+        result.userCode = code;
         result.service = std::move(service);
         return result;
     } catch (const QlError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/service/BusinessService.h"
+#include "host/service/postgres/PgTransport.h"
 
 #include <QString>
 
@@ -9,20 +10,24 @@
 // What a person gives when the host starts: the database setting (an SQLite
 // file, or a PostgreSQL connection URI or libpq key=value string), their user
 // name, and their password (empty when none was typed: libpq may still find
-// one in ~/.pgpass, PGPASSWORD or a service file).
+// one in ~/.pgpass, PGPASSWORD or a service file), and for a PostgreSQL
+// database how the connection is protected.
 struct SignInRequest
 {
     QString database;
     QString user;
     QString password;
+    PgTransport transport = {};
 };
 
 // The answer to a sign-in. A wrong user or password is told apart from any
 // other failure, so that the log-in dialog can say "用户名或密码错误" without
-// saying which of the two was wrong, and ask again.
+// saying which of the two was wrong, and ask again. A password typed for a
+// user who signs in without one is refused too (NoPassword): it was meant
+// for someone else, most often the name left from the last log-in.
 struct SignInResult
 {
-    enum class Outcome { SignedIn, WrongCredentials, Failed };
+    enum class Outcome { SignedIn, WrongCredentials, NoPassword, Failed };
     Outcome outcome = Outcome::Failed;
     // For the user, in Chinese; empty when signed in.
     QString message;
@@ -38,6 +43,10 @@ struct SignInResult
 // written with its folder (./a=b.db).
 bool isPostgresSetting(const QString& database);
 
+// The message of a NoPassword answer.
+extern const QString kNoPasswordMessage;
+
 // Signs a person in to the database the setting names. On SQLite the file
-// must exist; a user without a password gets in by name alone.
+// must exist; a user without a password gets in by name alone, the
+// password left empty.
 SignInResult signIn(const SignInRequest& request);

@@ -41,3 +41,19 @@ bool renameUnlessExists(const QString& from, const QString& to);
 // block the reader, a device such as /dev/zero never ends) or is larger than
 // `maxBytes`, and EOSError when it cannot be read.
 QByteArray readRegularFile(const QString& path, qint64 maxBytes);
+
+// Files and folders that only their owner may reach: a ledger with its
+// users' password hashes, its copies, a person's own settings.
+//
+// Creates the empty file `path` readable and writable by its owner alone
+// (0600, whatever the umask), unless a file (or link) of that name exists:
+// then the answer is false and nothing changes. Raises EOSError on any other
+// failure.
+bool createPrivateFile(const QString& path);
+
+// Makes the folder `path` with the folders above it that are missing, each
+// it makes reachable by its owner alone (0700). Folders that exist stay as
+// they are, unless `restrictExisting` is set: then `path` itself (not those
+// above it) becomes 0700 too, for a folder that is the program's own.
+// Raises EOSError when a folder cannot be made or restricted.
+void makePrivateFolder(const QString& path, bool restrictExisting = false);

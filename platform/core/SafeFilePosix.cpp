@@ -258,3 +258,40 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes)
     contents.truncate(got);
     return contents;
 }
+
+bool createPrivateFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw EOSError::fromLastError();
+    }
+    // The umask can take bits away from 0600, never add any; fchmod puts
+    // back what it took, so that the owner can still write.
+    const int failed = ::fchmod(fd, 0600);
+    const int code = errno;
+    ::close(fd);
+    if (failed != 0)
+        throw EOSError::fromCode(code);
+    return true;
+}
+
+void makePrivateFolder(const QString& path, bool restrictExisting)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // From the top down, so that each folder made lies in one that exists.
+    QStringList missing;
+    for (QString folder = absolute; !QFileInfo::exists(folder); folder = QFileInfo(folder).absolutePath()) {
+        missing.prepend(folder);
+        if (QFileInfo(folder).isRoot())
+            break;
+    }
+    for (const QString& folder : std::as_const(missing)) {
+        // Made by another process meanwhile: as good as made here.
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            throw EOSError::fromLastError();
+    }
+    if (restrictExisting && missing.isEmpty() && ::chmod(QFile::encodeName(absolute).constData(), 0700) != 0)
+        throw EOSError::fromLastError();
+}

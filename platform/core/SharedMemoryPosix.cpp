@@ -26,6 +26,26 @@ bool systemName(const QString& name, QByteArray& out)
     return true;
 }
 
+// Whether `name` is still the name of the object open as `fd`: a name can be
+// removed and given to a new object while a descriptor of the old one is
+// held.
+bool stillNamed(int fd, const QByteArray& name)
+{
+    const int current = ::shm_open(name.constData(), O_RDONLY | O_CLOEXEC, 0);
+    if (current < 0)
+        return false;
+    struct stat held;
+    struct stat named;
+    const bool same = ::fstat(fd, &held) == 0 && ::fstat(current, &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+    ::close(current);
+    return same;
+}
+
+// How often create() makes its block again when the name was taken from it
+// before it could mark the block in use.
+constexpr int kCreateAttempts = 16;
+
 } // namespace
 
 SharedMemory::~SharedMemory()
@@ -85,21 +105,39 @@ void SharedMemory::create(const QString& name, qsizetype size)
     QByteArray sysName;
     if (!systemName(name, sysName) || size < 1)
         fail(EINVAL);
-    // Only the user who runs the host reaches its block.
-    const int fd = ::shm_open(sysName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fail(errno);
-    // A new object is empty; growing it fills it with zero bytes. The shared
-    // lock is the mark "in use": it goes with the descriptor, also when the
-    // process is killed.
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || ::flock(fd, LOCK_SH) != 0) {
-        const int code = errno;
-        ::close(fd);
-        ::shm_unlink(sysName.constData());
-        fail(code);
+    for (int attempt = 0;; ++attempt) {
+        // Only the user who runs the host reaches its block.
+        const int fd = ::shm_open(sysName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            fail(errno);
+        // The shared lock is the mark "in use": it goes with the descriptor,
+        // also when the process is killed. Until it is there the new block
+        // looks abandoned, and whoever clears away abandoned blocks may
+        // remove its name (and another process give it to a block of its
+        // own): only a block still under its name once marked is ours.
+        if (::flock(fd, LOCK_SH) != 0) {
+            const int code = errno;
+            ::close(fd);
+            ::shm_unlink(sysName.constData());
+            fail(code);
+        }
+        if (!stillNamed(fd, sysName)) {
+            ::close(fd);
+            if (attempt + 1 < kCreateAttempts)
+                continue;
+            fail(EAGAIN);
+        }
+        // A new object is empty; growing it fills it with zero bytes.
+        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+            const int code = errno;
+            ::shm_unlink(sysName.constData());
+            ::close(fd);
+            fail(code);
+        }
+        adopt(fd, name, true);
+        m_size = size;
+        return;
     }
-    adopt(fd, name, true);
-    m_size = size;
 }
 
 void SharedMemory::openOrCreate(const QString& name, qsizetype size)
@@ -155,8 +193,10 @@ QStringList SharedMemory::removeAbandoned(const QString& prefix)
         if (fd < 0)
             continue;
         // An exclusive lock is granted only while no creator holds its
-        // shared one.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::shm_unlink(sysName.constData()) == 0)
+        // shared one. The name may have gone to a new block since it was
+        // opened here: that one is not abandoned.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, sysName)
+            && ::shm_unlink(sysName.constData()) == 0)
             removed << name;
         ::close(fd);
     }
@@ -188,10 +228,13 @@ void SharedMemory::close()
 {
     unmap();
     if (m_handle >= 0) {
-        ::close(static_cast<int>(m_handle));
+        // The name goes while the block is still marked in use: once the
+        // mark is gone, the name may be removed by others and given to
+        // another block.
         QByteArray sysName;
         if (m_created && systemName(m_name, sysName))
             ::shm_unlink(sysName.constData());
+        ::close(static_cast<int>(m_handle));
     }
     m_handle = -1;
     m_name.clear();

@@ -21,7 +21,8 @@ const PgStatement kDictionary { "adm_zd",
 const PgStatement kUser { "adm_yh",
     "INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES ($1::text, $2::text) "
     "ON CONFLICT (vc_yhdm) DO UPDATE SET vc_yhmc = excluded.vc_yhmc" };
-const PgStatement kRoleExists { "adm_role_exists", "SELECT 1 FROM pg_roles WHERE rolname = $1::text" };
+const PgStatement kRole { "adm_role",
+    "SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = $1::text" };
 const PgStatement kHasData { "adm_has_data", "SELECT count(*) FROM ywlb WHERE l_bh <> 0" };
 
 } // namespace
@@ -58,12 +59,23 @@ QByteArray PgAdministration::identifier(const QString& name)
     return answer;
 }
 
-void PgAdministration::addPerson(const QString& code, const QString& name, const QString& password, int grant)
+PgAdministration::RoleChange PgAdministration::addPerson(
+    const QString& code, const QString& name, const QString& password, int grant, ExistingRole existing)
 {
     // Role statements take no parameters: the name is quoted as an
     // identifier, the password becomes a verifier quoted as a literal.
     const QByteArray role = identifier(code);
-    const bool exists = m_db.run(kRoleExists, { P::param(code) }).rows() > 0;
+    const PgResult found = m_db.run(kRole, { P::param(code) });
+    const bool exists = found.rows() > 0;
+    if (exists && found.utf8(0, 0) == "t")
+        throw StorageError(StorageError::Kind::Other,
+            QStringLiteral("角色「%1」是超级用户或可以创建角色，不能作为本系统的用户，未作任何改动。"
+                           "请为本系统另建普通的登录角色")
+                .arg(code));
+    if (exists && existing == ExistingRole::Keep) {
+        m_db.run(kUser, { P::param(code), P::param(name) });
+        return RoleChange::Kept;
+    }
     QByteArray sql = (exists ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN";
     if (!password.isEmpty()) {
         const QByteArray utf8 = password.toUtf8();
@@ -88,15 +100,22 @@ void PgAdministration::addPerson(const QString& code, const QString& name, const
             m_db.exec("REVOKE " + QByteArray(group) + " FROM " + role);
     }
     m_db.run(kUser, { P::param(code), P::param(name) });
+    return exists ? RoleChange::Reset : RoleChange::Created;
 }
 
-void PgAdministration::createDemoData(const QString& password)
+QList<std::pair<QString, PgAdministration::RoleChange>> PgAdministration::createDemoData(
+    const std::function<QString(const QString& code)>& passwordOf, ExistingRole existing)
 {
     struct Sink final : DemoDataSink
     {
         PgAdministration& admin;
-        const QString& password;
-        Sink(PgAdministration& a, const QString& p) : admin(a), password(p) { }
+        const std::function<QString(const QString&)>& passwordOf;
+        ExistingRole existing;
+        QList<std::pair<QString, RoleChange>> roles;
+        Sink(PgAdministration& a, const std::function<QString(const QString&)>& p, ExistingRole e)
+            : admin(a), passwordOf(p), existing(e)
+        {
+        }
         void account(const QString& code, const QString& name, int level) override
         {
             admin.addAccount(code, name, level);
@@ -105,14 +124,14 @@ void PgAdministration::createDemoData(const QString& password)
         void record(qint64 ywlb, int jdfx, const QString& km) override { admin.addRecord(ywlb, jdfx, km); }
         void user(const QString& code, const QString& name, int grant) override
         {
-            admin.addPerson(code, name, password, grant);
+            roles.append({ code, admin.addPerson(code, name, passwordOf(code), grant, existing) });
         }
         void dictionaryItem(
             const QString& dictionary, const QString& code, const QString& caption, int order) override
         {
             admin.addDictionaryItem(dictionary, code, caption, order);
         }
-    } sink(*this, password);
+    } sink(*this, passwordOf, existing);
     m_db.begin();
     try {
         if (m_db.run(kHasData).integer(0, 0) > 0)
@@ -124,4 +143,5 @@ void PgAdministration::createDemoData(const QString& password)
         m_db.rollback();
         throw;
     }
+    return sink.roles;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <utility>
 
 class PgConnection;
 
@@ -20,17 +24,34 @@ public:
     void addRecord(qint64 ywlb, int jdfx, const QString& km);
     void addDictionaryItem(const QString& dictionary, const QString& code, const QString& caption, int order);
 
+    // What is done to a login role that is there already: a role belongs to
+    // the whole server, and may be someone's own (with another password,
+    // other rights, in other databases).
+    enum class ExistingRole {
+        Keep, // left exactly as it is: password, attributes, memberships
+        Reset, // given the new password and exactly the rights asked for
+    };
+    // What addPerson did to the role.
+    enum class RoleChange { Created, Kept, Reset };
+
     // A person: a login role with their password (sent as a SCRAM verifier
     // made here, so that the password never travels or lands in a log in the
     // clear; none when empty), their name in the user list, and their rights
     // as memberships: ql_view always, ql_edit for bit 0 of `grant`, ql_delete
-    // for bit 1. An existing role gets the new password and rights.
-    void addPerson(const QString& code, const QString& name, const QString& password, int grant);
+    // for bit 1. A role that is a superuser or may create roles is refused
+    // whatever `existing` says: it would sign in to the program with powers
+    // far beyond the program's rights.
+    RoleChange addPerson(
+        const QString& code, const QString& name, const QString& password, int grant, ExistingRole existing);
 
-    // Fills a new database with the demo data, its users with `password`.
-    // One transaction; throws EDatabaseError when there are categories
-    // already.
-    void createDemoData(const QString& password);
+    // Fills a new database with the demo data, each of its users with the
+    // password `passwordOf` gives for their code. What is done to the roles
+    // of the users that exist already `existing` says. One transaction;
+    // throws EDatabaseError when there are categories already, and leaves
+    // everything as it was on any failure. Answers each demo user's code
+    // with what was done to their role.
+    QList<std::pair<QString, RoleChange>> createDemoData(
+        const std::function<QString(const QString& code)>& passwordOf, ExistingRole existing);
 
 private:
     QByteArray identifier(const QString& name);

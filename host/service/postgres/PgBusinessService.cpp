@@ -24,6 +24,11 @@ PgBusinessService::PgBusinessService(std::unique_ptr<PgConnection> connection)
 
 PgBusinessService::~PgBusinessService() = default;
 
+bool PgBusinessService::encrypted()
+{
+    return static_cast<PgStorage&>(storage()).connection().encrypted();
+}
+
 QString PgBusinessService::databaseDescription()
 {
     pg_conn* conn = static_cast<PgStorage&>(storage()).connection().handle();

@@ -21,4 +21,6 @@ public:
     // The database and its server as a person reads them ("ledger 于
     // db1:5432"); no password of the setting.
     QString databaseDescription();
+    // Whether the connection to the server is encrypted.
+    bool encrypted();
 };

@@ -87,9 +87,13 @@ qint64 PgResult::changes() const
     return QByteArray(PQcmdTuples(m_result)).toLongLong();
 }
 
-PgConnection::PgConnection(
-    const QString& setting, const QString& user, const QString& password, PgConnectFailure* failure)
-    : m_setting(setting.toUtf8()), m_user(user.toUtf8()), m_password(password.toUtf8())
+PgConnection::PgConnection(const QString& setting, const QString& user, const QString& password,
+    PgConnectFailure* failure, const PgTransport& transport)
+    : m_setting(setting.toUtf8())
+    , m_user(user.toUtf8())
+    , m_password(password.toUtf8())
+    , m_caFile(transport.caFile.toUtf8())
+    , m_requireEncryption(transport.requireEncryption)
 {
     connect(failure);
 }
@@ -120,11 +124,32 @@ void PgConnection::connect(PgConnectFailure* failure)
         keys.push_back("password");
         values.push_back(m_password.constData());
     }
+    // After the setting, so that no setting can weaken them. Channel binding
+    // also refuses every way of sending the password itself, in the clear or
+    // hashed, to whoever asks for it.
+    if (!m_caFile.isEmpty() || m_requireEncryption) {
+        keys.insert(keys.end(), { "sslmode", "channel_binding" });
+        values.insert(values.end(), { m_caFile.isEmpty() ? "require" : "verify-full", "require" });
+    }
+    if (!m_caFile.isEmpty()) {
+        keys.push_back("sslrootcert");
+        values.push_back(m_caFile.constData());
+    }
     keys.push_back("client_encoding");
     values.push_back("UTF8");
     keys.push_back(nullptr);
     values.push_back(nullptr);
     m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    // A password that the server never asked for was checked by nobody: it
+    // signs no one in, whoever the server lets in by name.
+    if (PQstatus(m_conn) == CONNECTION_OK && !m_password.isEmpty() && !PQconnectionUsedPassword(m_conn)) {
+        if (failure)
+            *failure = PgConnectFailure::NoPassword;
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw StorageError(StorageError::Kind::ConnectionLost,
+            QStringLiteral("PostgreSQL 数据库服务器未要求用户“%1”的密码").arg(QString::fromUtf8(m_user)));
+    }
     if (PQstatus(m_conn) == CONNECTION_OK) {
         // The server's notices ("role is already a member", ...) are for a
         // person at a console; the program's answers say what happened.
@@ -272,6 +297,11 @@ void PgConnection::rollback() noexcept
     if (m_inTransaction && m_conn && PQstatus(m_conn) == CONNECTION_OK)
         PQclear(PQexec(m_conn, "ROLLBACK"));
     m_inTransaction = false;
+}
+
+bool PgConnection::encrypted() const
+{
+    return m_conn && PQsslInUse(m_conn) == 1;
 }
 
 QString PgConnection::currentUser()

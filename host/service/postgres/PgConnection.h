@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/service/ServiceStorage.h"
+#include "host/service/postgres/PgTransport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -48,13 +49,15 @@ private:
     pg_result* m_result;
 };
 
-// What a connection attempt found.
-enum class PgConnectFailure { None, WrongCredentials, Other };
+// What a connection attempt found. NoPassword: a password was given, but the
+// server let the role in without asking for one, so it checked nothing.
+enum class PgConnectFailure { None, WrongCredentials, NoPassword, Other };
 
 // One connection to a PostgreSQL server through libpq, made from a database
 // setting (a connection URI or a key=value string, libpq's environment and
 // password file filling in what it leaves out) and, when given, a user and a
-// password that take precedence over the setting's.
+// password that take precedence over the setting's, protected as
+// `transport` says (whatever the setting says).
 //
 // A lost connection fails the statement that met it, and every statement of
 // a transaction begun before; the next statement outside a transaction (or
@@ -67,10 +70,11 @@ class PgConnection
 {
 public:
     // Connects. Throws a StorageError of kind ConnectionLost when the server
-    // cannot be reached or refuses the log-in; `failure` (when given) then
-    // says whether the user or password was wrong.
+    // cannot be reached or refuses the log-in, or when a password was given
+    // that the server did not ask for; `failure` (when given) then says
+    // which.
     PgConnection(const QString& setting, const QString& user, const QString& password,
-        PgConnectFailure* failure = nullptr);
+        PgConnectFailure* failure = nullptr, const PgTransport& transport = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -94,6 +98,8 @@ public:
 
     // The role this connection works as.
     QString currentUser();
+    // Whether the connection is encrypted now.
+    bool encrypted() const;
     pg_conn* handle() const { return m_conn; }
 
     static QByteArray param(qint64 value) { return QByteArray::number(value); }
@@ -107,6 +113,8 @@ private:
     QByteArray m_setting;
     QByteArray m_user;
     QByteArray m_password;
+    QByteArray m_caFile;
+    bool m_requireEncryption = false;
     pg_conn* m_conn = nullptr;
     QSet<QByteArray> m_prepared;
     bool m_inTransaction = false;

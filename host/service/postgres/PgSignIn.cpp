@@ -3,37 +3,61 @@
 #include "host/service/postgres/PgBusinessService.h"
 #include "host/service/postgres/PgConnection.h"
 
-SignInResult signInPostgres(const SignInRequest& request)
+namespace {
+
+SignInResult refused(PgConnectFailure failure, const QlError& error, const QString& user)
 {
     SignInResult result;
+    switch (failure) {
+    case PgConnectFailure::WrongCredentials:
+        result.outcome = SignInResult::Outcome::WrongCredentials;
+        result.message = QStringLiteral("用户名或密码错误");
+        return result;
+    case PgConnectFailure::NoPassword:
+        result.outcome = SignInResult::Outcome::NoPassword;
+        result.message = kNoPasswordMessage;
+        return result;
+    case PgConnectFailure::None:
+    case PgConnectFailure::Other:
+        break;
+    }
+    result.outcome = SignInResult::Outcome::Failed;
+    const auto* storage = dynamic_cast<const StorageError*>(&error);
+    result.message = storage && storage->kind() == StorageError::Kind::NoRight
+        ? QStringLiteral("用户「%1」没有查看本数据库的权限（不在 ql_view 组中），请联系管理员").arg(user)
+        : error.message();
+    return result;
+}
+
+// The login role of a typed user name. Names compare as on the embedded
+// database, whose user codes ignore the case of the letters A to Z: the role
+// is the name with those in lower case, as PostgreSQL makes a role of a name
+// that CREATE ROLE is given unquoted.
+QString loginRole(const QString& user)
+{
+    QString role = user;
+    for (QChar& c : role) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return role;
+}
+
+} // namespace
+
+SignInResult signInPostgres(const SignInRequest& request)
+{
     PgConnectFailure failure = PgConnectFailure::Other;
     try {
-        auto connection
-            = std::make_unique<PgConnection>(request.database, request.user, request.password, &failure);
+        auto connection = std::make_unique<PgConnection>(
+            request.database, loginRole(request.user), request.password, &failure, request.transport);
         auto service = std::make_unique<PgBusinessService>(std::move(connection));
+        SignInResult result;
         result.userCode = service->currentUser();
         result.service = std::move(service);
         result.outcome = SignInResult::Outcome::SignedIn;
-    } catch (const StorageError& error) {
-        result.outcome = failure == PgConnectFailure::WrongCredentials
-            ? SignInResult::Outcome::WrongCredentials
-            : SignInResult::Outcome::Failed;
-        if (result.outcome == SignInResult::Outcome::WrongCredentials)
-            result.message = QStringLiteral("用户名或密码错误");
-        else if (error.kind() == StorageError::Kind::NoRight)
-            result.message
-                = QStringLiteral("用户「%1」没有查看本数据库的权限（不在 ql_view 组中），请联系管理员")
-                      .arg(request.user);
-        else
-            result.message = error.message();
+        return result;
     } catch (const QlError& error) {
-        if (failure == PgConnectFailure::WrongCredentials) {
-            result.outcome = SignInResult::Outcome::WrongCredentials;
-            result.message = QStringLiteral("用户名或密码错误");
-        } else {
-            result.outcome = SignInResult::Outcome::Failed;
-            result.message = error.message();
-        }
+        return refused(failure, error, request.user);
     }
-    return result;
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -70,6 +71,11 @@ bool createBeside(const QString& path, const std::function<void(SqliteDatabase&)
                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     try {
         {
+            // The database holds the users' password hashes: its owner's
+            // alone from its first byte (SQLite's companion files take its
+            // mode).
+            if (!createPrivateFile(temp))
+                throw EOSError::fromCode(EEXIST);
             SqliteDatabase db(temp);
             db.enableSharing();
             ServiceSchema::create(db, [&] { fill(db); });
@@ -172,6 +178,10 @@ void saveLastGoodCopy(SqliteDatabase& db)
     const QString temp = QStringLiteral("%1.new-%2").arg(copy).arg(QCoreApplication::applicationPid());
     QFile::remove(temp);
     try {
+        // A copy of the database is as private as the database; VACUUM INTO
+        // fills an empty file that is there.
+        if (!createPrivateFile(temp))
+            throw EOSError::fromCode(EEXIST);
         SqliteStatement(db, "VACUUM INTO ?1").bind(1, temp).run();
     } catch (...) {
         QFile::remove(temp);

@@ -108,18 +108,23 @@ void SqliteBusinessService::setPassword(const QString& userCode, const QString& 
                                  .arg(QDir::toNativeSeparators(db().path()), userCode));
 }
 
-std::optional<QString> SqliteBusinessService::authenticate(const QString& user, const QString& password)
+SqliteBusinessService::Authentication SqliteBusinessService::authenticate(
+    const QString& user, const QString& password)
 {
+    using Answer = Authentication::Answer;
     SqliteStatement query(db(), "SELECT vc_yhdm, vc_mmhash FROM yh WHERE vc_yhdm = ?1");
     query.bind(1, user);
     if (!query.step()) {
         PasswordHash::verifyDecoy(password);
-        return std::nullopt;
+        return {};
     }
     const QString code = query.columnText(0);
-    if (query.columnIsNull(1) || PasswordHash::verify(query.columnText(1), password))
-        return code;
-    return std::nullopt;
+    if (query.columnIsNull(1))
+        return password.isEmpty() ? Authentication { Answer::Accepted, code }
+                                  : Authentication { Answer::NoPassword, {} };
+    if (PasswordHash::verify(query.columnText(1), password))
+        return { Answer::Accepted, code };
+    return {};
 }
 
 void SqliteBusinessService::setFormGrant(const QString& userCode, const QString& windowName, int grant)

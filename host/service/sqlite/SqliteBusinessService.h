@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 class SqliteDatabase;
 class SqliteStorage;
@@ -48,11 +47,20 @@ public:
     // on the user signs in with it. Refuses an empty password and an
     // unknown user.
     void setPassword(const QString& userCode, const QString& password);
-    // The code of the user that `password` lets in, as the database spells
-    // it (the name is matched without regard to case); nothing for an
-    // unknown user or a wrong password, in about the same time. A user
-    // without a password gets in by name alone, whatever was typed.
-    std::optional<QString> authenticate(const QString& user, const QString& password);
+    // Whether `password` lets `user` in. A user without a password gets in
+    // by name alone, with the password left empty: a typed one is answered
+    // NoPassword, so that a password meant for someone else never signs in
+    // the name left in the window.
+    struct Authentication
+    {
+        enum class Answer { Accepted, Refused, NoPassword };
+        Answer answer = Answer::Refused;
+        // The user's code as the database spells it (the name is matched
+        // without regard to case); empty unless accepted.
+        QString userCode;
+    };
+    // An unknown user and a wrong password are refused in about the same time.
+    Authentication authenticate(const QString& user, const QString& password);
     void setFormGrant(const QString& userCode, const QString& windowName, int grant);
     void addDictionaryItem(const QString& dictionary, const QString& code, const QString& caption, int order);
 

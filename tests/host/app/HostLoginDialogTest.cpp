@@ -138,6 +138,30 @@ TEST_F(HostLoginDialogTest, WrongPairSaysSoWithoutTellingWhich)
     EXPECT_EQ(tries, 2);
 }
 
+// The last log-in's name left in the window, the focus in the password, and
+// the person types their own name there: admin has no password, so that
+// must not sign in as admin.
+TEST_F(HostLoginDialogTest, APasswordForAUserWithoutOneIsRefusedNamingTheUser)
+{
+    HostLoginDialog dialog(countedSignIn(), QStringLiteral("admin"));
+    const int result = run(dialog, [](HostLoginDialog& d) {
+        typeAtFocus(d, QStringLiteral("lihua"));
+        pressAtFocus(d, Qt::Key_Return);
+        EXPECT_EQ(d.ModalResult(), mrNone);
+        EXPECT_EQ(d.lblMessage->Caption(), "此用户未设置密码，请留空（用户名：admin）");
+        EXPECT_EQ(d.edPassword->Text(), "");
+        // The name is the field to mend, ready to be typed over.
+        EXPECT_EQ(d.focusWidget(), d.edUser);
+        typeAtFocus(d, QStringLiteral("lihua"));
+        pressAtFocus(d, Qt::Key_Tab);
+        typeAtFocus(d, kPassword);
+        pressAtFocus(d, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(dialog.TakeResult().userCode, "lihua");
+}
+
 TEST_F(HostLoginDialogTest, ThreeWrongInARowWaitThenARightPairWorks)
 {
     HostLoginDialog dialog(countedSignIn(), QStringLiteral("lihua"), 2s);

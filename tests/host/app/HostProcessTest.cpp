@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST_F(HostProcess, HelpListsTheOptions)
@@ -54,6 +56,46 @@ TEST_F(HostProcess, ScreenshotOfTheMaintenanceWindowOnANewDemoDatabase)
     // The second start finds the demo database and does not fill it again.
     const HostRun again = run({ "--db", db, "--user", "lihua", "--screenshot", home.filePath("lihua.png") });
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+}
+
+// The ledger holds the users' password hashes, the settings what they did
+// last: none of it is for the other people on the computer, whatever the
+// umask lets new files be.
+TEST_F(HostProcess, TheLedgerItsCopyAndTheSettingsAreTheUsersAlone)
+{
+    const auto mode = [](const QString& path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t umaskBefore = ::umask(022);
+    // The host's own data folder as an older start left it.
+    const QString data = home.filePath("data/qlhost");
+    ASSERT_TRUE(QDir().mkpath(data));
+    QFile::setPermissions(data,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther);
+    const HostRun first = run({ "--screenshot", home.filePath("a.png") });
+    const QString office = home.filePath("office/books/ledger.db");
+    const HostRun second = run({ "--db", office, "--screenshot", home.filePath("b.png") });
+    ::umask(umaskBefore);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+
+    const std::pair<QString, int> expected[] = {
+        { data, 0700 },
+        { data + "/qlhost.db", 0600 },
+        { data + "/qlhost.db.bak", 0600 },
+        { home.filePath("config/qlhost"), 0700 },
+        { home.filePath("config/qlhost/user.ini"), 0600 },
+        { home.filePath("office"), 0700 },
+        { home.filePath("office/books"), 0700 },
+        { office, 0600 },
+        { office + ".bak", 0600 },
+    };
+    for (const auto& [path, bits] : expected)
+        EXPECT_EQ(mode(path), bits) << path.toStdString();
 }
 
 TEST_F(HostProcess, RefusesToStartWithAClearMessageAndLosesNothing)

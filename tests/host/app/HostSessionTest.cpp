@@ -5,6 +5,7 @@
 #include "host/app/HostColourScheme.h"
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
+#include "host/app/HostSignIn.h"
 #include "host/qlxaLib/BusinessGateway.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Dllinterface.h"
@@ -12,6 +13,7 @@
 #include "platform/core/Errors.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Edit.h"
+#include "platform/widgets/Label.h"
 #include "platform/widgets/Types.h"
 #include "platform/widgets/Typing.h"
 
@@ -154,6 +156,8 @@ TEST_F(HostSessionTest, SignsInToAServerAndShowsItsDatabaseWithoutThePassword)
     EXPECT_FALSE(session->database().contains(PgTestServer::password())) << session->database().toStdString();
     ASSERT_NE(BusinessGateway::service(), nullptr);
     EXPECT_EQ(BusinessGateway::service()->formGrant(StoredBusinessService::kKmsxwhWindow), 1);
+    // The test server takes connections in the clear: the status bar says so.
+    EXPECT_EQ(session->connectionNotice(), "连接未加密");
 
     options.database = database.setting();
     options.password = QStringLiteral("wrong");
@@ -163,6 +167,30 @@ TEST_F(HostSessionTest, SignsInToAServerAndShowsItsDatabaseWithoutThePassword)
     } catch (const QlError& error) {
         EXPECT_TRUE(error.message().contains("用户名或密码错误")) << error.message().toStdString();
     }
+}
+
+// Before anyone types a password for a server, the log-in window says when
+// the host's settings let the connection go in the clear.
+TEST_F(HostSessionTest, TheLogInWindowSaysWhenAServerConnectionIsNotEncrypted)
+{
+    QStringList notices;
+    Application()->SetModalHook([&](TForm* form) {
+        auto* dialog = qobject_cast<HostLoginDialog*>(form);
+        ASSERT_NE(dialog, nullptr);
+        notices << dialog->lblConnection->Caption();
+    });
+    const QString server = QStringLiteral("host=127.0.0.1 port=1 dbname=ledger");
+    HostSession::prepareSqliteDatabase(optionsFor().database);
+    const SignInRequest requests[] = {
+        { server, {}, {}, {} },
+        { server, {}, {}, { dir.filePath("ca.crt"), false } },
+        { server, {}, {}, { {}, true } },
+        { optionsFor().database, {}, {}, {} },
+    };
+    for (const SignInRequest& request : requests)
+        EXPECT_EQ(HostSignIn::run(request, true), std::nullopt);
+    Application()->SetModalHook({});
+    EXPECT_EQ(notices, QStringList({ "连接未加密", "", "", "" }));
 }
 
 TEST_F(HostSessionTest, PublishesTheColourBlockUnderTheApplicationHandle)

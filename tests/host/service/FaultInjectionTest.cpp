@@ -279,7 +279,8 @@ TEST_P(FaultInjectionTest, ANewDatabaseIsMadeWholeOrNotAtAll)
         {
             SqliteBusinessService next(fresh, QString(), SqliteBusinessService::NewDatabase::DemoData);
             for (const char* user : { "admin", "lihua" })
-                EXPECT_TRUE(next.authenticate(QString::fromLatin1(user), {}))
+                EXPECT_EQ(next.authenticate(QString::fromLatin1(user), {}).answer,
+                    SqliteBusinessService::Authentication::Answer::Accepted)
                     << f.name << " at " << point << ": " << user;
             const Answer categories = call(next, QStringLiteral("KMSXWH_ywlbList"));
             EXPECT_GE(rowsOf(categories.result).size(), 18) << f.name << " at " << point;

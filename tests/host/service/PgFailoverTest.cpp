@@ -53,16 +53,6 @@ QSet<QString> listedAccounts(Service& service)
     return accounts;
 }
 
-#define QL_REQUIRE_CLUSTER_PROGRAMS()                                                                        \
-    do {                                                                                                     \
-        QString why_;                                                                                        \
-        if (!PgTestCluster::available(why_)) {                                                               \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                         \
-                FAIL() << qPrintable(why_);                                                                  \
-            GTEST_SKIP() << qPrintable(why_);                                                                \
-        }                                                                                                    \
-    } while (false)
-
 } // namespace
 
 TEST(PgFailover, AServerKilledInAStreamOfWritesKeepsEveryAcknowledgedOne)

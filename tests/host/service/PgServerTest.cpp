@@ -11,8 +11,10 @@
 
 #include "platform/core/Variant.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <libpq-fe.h>
 
@@ -179,6 +181,10 @@ TEST_F(PgServerTest, SignInTellsWrongCredentialsFromOtherFailures)
     EXPECT_EQ(right.userCode, QStringLiteral("clerk"));
     ASSERT_TRUE(right.service);
     EXPECT_EQ(right.service->formGrant(Service::kKmsxwhWindow), 1);
+    // The name in other letter case, as the embedded database takes it.
+    const SignInResult upper = signInPostgres({ setting, QStringLiteral("CLerK"), password });
+    EXPECT_EQ(upper.outcome, SignInResult::Outcome::SignedIn) << qPrintable(upper.message);
+    EXPECT_EQ(upper.userCode, QStringLiteral("clerk"));
 
     struct Row
     {
@@ -190,7 +196,8 @@ TEST_F(PgServerTest, SignInTellsWrongCredentialsFromOtherFailures)
     PgTestDatabase empty(0);
     // A login role in none of the groups.
     PgAdministration(database.admin())
-        .addPerson(QStringLiteral("stranger"), QStringLiteral("陌生人"), password, 0);
+        .addPerson(QStringLiteral("stranger"), QStringLiteral("陌生人"), password, 0,
+            PgAdministration::ExistingRole::Reset);
     database.admin().exec("REVOKE ql_view FROM stranger");
     const Row rows[] = {
         { "a role without the view right", { setting, QStringLiteral("stranger"), password },
@@ -238,7 +245,8 @@ TEST_F(PgServerTest, SchemaVersionsUpgradeStepByStepAndANewerOneIsRefused)
     EXPECT_EQ(PgSchema::upgrade(old.admin()), 1);
     EXPECT_EQ(PgSchema::version(old.admin()), 2);
     PgAdministration(old.admin())
-        .addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(), 3);
+        .addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(), 3,
+            PgAdministration::ExistingRole::Reset);
     PgBusinessService upgraded(old.connect(QStringLiteral("admin")));
     EXPECT_TRUE(rowsOf(callService(upgraded, QStringLiteral("KMSXWH_ywlbList")).result)
                     .contains(QStringLiteral("5|债券付息")));
@@ -265,31 +273,49 @@ TEST_F(PgServerTest, SchemaVersionsUpgradeStepByStepAndANewerOneIsRefused)
 }
 
 // What scripts/setup-server.sh runs once the database is there: the schema,
-// the group roles and, with --demo, the demo data and its two people.
+// the group roles and, with --demo, the demo data and its two people, each
+// with a password of their own. Roles belong to the whole server: admin is
+// one of the test people, whose password and rights must stay as they are.
 TEST_F(PgServerTest, TheSetUpToolPreparesADatabaseWithItsDemoPeople)
 {
-    PgTestDatabase database(0);
-    const auto setUp = [&database](const QStringList& arguments, QByteArray& output) {
+    const auto setUp = [](const PgTestDatabase& database, const QStringList& arguments,
+                           const QMap<QString, QString>& variables, QByteArray& output) {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // The test people's password: admin is one of them.
-        environment.insert(QStringLiteral("QL_DEMO_PASSWORD"), PgTestServer::password());
+        for (auto it = variables.begin(); it != variables.end(); ++it)
+            environment.insert(it.key(), it.value());
         tool.setProcessEnvironment(environment);
         tool.setProcessChannelMode(QProcess::MergedChannels);
-        // Roles belong to the whole server: made one at a time with the
-        // other tests' set-ups.
+        // Made one at a time with the other tests' set-ups.
         const PgTestServer::SetUpLock lock;
         tool.start(QStringLiteral(QLSERVER_SETUP), arguments + QStringList { database.name() });
         EXPECT_TRUE(tool.waitForFinished(60000));
         output = tool.readAll();
         return tool.exitCode();
     };
+    const auto signedIn = [](const PgTestDatabase& database, const char* user, const QString& password) {
+        return signInPostgres({ database.setting(), QString::fromLatin1(user), password });
+    };
+    PgTestDatabase database(0);
+    {
+        const PgTestServer::SetUpLock lock;
+        database.admin().exec("DROP ROLE IF EXISTS lihua");
+    }
     QByteArray output;
-    ASSERT_EQ(setUp({ QStringLiteral("--demo") }, output), 0) << output.constData();
-    EXPECT_EQ(PgSchema::version(database.admin()), PgSchema::kCurrentVersion);
+    // One password for both would tell a clerk the administrator's.
+    EXPECT_EQ(setUp(database, { QStringLiteral("--demo") }, { { "QL_DEMO_PASSWORD", "x" } }, output), 2);
+    EXPECT_TRUE(QString::fromUtf8(output).contains("QL_DEMO_ADMIN_PASSWORD")) << output.constData();
 
-    const SignInResult lihua
-        = signInPostgres({ database.setting(), QStringLiteral("lihua"), PgTestServer::password() });
+    ASSERT_EQ(setUp(database, { QStringLiteral("--demo") }, {}, output), 0) << output.constData();
+    EXPECT_EQ(PgSchema::version(database.admin()), PgSchema::kCurrentVersion);
+    const QString text = QString::fromUtf8(output);
+    const QRegularExpressionMatch made
+        = QRegularExpression(QStringLiteral("已建立登录角色 lihua，密码：(\\S{16})（")).match(text);
+    ASSERT_TRUE(made.hasMatch()) << output.constData();
+    EXPECT_TRUE(text.contains("角色 admin 已存在，其密码、属性与所属组均未改动")) << output.constData();
+    EXPECT_EQ(text.count("密码："), 1) << output.constData();
+
+    const SignInResult lihua = signedIn(database, "lihua", made.captured(1));
     ASSERT_EQ(lihua.outcome, SignInResult::Outcome::SignedIn) << qPrintable(lihua.message);
     EXPECT_EQ(lihua.service->formGrant(Service::kKmsxwhWindow), 1);
     auto& service = static_cast<Service&>(*lihua.service);
@@ -298,11 +324,104 @@ TEST_F(PgServerTest, TheSetUpToolPreparesADatabaseWithItsDemoPeople)
     QStringList names;
     service.dictionary(QStringLiteral("用户列表"), codes, names);
     EXPECT_TRUE(codes.contains(QStringLiteral("lihua")) && names.contains(QStringLiteral("李华")));
+    // The existing admin: the same password, the same rights.
+    const SignInResult admin = signedIn(database, "admin", PgTestServer::password());
+    ASSERT_EQ(admin.outcome, SignInResult::Outcome::SignedIn) << qPrintable(admin.message);
+    EXPECT_EQ(admin.service->formGrant(Service::kKmsxwhWindow), 3);
 
     // Again: the schema is current, and the demo data are not made twice.
-    EXPECT_EQ(setUp({}, output), 0) << output.constData();
-    EXPECT_NE(setUp({ QStringLiteral("--demo") }, output), 0);
+    EXPECT_EQ(setUp(database, {}, {}, output), 0) << output.constData();
+    EXPECT_NE(setUp(database, { QStringLiteral("--demo") }, {}, output), 0);
     EXPECT_TRUE(QString::fromUtf8(output).contains(QStringLiteral("已有业务数据"))) << output.constData();
+
+    // Told to, it gives existing roles the passwords and rights again: admin
+    // its own ones, lihua a new one.
+    PgTestDatabase second(0);
+    const QString sameForBoth = PgTestServer::password();
+    EXPECT_EQ(
+        setUp(second, { QStringLiteral("--demo"), QStringLiteral("--reset-roles") },
+            { { "QL_DEMO_ADMIN_PASSWORD", sameForBoth }, { "QL_DEMO_LIHUA_PASSWORD", sameForBoth } }, output),
+        2);
+    EXPECT_TRUE(QString::fromUtf8(output).contains("不能相同")) << output.constData();
+    const QString lihuaNew = QStringLiteral("李华的新密码-2027");
+    ASSERT_EQ(
+        setUp(second, { QStringLiteral("--demo"), QStringLiteral("--reset-roles") },
+            { { "QL_DEMO_ADMIN_PASSWORD", sameForBoth }, { "QL_DEMO_LIHUA_PASSWORD", lihuaNew } }, output),
+        0)
+        << output.constData();
+    EXPECT_TRUE(QString::fromUtf8(output).contains("已重设登录角色 lihua")) << output.constData();
+    EXPECT_FALSE(QString::fromUtf8(output).contains(lihuaNew)) << output.constData();
+    EXPECT_EQ(signedIn(second, "lihua", lihuaNew).outcome, SignInResult::Outcome::SignedIn);
+    EXPECT_EQ(signedIn(second, "lihua", made.captured(1)).outcome, SignInResult::Outcome::WrongCredentials);
+    EXPECT_EQ(signedIn(second, "admin", sameForBoth).outcome, SignInResult::Outcome::SignedIn);
+}
+
+// A role that exists is someone's: kept as it is unless a reset is asked
+// for, and never touched when it is a superuser or may create roles.
+TEST_F(PgServerTest, ExistingRolesAreKeptAndPowerfulOnesNeverTouched)
+{
+    PgTestDatabase database;
+    PgConnection& admin = database.admin();
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    const QString superuser = "qltest_super_" + suffix;
+    const QString creator = "qltest_creator_" + suffix;
+    const QString own = "qltest_own_" + suffix;
+    static const PgStatement kState { "role_state",
+        "SELECT coalesce(a.rolpassword, ''), a.rolsuper, a.rolcreaterole, "
+        "coalesce(string_agg(g.rolname, ',' ORDER BY g.rolname), '') "
+        "FROM pg_authid a LEFT JOIN pg_auth_members m ON m.member = a.oid "
+        "LEFT JOIN pg_roles g ON g.oid = m.roleid WHERE a.rolname = $1::text "
+        "GROUP BY a.rolpassword, a.rolsuper, a.rolcreaterole" };
+    const auto state = [&admin](const QString& role) {
+        const PgResult r = admin.run(kState, { PgConnection::param(role) });
+        return r.text(0, 0) + '|' + r.text(0, 1) + '|' + r.text(0, 2) + '|' + r.text(0, 3);
+    };
+    {
+        const PgTestServer::SetUpLock lock;
+        for (const QString& role : { superuser, creator, own })
+            admin.exec(("DROP ROLE IF EXISTS " + role).toUtf8());
+        admin.exec(("CREATE ROLE " + superuser + " LOGIN SUPERUSER PASSWORD 'su-pw'").toUtf8());
+        admin.exec(("CREATE ROLE " + creator + " LOGIN CREATEROLE PASSWORD 'cr-pw'").toUtf8());
+        admin.exec(("CREATE ROLE " + own + " LOGIN PASSWORD 'own-pw' IN ROLE ql_delete").toUtf8());
+    }
+    using Existing = PgAdministration::ExistingRole;
+    struct Row
+    {
+        const char* name;
+        QString role;
+        Existing existing;
+        bool refused;
+        bool changed;
+    };
+    const Row rows[] = {
+        { "superuser, kept", superuser, Existing::Keep, true, false },
+        { "superuser, reset asked", superuser, Existing::Reset, true, false },
+        { "may create roles, reset asked", creator, Existing::Reset, true, false },
+        { "ordinary, kept", own, Existing::Keep, false, false },
+        { "ordinary, reset asked", own, Existing::Reset, false, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString before = state(row.role);
+        bool refused = false;
+        try {
+            const PgAdministration::RoleChange change = PgAdministration(admin).addPerson(
+                row.role, QStringLiteral("某人"), QStringLiteral("new-pw"), 1, row.existing);
+            EXPECT_EQ(change,
+                row.changed ? PgAdministration::RoleChange::Reset : PgAdministration::RoleChange::Kept);
+        } catch (const StorageError& error) {
+            refused = true;
+            EXPECT_TRUE(error.message().contains("超级用户")) << qPrintable(error.message());
+        }
+        EXPECT_EQ(refused, row.refused);
+        EXPECT_EQ(state(row.role) != before, row.changed)
+            << qPrintable(before) << " / " << qPrintable(state(row.role));
+    }
+    // Reset: the new password, and exactly the rights asked for.
+    EXPECT_TRUE(state(own).endsWith("|ql_edit,ql_view")) << qPrintable(state(own));
+    const PgTestServer::SetUpLock lock;
+    for (const QString& role : { superuser, creator, own })
+        admin.exec(("DROP ROLE " + role).toUtf8());
 }
 
 // A list read through its cursor a batch at a time: every row once, in

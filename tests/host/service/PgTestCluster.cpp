@@ -100,6 +100,38 @@ QString PgTestCluster::setting() const
     return QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=postgres").arg(m_port);
 }
 
+QString PgTestCluster::socketSetting() const
+{
+    return QStringLiteral("host=%1 port=%2 dbname=postgres user=postgres").arg(m_dir.path()).arg(m_port);
+}
+
+bool PgTestCluster::configure(const QStringList& settings, const QString& hba)
+{
+    QFile conf(m_data + QStringLiteral("/postgresql.conf"));
+    QFile access(m_data + QStringLiteral("/pg_hba.conf"));
+    if (!conf.open(QIODevice::Append) || !access.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = QStringLiteral("cannot write the configuration in %1").arg(m_data);
+        return false;
+    }
+    conf.write(('\n' + settings.join(u'\n') + '\n').toUtf8());
+    access.write(("local all all trust\n" + hba + '\n').toUtf8());
+    return true;
+}
+
+bool PgTestCluster::installPrivateFile(const QString& from, const QString& name)
+{
+    const QString to = m_data + u'/' + name;
+    QFile::remove(to);
+    bool ok = QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    if (ok && asRoot()) {
+        const passwd* postgres = ::getpwnam("postgres");
+        ok = postgres && ::chown(QFile::encodeName(to).constData(), postgres->pw_uid, postgres->pw_gid) == 0;
+    }
+    if (!ok)
+        m_error = QStringLiteral("cannot install %1 as %2").arg(from, to);
+    return ok;
+}
+
 bool PgTestCluster::start()
 {
     // Loopback only, the socket in the test's own folder. fsync is off: the

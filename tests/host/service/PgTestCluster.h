@@ -27,6 +27,16 @@ public:
     int port() const { return m_port; }
     // The setting of its database postgres, as the role postgres.
     QString setting() const;
+    // The same through the server's socket in the cluster's folder, which
+    // stays trusted whatever configure() gives the network.
+    QString socketSetting() const;
+
+    // Before start: adds `settings` to postgresql.conf and makes `hba` the
+    // whole of pg_hba.conf after a line that trusts the socket.
+    bool configure(const QStringList& settings, const QString& hba);
+    // Before start: copies `from` into the cluster's data folder as `name`,
+    // the server's own and readable by it alone, as a key must be.
+    bool installPrivateFile(const QString& from, const QString& name);
 
     bool start();
     // pg_ctl stop with the mode given: "fast", or "immediate" as a crash would.
@@ -44,3 +54,15 @@ private:
     bool m_running = false;
     QString m_error;
 };
+
+// Skips the test when the server's programs are missing; fails it instead
+// when CI=true, where they must be there.
+#define QL_REQUIRE_CLUSTER_PROGRAMS()                                                                        \
+    do {                                                                                                     \
+        QString why_;                                                                                        \
+        if (!PgTestCluster::available(why_)) {                                                               \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                         \
+                FAIL() << qPrintable(why_);                                                                  \
+            GTEST_SKIP() << qPrintable(why_);                                                                \
+        }                                                                                                    \
+    } while (false)

@@ -53,10 +53,10 @@ QStringList categories(SqliteBusinessService& service)
 // Whether `code` can sign in, and with which rights on the maintenance window.
 int grantOfUser(SqliteBusinessService& service, const QString& code)
 {
-    const std::optional<QString> stored = service.authenticate(code, QString());
-    if (!stored)
+    const auto [answer, stored] = service.authenticate(code, QString());
+    if (answer != SqliteBusinessService::Authentication::Answer::Accepted)
         return -1;
-    service.setCurrentUser(*stored);
+    service.setCurrentUser(stored);
     return service.formGrant(SqliteBusinessService::kKmsxwhWindow);
 }
 

@@ -61,7 +61,9 @@ TEST_F(SignInTest, RightPairSignsInWrongPairSaysNotWhichWasWrong)
         { "unknown user", "nobody", kClerkPassword, Outcome::WrongCredentials, {} },
         { "no user", {}, {}, Outcome::WrongCredentials, {} },
         { "user without a password, by name", "viewer", {}, Outcome::SignedIn, "viewer" },
-        { "user without a password, whatever typed", "admin", "x", Outcome::SignedIn, "admin" },
+        // A password typed for a user without one was meant for someone else.
+        { "user without a password, a password typed", "admin", "lihua", Outcome::NoPassword, {} },
+        { "user without a password, other case, typed", "ADMIN", "x", Outcome::NoPassword, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +71,10 @@ TEST_F(SignInTest, RightPairSignsInWrongPairSaysNotWhichWasWrong)
         EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
         EXPECT_EQ(r.userCode, c.userCode);
         EXPECT_EQ(r.service != nullptr, c.outcome == Outcome::SignedIn);
-        EXPECT_EQ(r.message, c.outcome == Outcome::SignedIn ? QString() : QStringLiteral("用户名或密码错误"));
+        const QString message = c.outcome == Outcome::SignedIn ? QString()
+            : c.outcome == Outcome::NoPassword ? QStringLiteral("此用户未设置密码，请留空")
+                                               : QStringLiteral("用户名或密码错误");
+        EXPECT_EQ(r.message, message);
     }
 }
 

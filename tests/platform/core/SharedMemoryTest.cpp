@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -201,4 +203,39 @@ TEST(SharedMemory, RemoveAbandonedTakesOnlyBlocksNoLivingCreatorHolds)
     probe.open(held.name());
     EXPECT_TRUE(probe.isOpen()) << "a block whose creator lives stays";
     EXPECT_TRUE(SharedMemory::removeAbandoned(prefix).isEmpty());
+}
+
+// Hosts starting and ending while others clear away what killed hosts left:
+// a block is never removed between being made and being marked in use, nor
+// after its creator closed it and another made one of the same name.
+TEST(SharedMemory, BlocksMadeWhileOthersRemoveAbandonedOnesStayTheirCreators)
+{
+    const QString prefix = blockName("race_");
+    const QString name = prefix + QStringLiteral("host");
+    std::atomic<bool> done { false };
+    const auto remover = [&] {
+        while (!done.load())
+            SharedMemory::removeAbandoned(prefix);
+    };
+    std::thread removers[] = { std::thread(remover), std::thread(remover) };
+    int lost = 0;
+    for (quint32 i = 1; i <= 3000; ++i) {
+        SharedMemory block;
+        block.create(name, 64);
+        block.map();
+        std::memcpy(block.data(), &i, sizeof i);
+        SharedMemory other;
+        quint32 seen = 0;
+        try {
+            other.open(name);
+            if (!other.read(0, &seen, sizeof seen) || seen != i)
+                ++lost;
+        } catch (const EOSError&) {
+            ++lost;
+        }
+    }
+    done = true;
+    for (std::thread& t : removers)
+        t.join();
+    EXPECT_EQ(lost, 0) << "blocks removed while their creators held them";
 }
