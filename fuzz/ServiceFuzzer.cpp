@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList before = records(*service);
     QString result;
     QString error;
-    const int code = service->call(method, params, result, error);
+    const qint64 code = service->call(method, params, result, error);
     const QStringList after = records(*service);
 
     FUZZ_CHECK(code >= Service::Gone, "only the documented codes");

@@ -62,7 +62,9 @@ bool TKmsxwhImportRules::Load()
     }
     m_chart = LoadAccounts();
     RecordsetPtr all;
-    if (!LoadList(buildParams(Method::List, { QStringLiteral("0"), QStringLiteral("全部") }), all))
+    // The window has shown the service's notice about the rows already.
+    QString shown;
+    if (!LoadList(buildParams(Method::List, { QStringLiteral("0"), QStringLiteral("全部") }), all, &shown))
         return false;
     if (all) {
         for (all->moveFirst(); !all->eof(); all->moveNext())

@@ -49,11 +49,11 @@ void reportFailure(const MethodSpec& method, const QString& error)
 }
 
 // One call through the gateway, unreported: `result` is cleared on failure.
-int invoke(const MethodSpec& m, const QString& params, Variant& result, QString& error)
+qint64 invoke(const MethodSpec& m, const QString& params, Variant& result, QString& error)
 {
     result = Variant();
     error.clear();
-    const int outcome = m.overload == Overload::ByteStrings
+    const qint64 outcome = m.overload == Overload::ByteStrings
         ? BussinessMethod(QByteArray(m.name), Gbk::fromUnicode(params), result, error)
         : BussinessMethod(QString::fromUtf8(m.name), params, result, error);
     if (outcome < 0)
@@ -86,19 +86,26 @@ QStringList keyTexts(const Variant& nodeId)
     return texts;
 }
 
-int call(Method method, const QString& params, Variant& result, QString& error)
+qint64 call(Method method, const QString& params, Variant& result, QString& error)
 {
     const MethodSpec& m = spec(method);
-    const int outcome = invoke(m, params, result, error);
+    const qint64 outcome = invoke(m, params, result, error);
     if (outcome < 0)
         reportFailure(m, error);
-    else if (!error.isEmpty() && m.failureTitle)
+    else
         // A notice that came with the result, such as rows left out.
-        qlMsgBox(error, QString::fromUtf8(m.failureTitle), kExclamation);
+        ShowNotice(method, error);
     return outcome;
 }
 
-bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset)
+void ShowNotice(Method method, const QString& notice)
+{
+    const MethodSpec& m = spec(method);
+    if (!notice.isEmpty() && m.failureTitle)
+        qlMsgBox(notice, QString::fromUtf8(m.failureTitle), kExclamation);
+}
+
+bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset, QString* notice)
 {
     const MethodSpec& m = spec(method);
     QByteArray result;
@@ -108,22 +115,17 @@ bool callForRecords(Method method, const QString& params, RecordsetPtr& recordse
         return false;
     }
     UTF8XmlToRecordSet(result, recordset);
+    if (notice)
+        *notice = error;
+    else
+        ShowNotice(method, error);
     return true;
 }
 
 RecordsetPtr records(const Variant& result)
 {
     RecordsetPtr recordset;
-    qsizetype replaced = 0;
-    const QByteArray text = Gbk::fromUnicode(result.toString(), &replaced);
-    // The record set takes code page 936: a character it cannot hold comes
-    // out as "?", which the user is told rather than shown as the name.
-    if (replaced > 0)
-        qlMsgBox(QStringLiteral("返回的数据中有 %1 个字符无法用 GBK 字符集显示，已显示为“?”。"
-                                "请在相应的维护功能中修改这些名称。")
-                     .arg(replaced),
-            QStringLiteral("字符无法显示"), kExclamation);
-    XmlToRecordSet(text.constData(), recordset);
+    UTF8XmlToRecordSet(result.toString().toUtf8(), recordset);
     return recordset;
 }
 
@@ -148,9 +150,15 @@ QString describeRecord(
 void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
 {
     box->Clear();
+    const MethodSpec& m = spec(Method::YwlbList);
     Variant result;
     QString error;
-    if (call(Method::YwlbList, QString(), result, error) >= 0) {
+    const qint64 outcome = invoke(m, QString(), result, error);
+    if (outcome < 0)
+        reportFailure(m, error);
+    else if (listing == CategoryListing::All)
+        ShowNotice(Method::YwlbList, error);
+    if (outcome >= 0) {
         const RecordsetPtr categories = records(result);
         if (categories && categories->recordCount() > 0) {
             const QString& number = spec(Method::YwlbList).resultFields.at(0);
@@ -166,9 +174,9 @@ void LoadCategories(TqlComboBoxValue* box, CategoryListing listing)
     box->SetItemIndex(0);
 }
 
-bool LoadList(const QString& params, RecordsetPtr& recordset)
+bool LoadList(const QString& params, RecordsetPtr& recordset, QString* notice)
 {
-    return callForRecords(Method::List, params, recordset);
+    return callForRecords(Method::List, params, recordset, notice);
 }
 
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset)
@@ -176,7 +184,7 @@ bool LoadItem(const QStringList& key, RecordsetPtr& recordset)
     return callForRecords(Method::Item, buildParams(Method::Item, key), recordset);
 }
 
-int Save(Method method, const QString& params)
+qint64 Save(Method method, const QString& params)
 {
     Variant result;
     QString error;
@@ -230,10 +238,10 @@ qint64 DeleteRows(const Variant& selects)
     return deleted;
 }
 
-int AddQuietly(const QStringList& key, QString& error)
+qint64 AddQuietly(const QStringList& key, QString& error)
 {
     Variant result;
-    const int outcome = invoke(spec(Method::Add),
+    const qint64 outcome = invoke(spec(Method::Add),
         buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
     if (outcome < 0 && error.isEmpty())
         error = QStringLiteral("业务服务拒绝了这条记录，未说明原因");

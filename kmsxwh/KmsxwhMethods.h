@@ -66,18 +66,23 @@ QStringList keyTexts(const Variant& nodeId);
 // cleared first. On a negative answer the failure is reported (see spec())
 // and `result` is cleared again, so that nothing of it can be used; a
 // successful answer's error text is a notice, shown the same way.
-int call(Method method, const QString& params, Variant& result, QString& error);
+qint64 call(Method method, const QString& params, Variant& result, QString& error);
 
 // One call of a method of the wide-string overload that answers records,
 // its result read from the service's UTF-8 text straight into `recordset`
 // (nullptr when none comes back), with no other form of the text between.
 // On failure it is reported as call() does, and `recordset` is untouched.
-bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset);
+// A successful answer's error text is a notice: shown as call() shows it,
+// or handed to `notice` when given, for the caller to show once.
+bool callForRecords(Method method, const QString& params, RecordsetPtr& recordset, QString* notice = nullptr);
 
-// A successful call's result as a record set: the result text in code page
-// 936 through the host's XmlToRecordSet; nullptr when none comes back. The
-// number of characters that code page cannot hold, shown as "?", is reported
-// in a message box.
+// Shows a notice that came with a method's result.
+void ShowNotice(Method method, const QString& notice);
+
+// A successful call's result as a record set; nullptr when none comes back.
+// The text is read as the Unicode it is, as the list's rows are: a stored
+// name that code page 936 cannot hold ("股票𠀀") shows in one form in the
+// grid, the category boxes and the dialog's labels, not as "股票?" in some.
 RecordsetPtr records(const Variant& result);
 
 // The direction codes 0 to 5 and their names, index = code.
@@ -99,14 +104,18 @@ enum class CategoryListing { All, WithoutZero };
 // Fills a category box from "KMSXWH_ywlbList": clears it, appends each
 // category (`vc_mc` as caption, `l_bh` as value) and selects the first item.
 // A failure leaves the box empty. The caller holds back the box's change
-// handler while it loads, when it has one.
+// handler while it loads, when it has one. The service's notice about the
+// categories (names it could not read) is the window's to tell, once: the
+// record dialog's box does not repeat it each time it opens.
 void LoadCategories(TqlComboBoxValue* box, CategoryListing listing);
 
 // "KMSXWH_List" with the parameter text the list's owner built (see
 // buildParams(Method::List, {ywlb, ywlbmc}, start)). False on failure, with
 // `recordset` untouched; on success `recordset` is the result's record set
 // (nullptr when none came back).
-bool LoadList(const QString& params, RecordsetPtr& recordset);
+// The service's notice about the rows (see callForRecords) goes to `notice`
+// when given.
+bool LoadList(const QString& params, RecordsetPtr& recordset, QString* notice = nullptr);
 
 // "KMSXWH_Item" for one record's key (ywlb, jdfx, km); as LoadList.
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset);
@@ -115,7 +124,7 @@ bool LoadItem(const QStringList& key, RecordsetPtr& recordset);
 // buildParams(method, {ywlb, jdfx, km, old_jdfx, old_km}, start): the
 // method's answer, negative on failure (reported). The add method's answer
 // is the new record's number.
-int Save(Method method, const QString& params);
+qint64 Save(Method method, const QString& params);
 
 // The chart of accounts from "KMSXWH_kmList" (`vc_km`, `vc_kmmc`), in the
 // order it came; nothing when the host cannot answer it (a failed call, or a
@@ -135,6 +144,6 @@ qint64 DeleteRows(const Variant& selects);
 // "KMSXWH_Add_cg" for one row of a batch that reports at its end: the
 // method's answer, and on failure its error text (a general one when the
 // service gives none); nothing is shown.
-int AddQuietly(const QStringList& key, QString& error);
+qint64 AddQuietly(const QStringList& key, QString& error);
 
 } // namespace KmsxwhMethods

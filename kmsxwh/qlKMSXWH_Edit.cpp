@@ -279,9 +279,9 @@ bool TFrmKMSXWH_Edit::BuildSaveParams(QString& Params)
     return true;
 }
 
-int TFrmKMSXWH_Edit::SaveRecord()
+qint64 TFrmKMSXWH_Edit::SaveRecord()
 {
-    int result = -1;
+    qint64 result = -1;
     QString params;
     if (FMode == New) {
         BuildSaveParams(params);

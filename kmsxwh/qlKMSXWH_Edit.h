@@ -70,7 +70,7 @@ public:
     // Saves in the current mode: the method's answer, negative on failure.
     // An edit that changes neither direction nor account code answers 1 and
     // sends nothing.
-    int SaveRecord();
+    qint64 SaveRecord();
     // The save document: Params (or "<param/>" when empty) with the chosen
     // values and the record's old direction and account code.
     bool BuildSaveParams(QString& Params);

@@ -114,9 +114,18 @@ void TFramKMSXWH_List::LoadRecords(TADODataSet*& ADataSet)
     if (!FGetParams.assigned() || !FGetParams(params))
         return;
     RecordsetPtr records;
+    QString notice;
     // A failure is reported there and keeps the previous rows.
-    if (KmsxwhMethods::LoadList(params, records))
+    if (KmsxwhMethods::LoadList(params, records, &notice)) {
         ADODataSet1->setRecordset(records);
+        QStringList unseen;
+        for (const QString& paragraph : notice.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+            if (!FShownNotices.contains(paragraph))
+                unseen.append(paragraph);
+            FShownNotices.insert(paragraph);
+        }
+        KmsxwhMethods::ShowNotice(KmsxwhMethods::Method::List, unseen.join(QStringLiteral("\n\n")));
+    }
     ADataSet = ADODataSet1;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/Event.h"
 #include "platform/core/Stdcall.h"
 
+#include <QSet>
 #include <QString>
 
 class TAction;
@@ -41,6 +42,10 @@ public:
     TGetParamsEvent FGetParams;
     // The owner's value for this list; not used by the list.
     qint32 FNodeValue = 0;
+    // The paragraphs of the service's notices about the list (rows another
+    // program wrote that break a rule) shown so far: each is shown once, not
+    // at every refresh or change of category.
+    QSet<QString> FShownNotices;
 
     // The grid columns, then title-click sorting.
     void DefineColumns();

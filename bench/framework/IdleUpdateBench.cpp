@@ -49,7 +49,7 @@ public:
     }
     ~WindowService() override { BusinessGateway::install(previous); }
 
-    int call(const QString& method, const QString&, QString& result, QString&) override
+    qint64 call(const QString& method, const QString&, QString& result, QString&) override
     {
         result = method == QStringLiteral("KMSXWH_ywlbList") ? categories : list;
         return 0;

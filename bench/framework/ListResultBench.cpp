@@ -50,12 +50,12 @@ public:
     explicit ListAnswer(QByteArray utf8) : m_utf8(std::move(utf8)) { BusinessGateway::install(this); }
     ~ListAnswer() override { BusinessGateway::uninstall(); }
 
-    int call(const QString&, const QString&, QString& result, QString&) override
+    qint64 call(const QString&, const QString&, QString& result, QString&) override
     {
         result = QString::fromUtf8(m_utf8);
         return 0;
     }
-    int callUtf8(const QString&, const QString&, QByteArray& result, QString&) override
+    qint64 callUtf8(const QString&, const QString&, QByteArray& result, QString&) override
     {
         result = m_utf8;
         return 0;

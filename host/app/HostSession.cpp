@@ -6,6 +6,7 @@
 #include "host/qlxaLib/BusinessGateway.h"
 #include "host/service/SignIn.h"
 #include "host/service/postgres/PgBusinessService.h"
+#include "host/service/postgres/PgConnection.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/core/Errors.h"
@@ -147,6 +148,14 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
     }
 
     const QString database = databaseSetting(options);
+    if (isPostgresSetting(database)) {
+        // A lock another session holds, or a stuck query, fails a call on the
+        // server within seconds instead of freezing the window.
+        const TqlIniFile ini(hostIniPath());
+        PgConnection::setTimeouts(
+            { ini.ReadInteger(QStringLiteral("Database"), QStringLiteral("LockTimeout"), 5) * 1000,
+                ini.ReadInteger(QStringLiteral("Database"), QStringLiteral("StatementTimeout"), 30) * 1000 });
+    }
     const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
     std::optional<SignInResult> signedIn = HostSignIn::run(
         { database, options.user, options.password, transportSetting() }, canAsk, lastUser());

@@ -41,7 +41,7 @@ namespace {
 // One call of the installed service through `call`, which answers the result
 // in the caller's form; failures are answered as the gateway's own.
 template<typename Result, typename Call>
-int callService(const QString& methodName, Result& result, QString& errorText, Call call)
+qint64 callService(const QString& methodName, Result& result, QString& errorText, Call call)
 {
     result = Result();
     errorText.clear();
@@ -62,22 +62,22 @@ int callService(const QString& methodName, Result& result, QString& errorText, C
 
 } // namespace
 
-int BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText)
+qint64 BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText)
 {
     return callService(methodName, result, errorText, [&](BusinessService& service) {
         QString text;
-        const int outcome = service.call(methodName, params, text, errorText);
+        const qint64 outcome = service.call(methodName, params, text, errorText);
         if (outcome >= 0)
             result = Variant(text);
         return outcome;
     });
 }
 
-int BussinessMethodUtf8(
+qint64 BussinessMethodUtf8(
     const QString& methodName, const QString& params, QByteArray& result, QString& errorText)
 {
     return callService(methodName, result, errorText, [&](BusinessService& service) {
-        const int outcome = service.callUtf8(methodName, params, result, errorText);
+        const qint64 outcome = service.callUtf8(methodName, params, result, errorText);
         if (outcome < 0)
             result.clear();
         return outcome;
@@ -115,7 +115,7 @@ QString GetCurrentUserName()
     }
 }
 
-int BussinessMethod(
+qint64 BussinessMethod(
     const QByteArray& methodName, const QByteArray& params, Variant& result, QString& errorText)
 {
     return BussinessMethod(Gbk::toUnicode(methodName), Gbk::toUnicode(params), result, errorText);

@@ -18,19 +18,20 @@ public:
     // Runs a named business method with its XML parameter document (may be
     // empty). Negative: failure, `error` says why (may be empty). Zero or
     // more: success, `result` holds the result XML (the record-set XML form
-    // for methods that answer records); the number is the method's outcome,
+    // for methods that answer records); the number is the method's outcome
+    // (an add method's new record number, which may pass 2^31),
     // and `error`, when not empty, is a notice for the user about the result
     // (rows that could not be read and were left out). `result` and `error`
     // arrive cleared.
-    virtual int call(const QString& method, const QString& params, QString& result, QString& error) = 0;
+    virtual qint64 call(const QString& method, const QString& params, QString& result, QString& error) = 0;
     // The same call with the result as UTF-8 bytes, for a caller that reads
     // it in this process: a long record list is then held once, in one
     // encoding. A service that builds its text as UTF-8 answers it as it is;
     // by default the text of call() is converted.
-    virtual int callUtf8(const QString& method, const QString& params, QByteArray& result, QString& error)
+    virtual qint64 callUtf8(const QString& method, const QString& params, QByteArray& result, QString& error)
     {
         QString text;
-        const int outcome = call(method, params, text, error);
+        const qint64 outcome = call(method, params, text, error);
         result = text.toUtf8();
         return outcome;
     }

@@ -2,15 +2,15 @@
 // accounts the record dialog looks codes up in.
 #include "host/service/StoredBusinessService.h"
 
+#include "host/service/BusinessRules.h"
 #include "host/service/ParamDocument.h"
 #include "host/service/ServiceStorage.h"
 
-#include "platform/core/Gbk.h"
 #include "platform/core/data/RecordsetXml.h"
 
 namespace {
 
-constexpr int kMaxAccountBytes = 15;
+using BusinessRules::kMaxAccountBytes;
 constexpr int kRightAddEdit = 1;
 constexpr int kRightDelete = 2;
 
@@ -131,6 +131,14 @@ int readKey(const ParamDocument& params, const char* directionName, const char* 
     return 0;
 }
 
+// The first few of many names, for a notice.
+QString namedFew(const QStringList& names)
+{
+    constexpr qsizetype kNamed = 20;
+    const QString few = names.first(std::min(kNamed, names.size())).join(QStringLiteral("、"));
+    return names.size() > kNamed ? few + QStringLiteral("等") : few;
+}
+
 QByteArray emptyRecords()
 {
     RecordsetXmlWriter writer(recordFields());
@@ -188,8 +196,20 @@ int StoredBusinessService::listRecords(const ParamDocument& params, QByteArray& 
         return BadValue;
     }
     RecordsetXmlWriter writer(recordFields());
-    m_storage->listRecords(ywlb, writer);
+    const QStringList repaired = m_storage->listRecords(ywlb, writer);
     result = writer.finish();
+    QStringList notices;
+    if (!repaired.isEmpty())
+        notices.append(QStringLiteral(
+            "%1 条记录的科目名称、业务类别名称或科目代码含有无法识别的字符，可能是其他程序写入的，"
+            "已显示为“�”（科目代码 %2）。请在相应的维护功能中重新输入。")
+                           .arg(repaired.size())
+                           .arg(namedFew(repaired)));
+    if (const QString violations = BusinessRules::violationNotice(m_storage->ruleViolations());
+        !violations.isEmpty())
+        notices.append(violations);
+    // Paragraphs apart, so that a window can tell a notice it has shown.
+    error = notices.join(QStringLiteral("\n\n"));
     return 0;
 }
 
@@ -208,7 +228,7 @@ int StoredBusinessService::readRecord(const ParamDocument& params, QByteArray& r
     return 0;
 }
 
-int StoredBusinessService::addRecord(const ParamDocument& params, QString& error)
+qint64 StoredBusinessService::addRecord(const ParamDocument& params, QString& error)
 {
     StorageTransaction transaction(*m_storage);
     if (const int code = checkRight(kRightAddEdit, error); code < 0)
@@ -223,7 +243,7 @@ int StoredBusinessService::addRecord(const ParamDocument& params, QString& error
     try {
         const qint64 id = m_storage->insertRecord(key);
         transaction.commit();
-        return int(id);
+        return id;
     } catch (const StorageError& failure) {
         return brokenRule(failure, key, error);
     }
@@ -279,7 +299,8 @@ int StoredBusinessService::deleteRecord(const ParamDocument& params, QString& er
 
 // Whether the call whose commit answer was lost, made again, is already
 // done: the data tell. Answers its result then; none when it must run.
-std::optional<int> StoredBusinessService::settledEarlier(const QString& method, const ParamDocument& params)
+std::optional<qint64> StoredBusinessService::settledEarlier(
+    const QString& method, const ParamDocument& params)
 {
     FilterKey key;
     QString ignored;
@@ -287,7 +308,7 @@ std::optional<int> StoredBusinessService::settledEarlier(const QString& method, 
         return std::nullopt;
     if (method == QLatin1String("KMSXWH_Add_cg")) {
         if (const std::optional<qint64> id = m_storage->findRecord(key))
-            return int(*id);
+            return *id;
     } else if (method == QLatin1String("KMSXWH_Edit_cg")) {
         FilterKey old;
         if (readKey(params, "old_jdfx", "old_km", old, ignored) == 0 && m_storage->findRecord(key)
@@ -330,23 +351,8 @@ int StoredBusinessService::checkWritable(const FilterKey& key, QString& error)
 {
     if (const int code = checkCategory(key.ywlb, error); code < 0)
         return code;
-    if (key.km.trimmed().isEmpty()) {
-        error = QStringLiteral("科目代码不能为空");
-        return BadValue;
-    }
-    // The module carries account codes in code page 936: a character it
-    // cannot hold would come back as "?", and the record could then be
-    // neither found, edited nor deleted.
-    qsizetype unrepresentable = 0;
-    Gbk::fromUnicode(key.km, &unrepresentable);
-    if (unrepresentable > 0) {
-        error = QStringLiteral("科目代码「%1」含有 GBK 字符集无法表示的字符").arg(key.km);
-        return BadValue;
-    }
-    // The account code's limit counts bytes of code page 936, as the record
-    // dialog's edit does.
-    if (Gbk::byteLength(key.km) > kMaxAccountBytes) {
-        error = QStringLiteral("科目代码「%1」超过 %2 个字节").arg(key.km).arg(kMaxAccountBytes);
+    if (const std::optional<BusinessRules::Rule> broken = BusinessRules::checkAccountCode(key.km)) {
+        error = BusinessRules::refusal(*broken, key.km);
         return BadValue;
     }
     if (!m_storage->accountExists(key.km))

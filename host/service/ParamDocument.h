@@ -12,10 +12,20 @@
 // attribute once, and no character that XML does not allow (a NUL written as
 // "&#0;", a control character, a lone surrogate). A lenient reader would cut
 // "1002&#0;zzz" to "1002" or let the last of two "km" win, and a document
-// would then name another record than the one it shows.
+// would then name another record than the one it shows. For the same reason
+// each child element comes once and holds text only: "<km>10<b>x</b>02</km>"
+// is refused, not read as "1002"; nor does the root hold text of its own.
+//
+// A document is at most kMaxChars characters with at most kMaxAttributes
+// attributes (the methods' documents have a few short values): a larger one
+// is refused before it is read, so that no caller can make the reader work
+// for long.
 class ParamDocument
 {
 public:
+    static constexpr qsizetype kMaxChars = 64 * 1024;
+    static constexpr qsizetype kMaxAttributes = 256;
+
     // Parses `text`. False, with a Chinese reason in `error`, when it is not
     // such a document.
     bool parse(const QString& text, QString& error);

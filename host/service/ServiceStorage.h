@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/service/BusinessRules.h"
 #include "platform/core/Errors.h"
 
 #include <QString>
@@ -59,8 +60,10 @@ public:
     // them) is left out; the answer is their numbers.
     virtual QList<qint64> listCategories(RecordsetXmlWriter& out) = 0;
     // l_ywlb, l_jdfx, vc_km, the category's name and the account's name of
-    // the records of one category, or of every category for 0.
-    virtual void listRecords(qint64 ywlb, RecordsetXmlWriter& out) = 0;
+    // the records of one category, or of every category for 0. A name or
+    // code the database holds in bytes that are no text goes out with U+FFFD
+    // in their place; the answer is the account codes of those records.
+    virtual QStringList listRecords(qint64 ywlb, RecordsetXmlWriter& out) = 0;
     // vc_km, vc_kmmc of every account of the chart, in code order.
     virtual void listAccounts(RecordsetXmlWriter& out) = 0;
     // l_ywlb, l_jdfx, vc_km of the record with this key (none when gone).
@@ -74,6 +77,9 @@ public:
     // when the user is unknown.
     virtual std::optional<int> formGrant(const QString& user, const QString& windowName) = 0;
     virtual void dictionary(const QString& name, QStringList& codes, QStringList& captions) = 0;
+    // The stored rows that break a rule of BusinessRules: another program
+    // wrote them, or they were there before the schema held the rule.
+    virtual QList<BusinessRules::Violation> ruleViolations() = 0;
     // The database's current local date and time as an OLE Automation date.
     virtual double databaseDate() = 0;
 

@@ -37,15 +37,16 @@ StoredBusinessService::StoredBusinessService(std::unique_ptr<ServiceStorage> sto
 
 StoredBusinessService::~StoredBusinessService() = default;
 
-int StoredBusinessService::call(const QString& method, const QString& params, QString& result, QString& error)
+qint64 StoredBusinessService::call(
+    const QString& method, const QString& params, QString& result, QString& error)
 {
     QByteArray utf8;
-    const int outcome = callUtf8(method, params, utf8, error);
+    const qint64 outcome = callUtf8(method, params, utf8, error);
     result = QString::fromUtf8(utf8);
     return outcome;
 }
 
-int StoredBusinessService::callUtf8(
+qint64 StoredBusinessService::callUtf8(
     const QString& method, const QString& params, QByteArray& result, QString& error)
 {
     result.clear();
@@ -56,7 +57,7 @@ int StoredBusinessService::callUtf8(
         if (method == uncertainMethod && params == uncertainParams) {
             ParamDocument document;
             if (document.parse(params, error)) {
-                if (const std::optional<int> done = settledEarlier(method, document))
+                if (const std::optional<qint64> done = settledEarlier(method, document))
                     return *done;
             }
             error.clear();
@@ -66,7 +67,7 @@ int StoredBusinessService::callUtf8(
         result.clear();
         switch (failure.kind()) {
         case StorageError::Kind::Busy:
-            error = QStringLiteral("数据库正忙（其他用户正在写入），请稍后重试");
+            error = QStringLiteral("数据库正忙：%1。本次操作未完成，请稍后重试").arg(failure.message());
             break;
         case StorageError::Kind::Damaged:
             error = failure.message();
@@ -75,14 +76,14 @@ int StoredBusinessService::callUtf8(
             error = noRight(method);
             return NoRight;
         case StorageError::Kind::ConnectionLost:
-            error = QStringLiteral("与数据库服务器的连接已断开，本次操作未完成，下次操作时将重新连接：%1")
+            error = QStringLiteral("与数据库服务器的连接已断开，本次操作未完成，下次操作时将重新连接（%1）")
                         .arg(failure.message());
             break;
         case StorageError::Kind::CommitUnknown:
             m_uncertainMethod = method;
             m_uncertainParams = params;
             error = QStringLiteral("提交时与数据库服务器的连接断开，无法确定本次修改是否已保存，"
-                                   "请刷新后查看：%1")
+                                   "请刷新后查看（%1）")
                         .arg(failure.message());
             break;
         default:
@@ -97,7 +98,7 @@ int StoredBusinessService::callUtf8(
     }
 }
 
-int StoredBusinessService::dispatch(
+qint64 StoredBusinessService::dispatch(
     const QString& method, const QString& params, QByteArray& result, QString& error)
 {
     if (method == QLatin1String("KMSXWH_ywlbList"))

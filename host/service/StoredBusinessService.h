@@ -52,8 +52,9 @@ public:
     QString currentUser() const override { return m_user; }
     void setCurrentUser(const QString& userCode) { m_user = userCode; }
 
-    int call(const QString& method, const QString& params, QString& result, QString& error) override;
-    int callUtf8(const QString& method, const QString& params, QByteArray& result, QString& error) override;
+    qint64 call(const QString& method, const QString& params, QString& result, QString& error) override;
+    qint64 callUtf8(
+        const QString& method, const QString& params, QByteArray& result, QString& error) override;
     int formGrant(const QString& windowName) override;
     int dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
     double databaseDate() override;
@@ -63,15 +64,15 @@ protected:
     ServiceStorage& storage() { return *m_storage; }
 
 private:
-    int dispatch(const QString& method, const QString& params, QByteArray& result, QString& error);
+    qint64 dispatch(const QString& method, const QString& params, QByteArray& result, QString& error);
     int listCategories(QByteArray& result, QString& error);
     int listAccounts(QByteArray& result);
     int listRecords(const ParamDocument& params, QByteArray& result, QString& error);
     int readRecord(const ParamDocument& params, QByteArray& result, QString& error);
-    int addRecord(const ParamDocument& params, QString& error);
+    qint64 addRecord(const ParamDocument& params, QString& error);
     int editRecord(const ParamDocument& params, QString& error);
     int deleteRecord(const ParamDocument& params, QString& error);
-    std::optional<int> settledEarlier(const QString& method, const ParamDocument& params);
+    std::optional<qint64> settledEarlier(const QString& method, const ParamDocument& params);
 
     int checkRight(int bit, QString& error);
     int checkCategory(qint64 ywlb, QString& error);

@@ -12,16 +12,16 @@
 // Both overloads clear `result` and `errorText` before the call. Negative:
 // failure, `errorText` says why (it may be empty). Zero or more: success,
 // `result` holds the result XML as text; the number is the method's outcome
-// (the new record's number for add methods).
+// (the new record's number for add methods, 64 bits wide as record numbers are).
 //
 // The byte-string overload takes the name and the document in code page 936.
-int BussinessMethod(
+qint64 BussinessMethod(
     const QByteArray& methodName, const QByteArray& params, Variant& result, QString& errorText);
-int BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText);
+qint64 BussinessMethod(const QString& methodName, const QString& params, Variant& result, QString& errorText);
 // The wide-string call with the result text as UTF-8 bytes, for a result
 // read in this process (UTF8XmlToRecordSet): a long record list then goes
 // from the service to its record set held once, in one encoding.
-int BussinessMethodUtf8(
+qint64 BussinessMethodUtf8(
     const QString& methodName, const QString& params, QByteArray& result, QString& errorText);
 
 // The entry `procName` exported by the library `dllName` ("qlCommon.dll"),

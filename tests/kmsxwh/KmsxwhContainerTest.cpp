@@ -2,6 +2,7 @@
 // category box and the enabling rules of the record actions.
 #include "KmsxwhWindowFixture.h"
 
+#include "host/service/sqlite/SqliteDatabase.h"
 #include "module/host/Qliniutils.h"
 #include "module/host/Qlobjutils.h"
 #include "platform/core/data/Recordset.h"
@@ -327,6 +328,33 @@ TEST_F(KmsxwhContainerTest, TheListKeepsItsRowsWhenLoadingFailsOrItsOwnerSaysNo)
     list->RefreshList();
     EXPECT_EQ(service.calls.size(), calls);
     EXPECT_FALSE(list->ADODataSet1->Active());
+}
+
+// Rows another program wrote that the service cannot show as they are, or
+// that break a rule SQLite cannot tell (bytes of code page 936): the
+// list loads all the same, the bad name shown as U+FFFD, and one box names
+// them, not one more at each reload.
+TEST_F(KmsxwhContainerTest, RowsThatBreakTheRulesLoadAndAreNamedInOneNotice)
+{
+    {
+        SqliteDatabase other(dir.filePath("kmsxwh.db"));
+        other.exec("UPDATE kmdm SET vc_kmmc = CAST(X'E882A1FF' AS TEXT) WHERE vc_km = '1101';"
+                   "INSERT INTO kmdm VALUES ('交易性金融资产12', '十六个字节', 1)");
+    }
+    Open();
+    EXPECT_EQ(Rows().value(2), QStringLiteral("股票买入|贷方科目|1101|股\uFFFD"));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown.first().caption, QStringLiteral("获取数据错误"));
+    EXPECT_EQ(boxes.shown.first().style, 48);
+    for (const char* part : { "科目代码 1101", "科目代码「交易性金融资产12」：科目代码不能超过 15 个字节" })
+        EXPECT_TRUE(boxes.shown.first().text.contains(QString::fromUtf8(part)))
+            << qPrintable(boxes.shown.first().text);
+
+    Choose(window->cbbYwlb, QStringLiteral("股票卖出"));
+    Settle();
+    Press(window->btnRefresh);
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_EQ(boxes.shown.size(), 1);
 }
 
 TEST_F(KmsxwhContainerTest, CloseClosesTheWindowAndTheNavigatorIsOfferedToTheHost)

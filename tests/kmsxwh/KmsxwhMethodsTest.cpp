@@ -255,9 +255,10 @@ TEST(LoadCategories, AFailureOrNoResultLeavesTheBoxEmpty)
     }
 }
 
-// Names that reach the window changed, or rows the service had to leave out,
-// are told in a box; the rows that could be read still load.
-TEST(LoadCategories, ChangedOrLeftOutNamesAreToldAndTheRestLoads)
+// Rows the service had to leave out are told in one box, by the window; the
+// rows that could be read still load. A name code page 936 cannot hold shows
+// as it is stored, as the list's grid shows it, with no box of its own.
+TEST(LoadCategories, LeftOutNamesAreToldOnceAndTheRestLoadsAsStored)
 {
     struct Row
     {
@@ -270,7 +271,7 @@ TEST(LoadCategories, ChangedOrLeftOutNamesAreToldAndTheRestLoads)
     const Row rows[] = {
         { "two characters code page 936 cannot hold",
             { { 3, QStringLiteral("股票\U0001F600") }, { 7, QStringLiteral("주") } }, {},
-            { QStringLiteral("股票?"), QStringLiteral("?") }, QStringLiteral("2 个字符") },
+            { QStringLiteral("股票\U0001F600"), QStringLiteral("주") }, {} },
         { "a category the service left out", { { 3, QStringLiteral("股票买卖") } },
             QStringLiteral("业务类别（编号 5）的名称含有无法识别的字符"), { QStringLiteral("股票买卖") },
             QStringLiteral("编号 5") },
@@ -282,13 +283,17 @@ TEST(LoadCategories, ChangedOrLeftOutNamesAreToldAndTheRestLoads)
         service.answer(QStringLiteral("KMSXWH_ywlbList"), 0, categoriesXml(row.categories), row.notice);
         Boxes boxes;
         TqlComboBoxValue box(nullptr);
-        LoadCategories(&box, CategoryListing::WithoutZero);
+        LoadCategories(&box, CategoryListing::All);
         EXPECT_EQ(box.Items().ToStringList(), row.captions) << row.shows;
         ASSERT_EQ(boxes.shown.size(), row.boxPart.isEmpty() ? 0 : 1) << row.shows;
         if (!row.boxPart.isEmpty()) {
             EXPECT_TRUE(boxes.shown[0].text.contains(row.boxPart)) << row.shows << ": " << boxes.shown[0];
             EXPECT_EQ(boxes.shown[0].style, 48) << row.shows;
         }
+        // The record dialog's box leaves the notice to the window.
+        TqlComboBoxValue dialogBox(nullptr);
+        LoadCategories(&dialogBox, CategoryListing::WithoutZero);
+        EXPECT_EQ(boxes.shown.size(), row.boxPart.isEmpty() ? 0 : 1) << row.shows;
     }
 }
 

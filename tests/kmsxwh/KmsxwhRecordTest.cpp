@@ -2,6 +2,7 @@
 // three modes, saving through it, and deleting one row or several.
 #include "KmsxwhWindowFixture.h"
 
+#include "host/service/sqlite/SqliteDatabase.h"
 #include "module/host/Qlobjutils.h"
 #include "module/host/Qlwaitform.h"
 #include "platform/widgets/BitBtn.h"
@@ -150,6 +151,34 @@ TEST_F(KmsxwhRecordTest, EditingTheAccountCodeSendsTheRecordsKeyAndItsOldValues)
     EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1003|科目1003")) << "the cursor keeps its row";
 }
 
+// A stored name that code page 936 cannot hold shows in one form in the
+// grid, the category boxes and the dialog's account label; the window tells
+// of it once, and no record dialog adds a box of its own.
+TEST_F(KmsxwhRecordTest, ANameGbkCannotHoldShowsOneWayWithOneNoticePerWindow)
+{
+    {
+        SqliteDatabase other(dir.filePath("kmsxwh.db"));
+        other.exec("UPDATE ywlb SET vc_mc = '股票𠀀' WHERE l_bh = 1; UPDATE kmdm SET vc_kmmc = '存款𠀀' "
+                   "WHERE vc_km = '1002'");
+    }
+    Open();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("业务类别编号 1"))) << boxes.shown.first();
+    EXPECT_EQ(window->cbbYwlb->Items().ToStringList().value(1), QStringLiteral("股票𠀀"));
+    Choose(window->cbbYwlb, QStringLiteral("股票𠀀"));
+    GoTo(QStringLiteral("股票𠀀|借方科目|1002|存款𠀀"));
+    for (int time = 0; time < 2; ++time) {
+        QString seen;
+        WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+            seen = dialog->cbbYwlb->currentText() + u'|' + dialog->lblKmmc->Caption();
+            QTest::mouseClick(dialog->BBtnCancel, Qt::LeftButton);
+        });
+        Press(window->btnEdit);
+        EXPECT_EQ(seen, QStringLiteral("股票𠀀|存款𠀀"));
+    }
+    EXPECT_EQ(boxes.shown.size(), 1) << boxes.shown.last();
+}
+
 TEST_F(KmsxwhRecordTest, AnUnchangedEditSendsNothingClosesWithOKAndReloads)
 {
     Open();
@@ -269,11 +298,12 @@ TEST_F(KmsxwhRecordTest, TheAddsAnswerDecidesWhetherTheListReloads)
     struct Row
     {
         const char* shows;
-        int answer;
+        qint64 answer;
         bool reloads;
     };
     for (const Row& row :
-        { Row { "a new number reloads", 5, true }, Row { "0 saves but does not reload", 0, false } }) {
+        { Row { "a new number reloads", 5, true }, Row { "a number past 2^31-1 reloads", 2147483648, true },
+            Row { "0 saves but does not reload", 0, false } }) {
         SCOPED_TRACE(row.shows);
         Open();
         service.answerWith(QStringLiteral("KMSXWH_Add_cg"), [&](const QString&) {

@@ -228,7 +228,7 @@ private:
     {
         const QStringList key = row.split(u' ');
         QString result, error;
-        const int outcome = database->call(QStringLiteral("KMSXWH_Add_cg"),
+        const qint64 outcome = database->call(QStringLiteral("KMSXWH_Add_cg"),
             QStringLiteral("<param ywlb=\"%1\" jdfx=\"%2\" km=\"%3\" old_jdfx=\"\" old_km=\"\"/>")
                 .arg(key.at(0), key.at(1), key.at(2)),
             result, error);

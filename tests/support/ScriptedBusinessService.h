@@ -29,7 +29,7 @@ public:
     };
     struct Answer
     {
-        int outcome = 0;
+        qint64 outcome = 0;
         QString result;
         QString error;
     };
@@ -52,7 +52,7 @@ public:
         handlers.insert(method, std::move(handler));
     }
 
-    int call(const QString& method, const QString& params, QString& result, QString& error) override
+    qint64 call(const QString& method, const QString& params, QString& result, QString& error) override
     {
         calls.append(Call { method, params });
         received.append({ result, error });

@@ -1,5 +1,6 @@
 #include "host/service/postgres/PgAdministration.h"
 
+#include "host/service/BusinessRules.h"
 #include "host/service/DemoData.h"
 #include "host/service/postgres/PgConnection.h"
 
@@ -12,6 +13,7 @@ namespace {
 using P = PgConnection;
 
 const PgStatement kCategory { "adm_ywlb", "INSERT INTO ywlb (l_bh, vc_mc) VALUES ($1::bigint, $2::text)" };
+const PgStatement kCategoryNamed { "adm_ywlb_named", "SELECT 1 FROM ywlb WHERE vc_mc = $1::text" };
 const PgStatement kAccount { "adm_kmdm",
     "INSERT INTO kmdm (vc_km, vc_kmmc, l_jb) VALUES ($1::text, $2::text, $3::integer)" };
 const PgStatement kRecord { "adm_kmsx",
@@ -29,11 +31,15 @@ const PgStatement kHasData { "adm_has_data", "SELECT count(*) FROM ywlb WHERE l_
 
 void PgAdministration::addCategory(qint64 number, const QString& name)
 {
+    BusinessRules::requireCategory(number, name);
+    if (m_db.run(kCategoryNamed, { P::param(name) }).rows() > 0)
+        throw EDatabaseError(BusinessRules::refusal(BusinessRules::Rule::CategoryNameUnique, name));
     m_db.run(kCategory, { P::param(number), P::param(name) });
 }
 
 void PgAdministration::addAccount(const QString& code, const QString& name, int level)
 {
+    BusinessRules::requireAccount(code, level);
     m_db.run(kAccount, { P::param(code), P::param(name), P::param(level) });
 }
 

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -12,6 +13,45 @@ QString serverText(const char* text)
     return QString::fromUtf8(text).trimmed();
 }
 
+// The server's own text, as the detail after a Chinese message: on one
+// line, without libpq's severity words.
+QString serverDetail(const char* text)
+{
+    QString detail = serverText(text).simplified();
+    for (const QLatin1StringView severity : { QLatin1StringView("FATAL: "), QLatin1StringView("ERROR: ") })
+        detail.replace(severity, QString());
+    return QStringLiteral("服务器：%1").arg(detail);
+}
+
+// What a failure the server reports by SQLSTATE means to the user.
+QString reasonOf(std::string_view sqlstate)
+{
+    static const std::pair<std::string_view, const char*> reasons[] = {
+        { "55P03", "其他用户或程序正占用所需的数据，等待超时" },
+        { "57014", "操作超过了允许的时间" },
+        { "40001", "与其他用户同时进行的修改冲突" },
+        { "40P01", "与其他用户的操作相互等待" },
+        { "42501", "没有权限" },
+        { "23505", "数据重复" },
+        { "23503", "所引用的数据不存在" },
+        { "23514", "数据不符合数据库的规则" },
+        { "23502", "缺少必填的数据" },
+        { "25006", "数据库服务器只允许读取（可能是备用服务器）" },
+        { "3D000", "数据库不存在" },
+        { "42P01", "数据库结构与本程序不符" },
+        { "42703", "数据库结构与本程序不符" },
+        { "53", "数据库服务器资源不足（磁盘空间或内存）" },
+        { "22", "数据的格式或取值不被数据库接受" },
+        { "58", "数据库服务器发生系统错误" },
+        { "XX", "数据库服务器内部错误" },
+    };
+    for (const auto& [state, reason] : reasons) {
+        if (sqlstate == state || (state.size() == 2 && sqlstate.starts_with(state)))
+            return QString::fromUtf8(reason);
+    }
+    return QStringLiteral("数据库服务器报告了错误");
+}
+
 bool isConnectionFailure(const char* sqlstate)
 {
     // Class 08: connection exception; 57P01..57P03: the server is shutting
@@ -19,6 +59,8 @@ bool isConnectionFailure(const char* sqlstate)
     const std::string_view state(sqlstate ? sqlstate : "");
     return state.starts_with("08") || state == "57P01" || state == "57P02" || state == "57P03";
 }
+
+PgTimeouts g_timeouts;
 
 StorageError::Kind kindOf(std::string_view sqlstate, std::string_view constraint)
 {
@@ -34,9 +76,10 @@ StorageError::Kind kindOf(std::string_view sqlstate, std::string_view constraint
     }
     if (sqlstate == "23514")
         return StorageError::Kind::BadKey;
-    // A serialization failure, a deadlock or a lock that could not be had:
-    // another writer was in the way.
-    if (sqlstate == "40001" || sqlstate == "40P01" || sqlstate == "55P03")
+    // A serialization failure, a deadlock, a lock that could not be had in
+    // time, a statement that ran out of its time: another session was in the
+    // way.
+    if (sqlstate == "40001" || sqlstate == "40P01" || sqlstate == "55P03" || sqlstate == "57014")
         return StorageError::Kind::Busy;
     return StorageError::Kind::Other;
 }
@@ -156,8 +199,12 @@ void PgConnection::connect(PgConnectFailure* failure)
         PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
         // Lists read their cursors to the end: they are planned for all
-        // rows, as a plain query is, not for the first tenth.
-        PQclear(PQexec(m_conn, "SET cursor_tuple_fraction = 1"));
+        // rows, as a plain query is, not for the first tenth. A lock held by
+        // another session, or a stuck query, fails the statement in time.
+        const QByteArray session
+            = "SET cursor_tuple_fraction = 1; SET lock_timeout = " + QByteArray::number(g_timeouts.lockMs)
+            + "; SET statement_timeout = " + QByteArray::number(g_timeouts.statementMs);
+        PQclear(PQexec(m_conn, session.constData()));
         if (failure)
             *failure = PgConnectFailure::None;
         return;
@@ -195,21 +242,24 @@ PgResult PgConnection::check(pg_result* raw, bool committing)
         return result;
     const char* sqlstate = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = raw ? PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const QString message = serverText(primary ? primary : PQerrorMessage(m_conn));
+    const QString detail = serverDetail(primary ? primary : PQerrorMessage(m_conn));
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || isConnectionFailure(sqlstate)) {
         // Whatever the transaction did is gone with the connection, unless
-        // the commit reached the server before the connection went.
+        // the commit reached the server before the connection went. The
+        // service says so; the server's text is the detail.
         throw StorageError(
-            committing ? StorageError::Kind::CommitUnknown : StorageError::Kind::ConnectionLost, message);
+            committing ? StorageError::Kind::CommitUnknown : StorageError::Kind::ConnectionLost, detail);
     }
+    const std::string_view state(sqlstate ? sqlstate : "");
     const char* constraint = PQresultErrorField(raw, PG_DIAG_CONSTRAINT_NAME);
-    throw StorageError(kindOf(sqlstate ? sqlstate : "", constraint ? constraint : ""), message);
+    throw StorageError(
+        kindOf(state, constraint ? constraint : ""), QStringLiteral("%1（%2）").arg(reasonOf(state), detail));
 }
 
-void PgConnection::exec(const char* sql)
+PgResult PgConnection::exec(const char* sql)
 {
     ensureConnected();
-    check(PQexec(m_conn, sql));
+    return check(PQexec(m_conn, sql));
 }
 
 PgResult PgConnection::run(const PgStatement& statement, std::initializer_list<QByteArray> params)
@@ -302,6 +352,16 @@ void PgConnection::rollback() noexcept
 bool PgConnection::encrypted() const
 {
     return m_conn && PQsslInUse(m_conn) == 1;
+}
+
+void PgConnection::setTimeouts(const PgTimeouts& timeouts)
+{
+    g_timeouts = { std::max(0, timeouts.lockMs), std::max(0, timeouts.statementMs) };
+}
+
+PgTimeouts PgConnection::timeouts()
+{
+    return g_timeouts;
 }
 
 QString PgConnection::currentUser()

@@ -49,6 +49,16 @@ private:
     pg_result* m_result;
 };
 
+// How long a statement of a connection waits for a lock another session
+// holds, and how long it may run, in milliseconds (0: no limit). A lock held
+// by anyone, or a stuck query, then fails the call as busy within that time
+// instead of freezing the window.
+struct PgTimeouts
+{
+    int lockMs = 5000;
+    int statementMs = 30000;
+};
+
 // What a connection attempt found. NoPassword: a password was given, but the
 // server let the role in without asking for one, so it checked nothing.
 enum class PgConnectFailure { None, WrongCredentials, NoPassword, Other };
@@ -81,8 +91,9 @@ public:
 
     // Runs SQL text that the program itself wrote (schema, transaction
     // control); values from outside always go through run's parameters.
-    void exec(const char* sql);
-    void exec(const QByteArray& sql) { exec(sql.constData()); }
+    // The rows of the last statement in the text.
+    PgResult exec(const char* sql);
+    PgResult exec(const QByteArray& sql) { return exec(sql.constData()); }
     PgResult run(const PgStatement& statement, std::initializer_list<QByteArray> params = {});
 
     // Runs a query of many rows through a cursor, `batch` rows at a time,
@@ -101,6 +112,11 @@ public:
     // Whether the connection is encrypted now.
     bool encrypted() const;
     pg_conn* handle() const { return m_conn; }
+
+    // The timeouts every connection made from now on sets for its session:
+    // the host's settings, read once at start.
+    static void setTimeouts(const PgTimeouts& timeouts);
+    static PgTimeouts timeouts();
 
     static QByteArray param(qint64 value) { return QByteArray::number(value); }
     static QByteArray param(const QString& value) { return value.toUtf8(); }

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "host/service/BusinessRules.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
 class PgConnection;
 
 // The business database's tables, rules and rights on a PostgreSQL server,
@@ -12,7 +19,7 @@ class PgConnection;
 namespace PgSchema {
 
 // The version this program writes and reads.
-constexpr int kCurrentVersion = 2;
+constexpr int kCurrentVersion = 3;
 
 // 0 for a database without our tables.
 int version(PgConnection& db);
@@ -27,6 +34,18 @@ void checkSupported(PgConnection& db);
 // an administrator's connection (one who may create tables and roles). A
 // database newer than this program knows is refused before anything
 // changes. Answers the version found before.
-int upgrade(PgConnection& db, int target = kCurrentVersion);
+//
+// Each upgrade also puts in force every rule the stored rows keep by then
+// (see violations): run again once they are mended, it completes the rules.
+//
+// Upgrades run one at a time: one that finds another at work tells
+// `waiting` who runs it and waits for its end.
+int upgrade(
+    PgConnection& db, int target = kCurrentVersion, const std::function<void(const QString&)>& waiting = {});
+
+// The stored rows that break a rule the schema does not yet hold for every
+// row (written before the upgrade that added it); none once it does. Reads
+// the whole chart and the categories only while a rule is pending.
+QList<BusinessRules::Violation> violations(PgConnection& db);
 
 } // namespace PgSchema

@@ -2,6 +2,7 @@
 
 #include "host/service/StoredBusinessService.h"
 #include "host/service/postgres/PgConnection.h"
+#include "host/service/postgres/PgSchema.h"
 #include "platform/core/data/RecordsetXml.h"
 
 namespace {
@@ -48,7 +49,8 @@ const PgStatement kRecordId { "kmsx_find",
 const PgStatement kCategory { "ywlb_exists", "SELECT 1 FROM ywlb WHERE l_bh = $1::bigint" };
 const PgStatement kAccount { "kmdm_exists", "SELECT 1 FROM kmdm WHERE vc_km = $1::text" };
 const PgStatement kGrant { "kmsx_grant",
-    "SELECT has_table_privilege('kmsx', 'INSERT') AND has_table_privilege('kmsx', 'UPDATE'), "
+    "SELECT has_table_privilege('kmsx', 'INSERT') AND has_column_privilege('kmsx', 'l_jdfx', 'UPDATE') "
+    "AND has_column_privilege('kmsx', 'vc_km', 'UPDATE'), "
     "has_table_privilege('kmsx', 'DELETE')" };
 const PgStatement kUsers { "yh_list", "SELECT vc_yhdm, vc_yhmc FROM yh ORDER BY lower(vc_yhdm), vc_yhdm" };
 const PgStatement kDictionary { "zd_list",
@@ -78,7 +80,7 @@ QList<qint64> PgStorage::listCategories(RecordsetXmlWriter& out)
     return {};
 }
 
-void PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
+QStringList PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
     // Category 0 stands for every category.
     const auto write = [&out](const PgResult& rows) {
@@ -88,6 +90,13 @@ void PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
         m_db->forEachBatch(kAllRecords, {}, kListBatch, write);
     else
         m_db->forEachBatch(kCategoryRecords, { P::param(ywlb) }, kListBatch, write);
+    // The server holds only valid text: nothing to repair.
+    return {};
+}
+
+QList<BusinessRules::Violation> PgStorage::ruleViolations()
+{
+    return PgSchema::violations(*m_db);
 }
 
 void PgStorage::listAccounts(RecordsetXmlWriter& out)

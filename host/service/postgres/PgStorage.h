@@ -23,7 +23,7 @@ public:
 
     // The server holds only valid text: no category is left out.
     QList<qint64> listCategories(RecordsetXmlWriter& out) override;
-    void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
+    QStringList listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
     void listAccounts(RecordsetXmlWriter& out) override;
     void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override;
     bool categoryExists(qint64 number) override;
@@ -33,6 +33,7 @@ public:
     // no others.
     std::optional<int> formGrant(const QString& user, const QString& windowName) override;
     void dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
+    QList<BusinessRules::Violation> ruleViolations() override;
     double databaseDate() override;
 
     void begin() override;

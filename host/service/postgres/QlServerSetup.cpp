@@ -8,6 +8,7 @@
 // unless --reset-roles is given; a superuser's, or one that may create
 // roles, is never touched. Run by scripts/setup-server.sh, which creates the
 // database first.
+#include "host/service/BusinessRules.h"
 #include "host/service/postgres/PgAdministration.h"
 #include "host/service/postgres/PgConnection.h"
 #include "host/service/postgres/PgSchema.h"
@@ -120,12 +121,21 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        // The administrator's run waits for the locks it needs, as long as
+        // they are held; it says so where it waits for another set-up.
+        PgConnection::setTimeouts({ 0, 0 });
         PgConnection db(databaseSetting(args.first()), QString(), QString());
-        const int found = PgSchema::upgrade(db);
+        const int found = PgSchema::upgrade(db, PgSchema::kCurrentVersion, say);
         say(found == PgSchema::kCurrentVersion ? QStringLiteral("数据库结构已是版本 %1").arg(found)
                                                : QStringLiteral("数据库结构已从版本 %1 升级到 %2")
                                                      .arg(found)
                                                      .arg(PgSchema::kCurrentVersion));
+        // Rows written before the rules were the schema's keep them from
+        // holding for every row; the administrator hears which.
+        if (const QString report = BusinessRules::violationNotice(PgSchema::violations(db));
+            !report.isEmpty())
+            say(report
+                + QStringLiteral("\n修改后请再次运行 scripts/setup-server.sh，这些规则即对全部数据生效。"));
         if (demo) {
             const auto roles = PgAdministration(db).createDemoData(
                 [&passwords](const QString& user) { return passwords.byUser.value(user); },

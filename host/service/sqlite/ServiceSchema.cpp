@@ -1,10 +1,13 @@
 #include "host/service/sqlite/ServiceSchema.h"
 
+#include "host/service/BusinessRules.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
+#include <QHash>
 #include <QString>
 
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -70,8 +73,73 @@ const char* const kVersion3 = R"sql(
 ALTER TABLE yh ADD COLUMN vc_mmhash TEXT;
 )sql";
 
-const char* const kSteps[] = { kVersion1, kVersion2, kVersion3 };
-static_assert(std::size(kSteps) == ServiceSchema::kCurrentVersion);
+// Version 4: the business rules that the service checks, as triggers, so
+// that they hold for every writer (the sqlite3 shell, another program). A
+// trigger checks the rows written after it, so a database that already holds
+// rows breaking a rule opens as before; BusinessRules' checks find those
+// rows, and the list names them. SQLite cannot count the bytes of code page
+// 936 or tell what it holds: a code's trigger bounds it at 15 characters,
+// the service checks the bytes.
+struct TriggerRule
+{
+    BusinessRules::Rule rule;
+    const char* table;
+    // Holds for a row that keeps the rule; $new is the row written, $old
+    // the row it replaces (the written one when inserting).
+    const char* holds;
+};
+
+const TriggerRule kTriggerRules[] = {
+    { BusinessRules::Rule::AccountCodeEmpty, "kmdm", "trim($new.vc_km) <> ''" },
+    { BusinessRules::Rule::AccountCodeEdges, "kmdm",
+        "substr($new.vc_km, 1, 1) <> ' ' AND substr($new.vc_km, -1) <> ' '" },
+    { BusinessRules::Rule::AccountCodeControl, "kmdm",
+        "$new.vc_km NOT GLOB '*[' || char(1) || '-' || char(31) || char(127) || '-' || char(159) || ']*'" },
+    { BusinessRules::Rule::AccountCodeLength, "kmdm", "length($new.vc_km) <= 15" },
+    { BusinessRules::Rule::AccountLevel, "kmdm", "$new.l_jb >= 0" },
+    { BusinessRules::Rule::CategoryNumber, "ywlb", "$new.l_bh >= 0" },
+    { BusinessRules::Rule::CategoryNameEmpty, "ywlb", "trim($new.vc_mc) <> ''" },
+    { BusinessRules::Rule::CategoryNameLength, "ywlb", "length($new.vc_mc) <= 3000" },
+    { BusinessRules::Rule::CategoryNameUnique, "ywlb",
+        "NOT EXISTS (SELECT 1 FROM ywlb o WHERE o.vc_mc = $new.vc_mc AND o.l_bh <> $old.l_bh)" },
+    { BusinessRules::Rule::RecordInCategoryZero, "kmsx", "$new.l_ywlb <> 0" },
+};
+
+QByteArray version4()
+{
+    QString sql;
+    for (const char* table : { "kmdm", "ywlb", "kmsx" }) {
+        for (const char* event : { "INSERT", "UPDATE" }) {
+            const bool insert = std::string_view(event) == "INSERT";
+            sql += QStringLiteral("CREATE TRIGGER %1_rules_%2 BEFORE %3 ON %1 BEGIN\n")
+                       .arg(QLatin1String(table), QLatin1String(event).toString().toLower(),
+                           QLatin1String(event));
+            for (const TriggerRule& rule : kTriggerRules) {
+                if (std::string_view(rule.table) != table)
+                    continue;
+                // The message is a literal of the program's own texts.
+                const QString message
+                    = QStringLiteral("%1：%2").arg(QLatin1String(BusinessRules::constraintName(rule.rule)),
+                        BusinessRules::description(rule.rule));
+                sql += QStringLiteral("    SELECT RAISE(ABORT, '%1') WHERE NOT (%2);\n")
+                           .arg(message,
+                               QLatin1String(rule.holds)
+                                   .toString()
+                                   .replace(QLatin1String("$new"), QLatin1String("NEW"))
+                                   .replace(QLatin1String("$old"), QLatin1String(insert ? "NEW" : "OLD")));
+            }
+            sql += QStringLiteral("END;\n");
+        }
+    }
+    return sql.toUtf8();
+}
+
+QByteArray stepSql(int from)
+{
+    static const char* const fixed[] = { kVersion1, kVersion2, kVersion3 };
+    static_assert(std::size(fixed) + 1 == ServiceSchema::kCurrentVersion);
+    return from < int(std::size(fixed)) ? QByteArray(fixed[from]) : version4();
+}
 
 // The tables of version 1, which every version of ours has.
 const char* const kOwnTables[] = { "ywlb", "kmdm", "kmsx" };
@@ -97,7 +165,7 @@ bool hasOwnTables(SqliteDatabase& db)
 // Runs the step that brings a database of `from` to the next version.
 void applyStep(SqliteDatabase& db, int from)
 {
-    db.exec(kSteps[from]);
+    db.exec(stepSql(from).constData());
     // PRAGMA takes no bound parameters; the number is the program's own.
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(from + 1).toUtf8().constData());
 }
@@ -156,6 +224,38 @@ void upgrade(SqliteDatabase& db, int target)
         applyStep(db, current);
         transaction.commit();
     }
+}
+
+QList<BusinessRules::Violation> violations(SqliteDatabase& db)
+{
+    using BusinessRules::Rule;
+    QList<BusinessRules::Violation> found;
+    SqliteStatement accounts(db, "SELECT vc_km, l_jb FROM kmdm ORDER BY vc_km");
+    while (accounts.step()) {
+        const QString code = accounts.columnText(0);
+        if (const std::optional<Rule> broken = BusinessRules::checkAccountCode(code))
+            found.append({ *broken, BusinessRules::accountRow(code) });
+        if (accounts.columnInt(1) < 0)
+            found.append({ Rule::AccountLevel, BusinessRules::accountRow(code) });
+    }
+    QHash<QString, qint64> firstWithName;
+    SqliteStatement categories(db, "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh");
+    while (categories.step()) {
+        const qint64 number = categories.columnInt(0);
+        const QString name = categories.columnText(1);
+        if (number < 0)
+            found.append({ Rule::CategoryNumber, BusinessRules::categoryRow(number) });
+        if (const std::optional<Rule> broken = BusinessRules::checkCategoryName(name))
+            found.append({ *broken, BusinessRules::categoryRow(number) });
+        if (firstWithName.contains(name))
+            found.append({ Rule::CategoryNameUnique, BusinessRules::categoryRow(number) });
+        else
+            firstWithName.insert(name, number);
+    }
+    SqliteStatement inZero(db, "SELECT vc_km FROM kmsx WHERE l_ywlb = 0 ORDER BY vc_km");
+    while (inZero.step())
+        found.append({ Rule::RecordInCategoryZero, BusinessRules::accountRow(inZero.columnText(0)) });
+    return found;
 }
 
 } // namespace ServiceSchema

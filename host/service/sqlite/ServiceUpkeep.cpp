@@ -2,24 +2,21 @@
 
 #include "host/service/sqlite/SqliteDatabase.h"
 
-#include "platform/core/Gbk.h"
+#include "host/service/BusinessRules.h"
 
 namespace ServiceUpkeep {
 
 void addCategory(SqliteDatabase& db, qint64 number, const QString& name)
 {
-    qsizetype unrepresentable = 0;
-    Gbk::fromUnicode(name, &unrepresentable);
-    if (unrepresentable > 0)
-        throw EDatabaseError(
-            QStringLiteral("业务类别名称「%1」含有 %2 个 GBK 字符集无法表示的字符，请改用其他字符")
-                .arg(name)
-                .arg(unrepresentable));
+    BusinessRules::requireCategory(number, name);
+    if (SqliteStatement(db, "SELECT 1 FROM ywlb WHERE vc_mc = ?1").bind(1, name).step())
+        throw EDatabaseError(BusinessRules::refusal(BusinessRules::Rule::CategoryNameUnique, name));
     SqliteStatement(db, "INSERT INTO ywlb (l_bh, vc_mc) VALUES (?1, ?2)").bind(1, number).bind(2, name).run();
 }
 
 void addAccount(SqliteDatabase& db, const QString& code, const QString& name, int level)
 {
+    BusinessRules::requireAccount(code, level);
     SqliteStatement(db, "INSERT INTO kmdm (vc_km, vc_kmmc, l_jb) VALUES (?1, ?2, ?3)")
         .bind(1, code)
         .bind(2, name)

@@ -10,9 +10,8 @@ class SqliteDatabase;
 // Each raises EDatabaseError on failure.
 namespace ServiceUpkeep {
 
-// A category's name is refused when code page 936 cannot hold it: the
-// module shows names in that code page, and "股票😀" would reach the user as
-// "股票?".
+// A category and an account are refused, with BusinessRules' text, when
+// they break one of its rules.
 void addCategory(SqliteDatabase& db, qint64 number, const QString& name);
 void addAccount(SqliteDatabase& db, const QString& code, const QString& name, int level);
 void addUser(SqliteDatabase& db, const QString& code, const QString& name);

@@ -105,12 +105,49 @@ int SqliteDatabase::changes() const
     return sqlite3_changes(m_db);
 }
 
+namespace {
+
+// What a failure of SQLite's means to the user; SQLite's own text follows it
+// as a detail.
+QString reasonOf(int resultCode)
+{
+    switch (resultCode) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满，数据库文件无法写入");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据库文件时发生磁盘错误");
+    case SQLITE_READONLY:
+        return QStringLiteral("数据库文件是只读的，不能写入");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开数据库文件");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有访问数据库文件的权限");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("其他用户或程序正占用所需的数据");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("数据不符合数据库的规则");
+    case SQLITE_NOTADB:
+        return QStringLiteral("文件不是数据库");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("数据过大");
+    default:
+        return QStringLiteral("数据库操作失败");
+    }
+}
+
+} // namespace
+
 SqliteError SqliteDatabase::failure(int resultCode, const QString& text) const
 {
     // Whatever call meets a damaged page, the user hears that the file is
     // damaged and where the last good copy is, not a bare SQLite text.
-    return SqliteError(
-        resultCode, resultCode == SQLITE_CORRUPT ? ServiceDatabaseFile::damagedMessage(m_path, text) : text);
+    if (resultCode == SQLITE_CORRUPT)
+        return SqliteError(resultCode, ServiceDatabaseFile::damagedMessage(m_path, text));
+    return SqliteError(resultCode, QStringLiteral("%1（%2）").arg(reasonOf(resultCode), text));
 }
 
 void SqliteDatabase::raise(int resultCode, const char* what) const

@@ -1,6 +1,7 @@
 #include "host/service/sqlite/SqliteStorage.h"
 
 #include "host/service/sqlite/RecordSetResult.h"
+#include "host/service/sqlite/ServiceSchema.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QStringDecoder>
@@ -34,7 +35,7 @@ QList<qint64> SqliteStorage::listCategories(RecordsetXmlWriter& out)
     return unreadable;
 }
 
-void SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
+QStringList SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
     // Category 0 stands for every category. Every record's account is in
     // the chart (a foreign key), so the join with it loses none.
@@ -47,9 +48,16 @@ void SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
                     "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
     if (ywlb != 0)
         query.bind(1, ywlb);
+    QStringList repaired;
     writeRows(query,
         { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text, ResultColumn::Text },
-        out);
+        out, &repaired, 2);
+    return repaired;
+}
+
+QList<BusinessRules::Violation> SqliteStorage::ruleViolations()
+{
+    return ServiceSchema::violations(*m_db);
 }
 
 void SqliteStorage::listAccounts(RecordsetXmlWriter& out)

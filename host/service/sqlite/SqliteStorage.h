@@ -18,7 +18,7 @@ public:
     SqliteDatabase& database() { return *m_db; }
 
     QList<qint64> listCategories(RecordsetXmlWriter& out) override;
-    void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
+    QStringList listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
     void listAccounts(RecordsetXmlWriter& out) override;
     void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override;
     bool categoryExists(qint64 number) override;
@@ -26,6 +26,7 @@ public:
     std::optional<qint64> findRecord(const FilterKey& key) override;
     std::optional<int> formGrant(const QString& user, const QString& windowName) override;
     void dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
+    QList<BusinessRules::Violation> ruleViolations() override;
     double databaseDate() override;
 
     void begin() override;

@@ -35,7 +35,7 @@ TEST(BussinessMethod, ServiceReceivesMethodAndParametersWithClearedOutputs)
     QString error = QStringLiteral("stale");
     const QString params = QStringLiteral("<Params l_ywlb=\"1\" vc_km=\"甲&amp;乙\"/>");
 
-    const int outcome = BussinessMethod(QStringLiteral("KMSXWH_Add_cg"), params, result, error);
+    const qint64 outcome = BussinessMethod(QStringLiteral("KMSXWH_Add_cg"), params, result, error);
 
     EXPECT_EQ(outcome, 7);
     ASSERT_EQ(service.calls.size(), 1);

@@ -123,7 +123,7 @@ TEST_F(ServiceTest, TwoProcessesAddEditAndDeleteTheSameRecordsAtOnce)
     int gone = 0;
     int busy = 0;
     QStringList unexpected;
-    const QString busyText = QStringLiteral("数据库正忙（其他用户正在写入），请稍后重试");
+    const QString busyText = QStringLiteral("数据库正忙：");
     for (const QByteArray& log : output) {
         const QList<WriterLine> lines = parseWriterLog(log);
         ASSERT_FALSE(lines.isEmpty());
@@ -146,7 +146,8 @@ TEST_F(ServiceTest, TwoProcessesAddEditAndDeleteTheSameRecordsAtOnce)
                 else if (line.code == Service::Gone && line.op != QLatin1String("add")
                     && line.op != QLatin1String("list"))
                     ++gone;
-                else if (line.code == Service::DatabaseFailed && line.error == busyText && isWrite(line))
+                else if (line.code == Service::DatabaseFailed && line.error.startsWith(busyText)
+                    && isWrite(line))
                     ++busy;
                 else
                     unexpected.append(line.text);

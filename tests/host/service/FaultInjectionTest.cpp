@@ -180,7 +180,16 @@ struct FaultCase
 {
     const char* name;
     Fault fault;
+    // What the user reads first: the fault in Chinese, SQLite's own text
+    // only after it.
+    const char* says;
 };
+
+bool saysInChinese(const QString& message, const FaultCase& f)
+{
+    const qsizetype detail = message.indexOf(QStringLiteral("（"));
+    return message.contains(QString::fromUtf8(f.says)) && detail > message.indexOf(QString::fromUtf8(f.says));
+}
 
 class FaultInjectionTest : public ServiceTest, public ::testing::WithParamInterface<FaultCase>
 {
@@ -231,7 +240,8 @@ TEST_P(FaultInjectionTest, EveryWriteFailingAtEveryPointAnswersAnErrorAndChanges
                     continue; // the fault met only work after the commit (a checkpoint): the write stands
                 ++failures;
                 EXPECT_EQ(answer.code, SqliteBusinessService::DatabaseFailed) << f.name << ", " << op.name;
-                EXPECT_FALSE(answer.error.isEmpty()) << f.name << ", " << op.name;
+                EXPECT_TRUE(saysInChinese(answer.error, f))
+                    << f.name << ", " << op.name << ": " << qPrintable(answer.error);
                 EXPECT_EQ(integrityCheck(path()), QStringLiteral("ok"))
                     << f.name << ", " << op.name << " at " << point;
                 EXPECT_EQ(allRecords(), before) << f.name << ", " << op.name << " at " << point;
@@ -271,8 +281,11 @@ TEST_P(FaultInjectionTest, ANewDatabaseIsMadeWholeOrNotAtAll)
         }
         const int hits = g_injector.hits;
         g_injector = Injector();
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
             ++failures;
+            EXPECT_TRUE(saysInChinese(message, f))
+                << f.name << " at " << point << ": " << qPrintable(message);
+        }
         EXPECT_EQ(QDir(m_dir.path()).entryList({ QStringLiteral("new.db.*") }, QDir::Files), QStringList())
             << f.name << " at " << point << ": " << qPrintable(message);
         // Made now, or by the next start: the whole database with its users.
@@ -297,9 +310,10 @@ TEST_P(FaultInjectionTest, ANewDatabaseIsMadeWholeOrNotAtAll)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultInjectionTest,
-    ::testing::Values(FaultCase { "disk full", Fault::DiskFull },
-        FaultCase { "write error", Fault::WriteError }, FaultCase { "sync error", Fault::SyncError },
-        FaultCase { "busy", Fault::Busy }),
+    ::testing::Values(FaultCase { "disk full", Fault::DiskFull, "磁盘已满" },
+        FaultCase { "write error", Fault::WriteError, "磁盘错误" },
+        FaultCase { "sync error", Fault::SyncError, "磁盘错误" },
+        FaultCase { "busy", Fault::Busy, "数据库正忙：" }),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');

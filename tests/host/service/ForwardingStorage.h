@@ -12,7 +12,10 @@ public:
     explicit ForwardingStorage(std::unique_ptr<ServiceStorage> inner) : m_inner(std::move(inner)) { }
 
     QList<qint64> listCategories(RecordsetXmlWriter& out) override { return m_inner->listCategories(out); }
-    void listRecords(qint64 ywlb, RecordsetXmlWriter& out) override { m_inner->listRecords(ywlb, out); }
+    QStringList listRecords(qint64 ywlb, RecordsetXmlWriter& out) override
+    {
+        return m_inner->listRecords(ywlb, out);
+    }
     void listAccounts(RecordsetXmlWriter& out) override { m_inner->listAccounts(out); }
     void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override { m_inner->readRecord(key, out); }
     bool categoryExists(qint64 number) override { return m_inner->categoryExists(number); }
@@ -26,6 +29,7 @@ public:
     {
         m_inner->dictionary(name, codes, captions);
     }
+    QList<BusinessRules::Violation> ruleViolations() override { return m_inner->ruleViolations(); }
     double databaseDate() override { return m_inner->databaseDate(); }
     void begin() override { m_inner->begin(); }
     void commit() override { m_inner->commit(); }

@@ -27,6 +27,15 @@ QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km)
     return paramDoc("Params", { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km } });
 }
 
+// The delete of record 1|2|1002 with `count` attributes besides.
+QString manyAttributes(int count)
+{
+    QString document = QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002\"");
+    for (int i = 0; i < count; ++i)
+        document += QStringLiteral(" a%1=\"\"").arg(i);
+    return document + QStringLiteral("/>");
+}
+
 } // namespace
 
 TEST_P(EveryServiceTest, CategoryListHasEveryCategoryWithAllFirst)
@@ -62,9 +71,24 @@ TEST_P(EveryServiceTest, AccountListIsTheChartInCodeOrder)
     ASSERT_EQ(answer.code, 0) << qPrintable(answer.error);
     EXPECT_EQ(fieldsOf(answer.result), QStringList({ "vc_km", "vc_kmmc" }));
     const QStringList rows = rowsOf(answer.result);
-    EXPECT_EQ(rows.mid(0, 4),
-        QStringList({ "1001|库存现金", "1001\U0001F600|表情代码", "1002|银行存款", "100201|工商银行存款" }));
-    EXPECT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.mid(0, 3), QStringList({ "1001|库存现金", "1002|银行存款", "100201|工商银行存款" }));
+    EXPECT_EQ(rows.size(), 5);
+}
+
+// Record numbers are 64 bits wide: past 2^31-1 an add answers the number
+// itself, not a negative one that would read as a failure.
+TEST_P(EveryServiceTest, ARecordNumberPast2To31IsAnsweredWhole)
+{
+    QString output;
+    ASSERT_EQ(m_backend->runInShell(GetParam() == Backend::Sqlite
+                      ? "INSERT INTO kmsx (l_id, l_ywlb, l_jdfx, vc_km) VALUES (2147483647, 2, 4, '1002')"
+                      : "ALTER TABLE kmsx ALTER COLUMN l_id RESTART WITH 2147483648",
+                  output),
+        0)
+        << qPrintable(output);
+    const Answer added = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("2", "5", "1001"));
+    EXPECT_EQ(added.code, Q_INT64_C(2147483648)) << qPrintable(added.error);
+    EXPECT_TRUE(allRecords().contains(QStringLiteral("2|5|1001|债券买入")));
 }
 
 TEST_P(EveryServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
@@ -142,6 +166,22 @@ TEST_P(EveryServiceTest, RefusedCallsChangeNothing)
         { "an attribute given twice", "KMSXWH_Del_cg",
             QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"9\" km=\"1002\"/>"), Service::BadDocument,
             "格式错误" },
+        { "a child element given twice", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\"><km>9</km><km>1002</km></Params>"),
+            Service::BadDocument, "「km」出现了不止一次" },
+        { "markup inside a child element", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\"><km>10<b>x</b>02</km></Params>"),
+            Service::BadDocument, "只能是文本" },
+        { "text of the root's own", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002\">1002</Params>"), Service::BadDocument,
+            "参数以外的文本" },
+        { "a document over its size", "KMSXWH_Del_cg",
+            QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002\" x=\"%1\"/>").arg(QString(70000, u'x')),
+            Service::BadDocument, "参数文档过大" },
+        { "200,000 attributes", "KMSXWH_Del_cg", manyAttributes(200000), Service::BadDocument,
+            "参数文档过大" },
+        { "300 attributes in a short document", "KMSXWH_Del_cg", manyAttributes(300), Service::BadDocument,
+            "属性过多" },
         { "two root elements", "KMSXWH_Del_cg",
             QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1002\"/><Params/>"), Service::BadDocument,
             "格式错误" },
@@ -287,12 +327,13 @@ TEST_P(EveryServiceTest, HostileTextIsStoredAndReadBackUnchanged)
         }
     }
     EXPECT_TRUE(allRecords().contains(QStringLiteral("1|1|1101|股票买入")));
-    // Long values: a code far over its limit is refused, a long name is kept.
+    // Long values: a code far over its limit is refused, a name of the
+    // longest length is kept.
     const Answer longCode = call(QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", QString(20000, u'9')));
     EXPECT_EQ(longCode.code, Service::BadValue);
     const Answer longItem = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "1", QString(20000, u'9')));
     EXPECT_EQ(longItem.code, Service::Gone);
-    const QString longName(100000, u'名');
+    const QString longName(3000, u'名');
     m_backend->addCategory(4, longName);
     EXPECT_TRUE(
         rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("4|") + longName));
@@ -376,7 +417,7 @@ TEST_P(EveryServiceTest, SeveralHostsWritingAtOnceLoseNothing)
                     failures[index].append(error);
                 if (i < kContested) {
                     const QString contested = QStringLiteral("2001%1").arg(i, 2, 10, QLatin1Char('0'));
-                    const int code = service.call(
+                    const qint64 code = service.call(
                         QStringLiteral("KMSXWH_Add_cg"), saveDoc(category, "4", contested), result, error);
                     if (code > 0)
                         contestedWins[index].append(contested);

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -148,6 +149,10 @@ TEST_F(PgServerTest, AClerkMayNeitherDeleteNorGrantThemselvesARightFromAnyClient
     const Row rows[] = {
         { "clerk", "SELECT count(*) FROM kmsx", "" },
         { "clerk", "UPDATE kmsx SET l_jdfx = 2", "" },
+        { "clerk", "UPDATE kmsx SET vc_km = '1001'", "" },
+        { "clerk", "UPDATE kmsx SET l_ywlb = 2", "42501" },
+        { "clerk", "BEGIN; LOCK TABLE kmsx IN ACCESS EXCLUSIVE MODE", "42501" },
+        { "clerk", "BEGIN; LOCK TABLE kmsx IN EXCLUSIVE MODE", "42501" },
         { "clerk", "DELETE FROM kmsx", "42501" },
         { "clerk", "TRUNCATE kmsx", "42501" },
         { "clerk", "GRANT ql_delete TO clerk", "42501" },
@@ -243,7 +248,7 @@ TEST_F(PgServerTest, SchemaVersionsUpgradeStepByStepAndANewerOneIsRefused)
         EXPECT_TRUE(error.message().contains(QStringLiteral("升级"))) << qPrintable(error.message());
     }
     EXPECT_EQ(PgSchema::upgrade(old.admin()), 1);
-    EXPECT_EQ(PgSchema::version(old.admin()), 2);
+    EXPECT_EQ(PgSchema::version(old.admin()), PgSchema::kCurrentVersion);
     PgAdministration(old.admin())
         .addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(), 3,
             PgAdministration::ExistingRole::Reset);
@@ -448,4 +453,115 @@ TEST_F(PgServerTest, AListReadInBatchesHasEveryRowOnceInOrder)
     }
     // The connection is free for the next statement, outside any transaction.
     EXPECT_NO_THROW(db.exec("CREATE TABLE after_the_list (x integer)"));
+}
+
+// A lock another session holds makes a call fail as busy within the lock
+// timeout, and a stuck statement ends at the statement timeout: the window
+// says so instead of freezing. (The session that holds the lock is ended by
+// the server after 3 s, so that a service without timeouts fails this test
+// rather than hanging it.)
+TEST_F(PgServerTest, ALockHeldByAnotherSessionMakesTheCallBusyWithinTheTimeout)
+{
+    PgTestDatabase database;
+    PgAdministration admin(database.admin());
+    admin.addCategory(1, QStringLiteral("股票买入"));
+    admin.addAccount(QStringLiteral("1001"), QStringLiteral("库存现金"), 1);
+    const PgTimeouts saved = PgConnection::timeouts();
+    PgConnection::setTimeouts({ 300, 800 });
+    struct Restore
+    {
+        PgTimeouts saved;
+        ~Restore() { PgConnection::setTimeouts(saved); }
+    } restore { saved };
+    PgBusinessService service(database.connect(QStringLiteral("admin")));
+    const std::unique_ptr<PgConnection> holder = database.connect(QStringLiteral("admin"));
+    holder->exec("SET idle_in_transaction_session_timeout = 3000");
+    holder->begin();
+    holder->exec("LOCK TABLE kmsx IN ACCESS EXCLUSIVE MODE");
+
+    for (const auto& [method, params] : { std::pair { "KMSXWH_List", paramDoc("param", { { "ywlb", "0" } }) },
+             std::pair { "KMSXWH_Add_cg", saveDoc("1", "1", "1001") } }) {
+        QElapsedTimer waited;
+        waited.start();
+        const Answer busy = callService(service, QString::fromUtf8(method), params);
+        EXPECT_LT(waited.elapsed(), 2500) << method;
+        EXPECT_EQ(busy.code, Service::DatabaseFailed) << method;
+        EXPECT_TRUE(busy.error.startsWith(QStringLiteral("数据库正忙：")))
+            << method << ": " << qPrintable(busy.error);
+    }
+    holder->rollback();
+    EXPECT_GT(callService(service, QStringLiteral("KMSXWH_Add_cg"), saveDoc("1", "1", "1001")).code, 0);
+
+    const std::unique_ptr<PgConnection> direct = database.connect(QStringLiteral("admin"));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        direct->exec("SELECT pg_sleep(5)");
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(error.kind(), StorageError::Kind::Busy) << qPrintable(error.message());
+    }
+    EXPECT_LT(waited.elapsed(), 2500);
+}
+
+// The set-up waits for another one at work on the same database, and says
+// who that is.
+TEST_F(PgServerTest, TheSetUpWaitsForAnotherOneAndSaysWhoHoldsTheSchema)
+{
+    PgTestDatabase database(2);
+    const std::unique_ptr<PgConnection> other = database.connect(QStringLiteral("admin"));
+    other->exec("SET application_name = 'other-set-up'");
+    other->exec("SELECT pg_advisory_lock(17017017)");
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(QLSERVER_SETUP), { database.name() });
+    ASSERT_TRUE(tool.waitForStarted());
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains("等待") && waited.elapsed() < 10000 && tool.state() == QProcess::Running) {
+        tool.waitForReadyRead(200);
+        output += tool.readAll();
+    }
+    const QString said = QString::fromUtf8(output);
+    EXPECT_TRUE(said.contains(QStringLiteral("admin")) && said.contains(QStringLiteral("other-set-up"))
+        && said.contains(QStringLiteral("等待其结束")))
+        << output.constData();
+    EXPECT_EQ(PgSchema::version(database.admin()), 2) << "it waits";
+    other->exec("SELECT pg_advisory_unlock(17017017)");
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << (output + tool.readAll()).constData();
+    EXPECT_EQ(PgSchema::version(database.admin()), PgSchema::kCurrentVersion);
+}
+
+// What the server says reaches the user in Chinese, its own text only as the
+// detail after it.
+TEST_F(PgServerTest, TheServersMessagesReachTheUserInChineseWithTheirTextAsADetail)
+{
+    PgTestDatabase database;
+    PgAdministration(database.admin()).addCategory(1, QStringLiteral("股票买入"));
+    PgBusinessService service(database.connect(QStringLiteral("admin")));
+    ASSERT_EQ(callService(service, QStringLiteral("KMSXWH_ywlbList")).code, 0);
+    database.admin().exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                          "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    const Answer lost
+        = callService(service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" } }));
+    EXPECT_EQ(lost.code, Service::DatabaseFailed);
+    EXPECT_TRUE(lost.error.startsWith(QStringLiteral("与数据库服务器的连接已断开，本次操作未完成")))
+        << qPrintable(lost.error);
+    EXPECT_TRUE(
+        lost.error.contains(QStringLiteral("（服务器：terminating connection due to administrator command")))
+        << qPrintable(lost.error);
+    EXPECT_FALSE(lost.error.contains(QStringLiteral("FATAL"))) << qPrintable(lost.error);
+    EXPECT_EQ(
+        callService(service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" } })).code, 0)
+        << "the next call connects again";
+
+    try {
+        database.admin().exec("SELECT 1 / 0");
+        ADD_FAILURE() << "a division by zero ran";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(
+            error.message(), QStringLiteral("数据的格式或取值不被数据库接受（服务器：division by zero）"));
+    }
 }

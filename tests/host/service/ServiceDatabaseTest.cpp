@@ -155,7 +155,7 @@ TEST(ServiceDatabase, EveryEarlierVersionIsUpgradedKeepingItsUsersAndRecords)
                 "INSERT INTO ywlb VALUES (5, '债券付息'); INSERT INTO kmdm VALUES ('1132', '应收利息', 1);"
                 "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (5, 1, '1132')");
             if (from >= 2) {
-                db.exec("INSERT INTO yh VALUES ('lihua', '李华');"
+                db.exec("INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES ('lihua', '李华');"
                         "INSERT INTO yhqx VALUES ('lihua', 'FrmKMSXWH_Container', 1)");
                 signIn.append({ QStringLiteral("lihua"), 1 });
             }
@@ -293,7 +293,8 @@ TEST(ServiceDatabase, TheLastGoodCopyIsRemadeOnceADay)
     const auto start = [&] {
         SqliteBusinessService service(path, QString(), NewDatabase::DemoData);
         service.saveLastGoodCopy();
-        service.addCategory(9000 + int(categories(service).size()), QStringLiteral("新增类别"));
+        const int number = 9000 + int(categories(service).size());
+        service.addCategory(number, QStringLiteral("新增类别%1").arg(number));
     };
     const auto categoriesOfCopy = [&] {
         SqliteBusinessService service(copy, QString());
@@ -327,7 +328,7 @@ TEST(ServiceDatabase, DamageMetByACallIsReportedAsDamage)
         SqliteTransaction fill(db);
         SqliteStatement add(db, "INSERT INTO ywlb (l_bh, vc_mc) VALUES (?1, ?2)");
         for (int number = 1; number <= 3000; ++number)
-            add.bind(1, number).bind(2, QString(1000, u'类')).run();
+            add.bind(1, number).bind(2, QString(1000, u'类') + QString::number(number)).run();
         fill.commit();
         SqliteStatement leaf(
             db, "SELECT pageno FROM dbstat WHERE name = 'ywlb' AND pagetype = 'leaf' ORDER BY path");

@@ -9,6 +9,8 @@
 #include "host/service/sqlite/SqliteStorage.h"
 #include "platform/core/data/RecordsetXml.h"
 
+#include <QProcess>
+
 #include <pugixml.hpp>
 #include <sqlite3.h>
 
@@ -72,6 +74,23 @@ QStringList allRecordsOf(StoredBusinessService& service)
 
 namespace {
 
+int runProgram(const QString& program, const QStringList& arguments, const QByteArray& input, QString& output)
+{
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(program, arguments);
+    shell.write(input);
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(30000)) {
+        shell.kill();
+        shell.waitForFinished();
+        output = QStringLiteral("%1 did not finish").arg(program);
+        return -1;
+    }
+    output = QString::fromUtf8(shell.readAll());
+    return shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+}
+
 class SqliteBackend final : public ServiceBackend
 {
 public:
@@ -101,6 +120,10 @@ public:
     {
         SqliteBusinessService(m_path, QString()).addAccount(code, name, level);
     }
+    int runInShell(const QByteArray& sql, QString& output) override
+    {
+        return runProgram(QStringLiteral("sqlite3"), { QStringLiteral("-bail"), m_path }, sql, output);
+    }
 
 private:
     QString m_path;
@@ -129,6 +152,13 @@ public:
     {
         PgAdministration(m_database.admin()).addAccount(code, name, level);
     }
+    int runInShell(const QByteArray& sql, QString& output) override
+    {
+        return runProgram(QStringLiteral("psql"),
+            { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), m_database.name() },
+            sql, output);
+    }
 
 private:
     PgTestDatabase m_database;
@@ -156,8 +186,6 @@ void fillFixture(ServiceBackend& backend, StoredBusinessService& admin)
     backend.addAccount(QStringLiteral("1101"), QStringLiteral("交易性金融资产"), 1);
     // 15 bytes in code page 936 (7 two-byte characters and a digit), 22 in UTF-8.
     backend.addAccount(QStringLiteral("交易性金融资产1"), QStringLiteral("长代码"), 1);
-    // In the chart, but with a character that code page 936 cannot hold.
-    backend.addAccount(QStringLiteral("1001\U0001F600"), QStringLiteral("表情代码"), 1);
     struct Record
     {
         const char* ywlb;

@@ -18,7 +18,7 @@ class PgTestDatabase;
 // What a business method answered.
 struct Answer
 {
-    int code = 0;
+    qint64 code = 0;
     QString result;
     QString error;
 };
@@ -56,6 +56,10 @@ public:
     virtual std::unique_ptr<ServiceStorage> openStorage(const QString& user) = 0;
     virtual void addCategory(qint64 number, const QString& name) = 0;
     virtual void addAccount(const QString& code, const QString& name, int level) = 0;
+    // Runs SQL through the database's own shell (sqlite3, psql as the
+    // administrator), as another program would: its exit code, and what it
+    // wrote to both outputs in `output`.
+    virtual int runInShell(const QByteArray& sql, QString& output) = 0;
 };
 
 std::unique_ptr<ServiceBackend> makeSqliteBackend(const QString& path);

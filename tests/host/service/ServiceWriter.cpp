@@ -157,7 +157,7 @@ public:
             printLine(QStringLiteral("begin ") + call.text);
         QString result;
         QString error;
-        const int code = m_service.call(call.method, call.params, result, error);
+        const qint64 code = m_service.call(call.method, call.params, result, error);
         if (code >= 0)
             printLine(QStringLiteral("ack %1 %2").arg(call.text).arg(code));
         else
@@ -170,7 +170,7 @@ public:
     {
         QString result;
         QString error;
-        const int code = m_service.call(QStringLiteral("KMSXWH_List"),
+        const qint64 code = m_service.call(QStringLiteral("KMSXWH_List"),
             QStringLiteral("<param ywlb=\"0\" ywlbmc=\"全部\"/>"), result, error);
         if (code < 0) {
             std::fprintf(stderr, "list: %s\n", qPrintable(error));
