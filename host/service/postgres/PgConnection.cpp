@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <vector>
 
 namespace {
@@ -264,6 +265,16 @@ PgResult PgConnection::exec(const char* sql)
 
 PgResult PgConnection::run(const PgStatement& statement, std::initializer_list<QByteArray> params)
 {
+    return runPrepared(statement, params.begin(), qsizetype(params.size()));
+}
+
+PgResult PgConnection::run(const PgStatement& statement, const QList<QByteArray>& params)
+{
+    return runPrepared(statement, params.constData(), params.size());
+}
+
+PgResult PgConnection::runPrepared(const PgStatement& statement, const QByteArray* params, qsizetype count)
+{
     ensureConnected();
     const QByteArray name(statement.name);
     if (!m_prepared.contains(name)) {
@@ -271,8 +282,8 @@ PgResult PgConnection::run(const PgStatement& statement, std::initializer_list<Q
         m_prepared.insert(name);
     }
     std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const QByteArray& value : params) {
+    values.reserve(size_t(count));
+    for (const QByteArray& value : std::span(params, size_t(count))) {
         // libpq's text parameters end at a NUL: the rest would be lost.
         if (value.contains('\0'))
             throw StorageError(

@@ -95,6 +95,8 @@ public:
     PgResult exec(const char* sql);
     PgResult exec(const QByteArray& sql) { return exec(sql.constData()); }
     PgResult run(const PgStatement& statement, std::initializer_list<QByteArray> params = {});
+    // The same, for a statement whose parameters are counted at run time.
+    PgResult run(const PgStatement& statement, const QList<QByteArray>& params);
 
     // Runs a query of many rows through a cursor, `batch` rows at a time,
     // handing each batch to `each` while the server prepares the next one:
@@ -123,6 +125,7 @@ public:
 
 private:
     void connect(PgConnectFailure* failure);
+    PgResult runPrepared(const PgStatement& statement, const QByteArray* params, qsizetype count);
     void ensureConnected();
     PgResult check(pg_result* result, bool committing = false);
 
