@@ -375,6 +375,31 @@ PgTimeouts PgConnection::timeouts()
     return g_timeouts;
 }
 
+QString PgConnection::describe(const QString& setting)
+{
+    PQconninfoOption* options = PQconninfoParse(setting.toUtf8().constData(), nullptr);
+    if (!options)
+        return {};
+    QString database;
+    QString host;
+    QString port;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        const QString value = QString::fromUtf8(option->val ? option->val : "");
+        const std::string_view keyword(option->keyword);
+        if (keyword == "dbname")
+            database = value;
+        else if (keyword == "host" || (keyword == "hostaddr" && host.isEmpty()))
+            host = value;
+        else if (keyword == "port")
+            port = value;
+    }
+    PQconninfoFree(options);
+    // What libpq fills in by itself: the user's database, the local socket.
+    return QStringLiteral("%1 于 %2%3")
+        .arg(database.isEmpty() ? QStringLiteral("（默认数据库）") : database,
+            host.isEmpty() ? QStringLiteral("本机") : host, port.isEmpty() ? QString() : u':' + port);
+}
+
 QString PgConnection::currentUser()
 {
     static const PgStatement kCurrentUser { "current_user", "SELECT current_user" };

@@ -120,6 +120,11 @@ public:
     static void setTimeouts(const PgTimeouts& timeouts);
     static PgTimeouts timeouts();
 
+    // Where a database setting leads, as a person reads it ("ledger 于
+    // db1.office:5432"): its database, host and port, never its password.
+    // Empty for a setting libpq cannot read.
+    static QString describe(const QString& setting);
+
     static QByteArray param(qint64 value) { return QByteArray::number(value); }
     static QByteArray param(const QString& value) { return value.toUtf8(); }
 
