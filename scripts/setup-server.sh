@@ -113,6 +113,8 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
       file=$2
       [[ $file == /* ]] || file="$caller_dir/$file"
+      # Before the database is made for it.
+      [ -f "$file" ] || { echo "找不到账套文件 $file" >&2; exit 1; }
       options+=(--from "$file")
       shift 2 ;;
     -*) echo "$usage" >&2; exit 2 ;;

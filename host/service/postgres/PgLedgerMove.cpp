@@ -271,9 +271,11 @@ QList<PgLedgerMove::TableCheck> PgLedgerMove::copyTables()
             }
             pending = 0;
         };
+        qint64 reported = -1;
         const auto report = [&] {
-            if (m_progress)
+            if (m_progress && reported != source.rows())
                 m_progress(QStringLiteral("已复制%1 %2 行").arg(caption).arg(source.rows()));
+            reported = source.rows();
         };
         SqliteStatement rows(m_source, table.source);
         while (rows.step()) {
