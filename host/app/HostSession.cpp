@@ -161,7 +161,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
         const TqlIniFile ini(hostIniPath());
         PgConnection::setTimeouts(
             { ini.ReadInteger(QStringLiteral("Database"), QStringLiteral("LockTimeout"), 5) * 1000,
-                ini.ReadInteger(QStringLiteral("Database"), QStringLiteral("StatementTimeout"), 30) * 1000 });
+                ini.ReadInteger(QStringLiteral("Database"), QStringLiteral("StatementTimeout"), 10) * 1000 });
     }
     HostLedgers ledgers = ledgersOffered(options);
     // Each file the person tries is made ready once.

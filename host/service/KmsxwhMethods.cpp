@@ -131,10 +131,11 @@ int readKey(const ParamDocument& params, const char* directionName, const char* 
     return 0;
 }
 
-// The first few of many names, for a notice.
-QString namedFew(const QStringList& names)
+// The first few of many names, each once, for a notice.
+QString namedFew(QStringList names)
 {
     constexpr qsizetype kNamed = 20;
+    names.removeDuplicates();
     const QString few = names.first(std::min(kNamed, names.size())).join(QStringLiteral("、"));
     return names.size() > kNamed ? few + QStringLiteral("等") : few;
 }

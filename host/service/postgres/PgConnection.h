@@ -56,7 +56,7 @@ private:
 struct PgTimeouts
 {
     int lockMs = 5000;
-    int statementMs = 30000;
+    int statementMs = 10000;
 };
 
 // What a connection attempt found. NoPassword: a password was given, but the

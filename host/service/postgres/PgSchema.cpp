@@ -1,16 +1,14 @@
 #include "host/service/postgres/PgSchema.h"
 
-#include "host/service/BusinessRules.h"
 #include "host/service/postgres/PgConnection.h"
+#include "host/service/postgres/PgSchemaRules.h"
 
 #include <libpq-fe.h>
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <iterator>
-#include <string_view>
 
 namespace {
 
@@ -89,82 +87,46 @@ GRANT SELECT ON yh, zd TO ql_view;
 
 // Version 3: ql_edit may update only what the record dialog edits, the
 // direction and the account code: not move a record to another category,
-// nor, with the table's UPDATE, lock the table against every host. Every
-// rule the service checks, as constraints. They are added
-// NOT VALID: they hold for each row written from now on, and a database that
-// already holds rows breaking them is upgraded all the same, its data as they
-// were; those rows are reported (violations) and each constraint is
-// validated by the first upgrade that finds it kept (enforceRules). Code
-// page 936 is the server's own conversion: a text it cannot hold counts -1
-// bytes.
+// nor, with the table's UPDATE, lock the table against every host. An index
+// for the records' foreign key to the chart; comments on every table and
+// column for whoever reads them with \d+. Every rule the service checks, as
+// constraints (PgSchemaRules).
 const char* const kVersion3 = R"sql(
 REVOKE UPDATE ON kmsx FROM ql_edit;
 GRANT UPDATE (l_jdfx, vc_km) ON kmsx TO ql_edit;
 
-CREATE FUNCTION ql_gbk_bytes(value text) RETURNS integer
-    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
-    SET search_path = pg_catalog, pg_temp
-AS $$
-BEGIN
-    RETURN octet_length(convert_to(value, 'GBK'));
-EXCEPTION WHEN untranslatable_character OR character_not_in_repertoire THEN
-    RETURN -1;
-END
-$$;
+-- The foreign key's own index: a change of the chart finds its records
+-- without reading them all.
+CREATE INDEX kmsx_km ON kmsx (vc_km);
+
+COMMENT ON TABLE ql_schema_version IS '本程序的数据库结构版本，只有一行；由 scripts/setup-server.sh 升级';
+COMMENT ON COLUMN ql_schema_version.version IS '数据库结构版本号';
+COMMENT ON TABLE ywlb IS '业务类别；编号 0「全部」是结构的一部分，代表全部类别，本身不含记录';
+COMMENT ON COLUMN ywlb.l_bh IS '业务类别编号，不小于 0';
+COMMENT ON COLUMN ywlb.vc_mc IS '业务类别名称：不空、至多 3000 个字符、GBK 可表示、不重复';
+COMMENT ON TABLE kmdm IS '会计科目表';
+COMMENT ON COLUMN kmdm.vc_km IS '科目代码：不空、首尾无空格、无控制字符、GBK 可表示、至多 15 个 GBK 字节；按字节排序';
+COMMENT ON COLUMN kmdm.vc_kmmc IS '科目名称';
+COMMENT ON COLUMN kmdm.l_jb IS '科目级别，不小于 0';
+COMMENT ON TABLE kmsx IS '科目筛选记录：业务类别、借贷方向与科目代码的组合，三者唯一';
+COMMENT ON COLUMN kmsx.l_id IS '记录编号（64 位，自动生成）';
+COMMENT ON COLUMN kmsx.l_ywlb IS '业务类别编号，引用 ywlb，不能为 0';
+COMMENT ON COLUMN kmsx.l_jdfx IS '借贷方向：0 对应科目、1 借方、2 贷方、3 利息所得税、4 减值准备、5 减值损失';
+COMMENT ON COLUMN kmsx.vc_km IS '科目代码，引用 kmdm';
+COMMENT ON TABLE yh IS '用户列表：登录角色名及其显示名称；权限是角色在 ql_view、ql_edit、ql_delete 组中的成员资格';
+COMMENT ON COLUMN yh.vc_yhdm IS '用户代码，即登录角色名，不分大小写唯一';
+COMMENT ON COLUMN yh.vc_yhmc IS '用户名称';
+COMMENT ON TABLE zd IS '宿主的字典（如用户账套）';
+COMMENT ON COLUMN zd.vc_zdmc IS '字典名称';
+COMMENT ON COLUMN zd.vc_dm IS '条目代码';
+COMMENT ON COLUMN zd.vc_mc IS '条目名称';
+COMMENT ON COLUMN zd.l_xh IS '条目在字典中的顺序';
+
 )sql";
-
-// A rule the schema holds as a CHECK constraint of the rule's name.
-struct CheckRule
-{
-    BusinessRules::Rule rule;
-    const char* table;
-    const char* key; // the column that names a row in a report
-    const char* check;
-};
-
-const CheckRule kCheckRules[] = {
-    { BusinessRules::Rule::AccountCodeEmpty, "kmdm", "vc_km", "btrim(vc_km) <> ''" },
-    { BusinessRules::Rule::AccountCodeEdges, "kmdm", "vc_km",
-        "left(vc_km, 1) <> ' ' AND right(vc_km, 1) <> ' '" },
-    { BusinessRules::Rule::AccountCodeControl, "kmdm", "vc_km", "vc_km !~ '[\\x01-\\x1f\\x7f-\\x9f]'" },
-    { BusinessRules::Rule::AccountCodeGbk, "kmdm", "vc_km", "ql_gbk_bytes(vc_km) >= 0" },
-    { BusinessRules::Rule::AccountCodeLength, "kmdm", "vc_km", "ql_gbk_bytes(vc_km) <= 15" },
-    { BusinessRules::Rule::AccountLevel, "kmdm", "vc_km", "l_jb >= 0" },
-    { BusinessRules::Rule::CategoryNumber, "ywlb", "l_bh", "l_bh >= 0" },
-    { BusinessRules::Rule::CategoryNameEmpty, "ywlb", "l_bh", "btrim(vc_mc) <> ''" },
-    { BusinessRules::Rule::CategoryNameLength, "ywlb", "l_bh", "char_length(vc_mc) <= 3000" },
-    { BusinessRules::Rule::CategoryNameGbk, "ywlb", "l_bh", "ql_gbk_bytes(vc_mc) >= 0" },
-};
-
-// A rule the schema holds as a unique index of the rule's name. An index
-// cannot be added NOT VALID: while rows break the rule it is left out, and
-// reported; the first upgrade that finds them mended adds it. A name is
-// indexed by its digest, as a name of 3,000 characters is longer than an
-// index entry may be.
-struct UniqueRule
-{
-    BusinessRules::Rule rule;
-    const char* index;
-    // The rows, but the first, of each group that breaks the rule.
-    const char* duplicates;
-};
-
-const UniqueRule kUniqueRules[] = {
-    { BusinessRules::Rule::CategoryNameUnique, "CREATE UNIQUE INDEX ywlb_mc_unique ON ywlb (md5(vc_mc))",
-        "SELECT l_bh::text FROM (SELECT l_bh, row_number() OVER (PARTITION BY vc_mc ORDER BY l_bh) AS n "
-        "FROM ywlb) d WHERE n > 1 ORDER BY l_bh" },
-    { BusinessRules::Rule::SchemaVersionOneRow,
-        "CREATE UNIQUE INDEX ql_schema_version_one_row ON ql_schema_version ((true))",
-        "SELECT n::text FROM (SELECT row_number() OVER () AS n FROM ql_schema_version) r WHERE n > 1" },
-};
 
 QByteArray version3()
 {
-    QByteArray sql = kVersion3;
-    for (const CheckRule& rule : kCheckRules)
-        sql += QByteArray("ALTER TABLE ") + rule.table + " ADD CONSTRAINT "
-            + BusinessRules::constraintName(rule.rule) + " CHECK (" + rule.check + ") NOT VALID;\n";
-    return sql;
+    return kVersion3 + PgSchemaRules::constraints();
 }
 
 QByteArray stepSql(int from)
@@ -172,66 +134,6 @@ QByteArray stepSql(int from)
     static const char* const fixed[] = { kVersion1, kVersion2 };
     static_assert(std::size(fixed) + 1 == PgSchema::kCurrentVersion);
     return from < int(std::size(fixed)) ? QByteArray(fixed[from]) : version3();
-}
-
-QString rowOf(const CheckRule& rule, const QString& key)
-{
-    return std::string_view(rule.key) == "vc_km" ? BusinessRules::accountRow(key)
-                                                 : BusinessRules::categoryRow(key.toLongLong());
-}
-
-// The rows that break a check rule.
-QStringList brokenBy(PgConnection& db, const CheckRule& rule)
-{
-    const PgResult rows = db.exec(QByteArray("SELECT ") + rule.key + "::text FROM " + rule.table
-        + " WHERE NOT (" + rule.check + ") ORDER BY " + rule.key);
-    QStringList keys;
-    for (int row = 0; row < rows.rows(); ++row)
-        keys.append(rows.text(row, 0));
-    return keys;
-}
-
-QStringList brokenBy(PgConnection& db, const UniqueRule& rule)
-{
-    const PgResult rows = db.exec(rule.duplicates);
-    QStringList keys;
-    for (int row = 0; row < rows.rows(); ++row)
-        keys.append(rows.text(row, 0));
-    return keys;
-}
-
-// Whether any rule is not yet held for every stored row.
-bool rulesPending(PgConnection& db)
-{
-    static const PgStatement kPending { "schema_rules_pending",
-        "SELECT (SELECT count(*) FROM pg_constraint WHERE NOT convalidated AND conrelid IN "
-        "('kmdm'::regclass, 'ywlb'::regclass)) + (SELECT count(*) FROM unnest($1::text[]) i "
-        "WHERE to_regclass(i) IS NULL)" };
-    QByteArray indexes = "{";
-    for (const UniqueRule& rule : kUniqueRules)
-        indexes += QByteArray(indexes.size() > 1 ? "," : "") + BusinessRules::constraintName(rule.rule);
-    return db.run(kPending, { indexes + "}" }).integer(0, 0) > 0;
-}
-
-// Validates each constraint, and adds each index, that the stored rows
-// keep. Runs in the upgrade's transaction.
-void enforceRules(PgConnection& db)
-{
-    if (!rulesPending(db))
-        return;
-    static const PgStatement kValidated { "schema_rule_validated",
-        "SELECT convalidated FROM pg_constraint WHERE conname = $1::text" };
-    for (const CheckRule& rule : kCheckRules) {
-        const char* name = BusinessRules::constraintName(rule.rule);
-        if (db.run(kValidated, { QByteArray(name) }).utf8(0, 0) == "f" && brokenBy(db, rule).isEmpty())
-            db.exec(QByteArray("ALTER TABLE ") + rule.table + " VALIDATE CONSTRAINT " + name);
-    }
-    static const PgStatement kHasIndex { "schema_has_index", "SELECT to_regclass($1::text) IS NOT NULL" };
-    for (const UniqueRule& rule : kUniqueRules) {
-        if (db.run(kHasIndex, { QByteArray(BusinessRules::constraintName(rule.rule)) }).utf8(0, 0) == "f"
-            && brokenBy(db, rule).isEmpty())
-            db.exec(rule.index);
-    }
 }
 
 QString databaseName(PgConnection& db)
@@ -322,7 +224,7 @@ int upgrade(PgConnection& db, int target, const std::function<void(const QString
                 throw newerVersion(db, current);
             if (current >= target) {
                 if (current >= 3)
-                    enforceRules(db);
+                    PgSchemaRules::enforce(db);
                 db.commit();
                 return found;
             }
@@ -338,21 +240,7 @@ int upgrade(PgConnection& db, int target, const std::function<void(const QString
 
 QList<BusinessRules::Violation> violations(PgConnection& db)
 {
-    QList<BusinessRules::Violation> found;
-    if (!rulesPending(db))
-        return found;
-    for (const CheckRule& rule : kCheckRules) {
-        for (const QString& key : brokenBy(db, rule))
-            found.append({ rule.rule, rowOf(rule, key) });
-    }
-    for (const UniqueRule& rule : kUniqueRules) {
-        for (const QString& key : brokenBy(db, rule))
-            found.append({ rule.rule,
-                rule.rule == BusinessRules::Rule::CategoryNameUnique
-                    ? BusinessRules::categoryRow(key.toLongLong())
-                    : QStringLiteral("第 %1 行").arg(key) });
-    }
-    return found;
+    return PgSchemaRules::violations(db);
 }
 
 } // namespace PgSchema

@@ -1,13 +1,11 @@
 #include "host/service/sqlite/ServiceSchema.h"
 
-#include "host/service/BusinessRules.h"
+#include "host/service/sqlite/ServiceSchemaRules.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
-#include <QHash>
 #include <QString>
 
 #include <iterator>
-#include <string_view>
 
 namespace {
 
@@ -73,65 +71,19 @@ const char* const kVersion3 = R"sql(
 ALTER TABLE yh ADD COLUMN vc_mmhash TEXT;
 )sql";
 
-// Version 4: the business rules that the service checks, as triggers, so
-// that they hold for every writer (the sqlite3 shell, another program). A
-// trigger checks the rows written after it, so a database that already holds
-// rows breaking a rule opens as before; BusinessRules' checks find those
-// rows, and the list names them. SQLite cannot count the bytes of code page
-// 936 or tell what it holds: a code's trigger bounds it at 15 characters,
-// the service checks the bytes.
-struct TriggerRule
-{
-    BusinessRules::Rule rule;
-    const char* table;
-    // Holds for a row that keeps the rule; $new is the row written, $old
-    // the row it replaces (the written one when inserting).
-    const char* holds;
-};
-
-const TriggerRule kTriggerRules[] = {
-    { BusinessRules::Rule::AccountCodeEmpty, "kmdm", "trim($new.vc_km) <> ''" },
-    { BusinessRules::Rule::AccountCodeEdges, "kmdm",
-        "substr($new.vc_km, 1, 1) <> ' ' AND substr($new.vc_km, -1) <> ' '" },
-    { BusinessRules::Rule::AccountCodeControl, "kmdm",
-        "$new.vc_km NOT GLOB '*[' || char(1) || '-' || char(31) || char(127) || '-' || char(159) || ']*'" },
-    { BusinessRules::Rule::AccountCodeLength, "kmdm", "length($new.vc_km) <= 15" },
-    { BusinessRules::Rule::AccountLevel, "kmdm", "$new.l_jb >= 0" },
-    { BusinessRules::Rule::CategoryNumber, "ywlb", "$new.l_bh >= 0" },
-    { BusinessRules::Rule::CategoryNameEmpty, "ywlb", "trim($new.vc_mc) <> ''" },
-    { BusinessRules::Rule::CategoryNameLength, "ywlb", "length($new.vc_mc) <= 3000" },
-    { BusinessRules::Rule::CategoryNameUnique, "ywlb",
-        "NOT EXISTS (SELECT 1 FROM ywlb o WHERE o.vc_mc = $new.vc_mc AND o.l_bh <> $old.l_bh)" },
-    { BusinessRules::Rule::RecordInCategoryZero, "kmsx", "$new.l_ywlb <> 0" },
-};
+// Version 4: the business rules that the service checks, as triggers
+// (ServiceSchemaRules), and two indexes: one for the records' foreign key to
+// the chart, so that a change of the chart finds its records without reading
+// them all, and one that holds each account's name beside its code, so that
+// the list's lookup of a record's account is one probe of it.
+const char* const kVersion4Indexes = R"sql(
+CREATE INDEX kmsx_km ON kmsx (vc_km);
+CREATE INDEX kmdm_km_name ON kmdm (vc_km, vc_kmmc);
+)sql";
 
 QByteArray version4()
 {
-    QString sql;
-    for (const char* table : { "kmdm", "ywlb", "kmsx" }) {
-        for (const char* event : { "INSERT", "UPDATE" }) {
-            const bool insert = std::string_view(event) == "INSERT";
-            sql += QStringLiteral("CREATE TRIGGER %1_rules_%2 BEFORE %3 ON %1 BEGIN\n")
-                       .arg(QLatin1String(table), QLatin1String(event).toString().toLower(),
-                           QLatin1String(event));
-            for (const TriggerRule& rule : kTriggerRules) {
-                if (std::string_view(rule.table) != table)
-                    continue;
-                // The message is a literal of the program's own texts.
-                const QString message
-                    = QStringLiteral("%1：%2").arg(QLatin1String(BusinessRules::constraintName(rule.rule)),
-                        BusinessRules::description(rule.rule));
-                sql += QStringLiteral("    SELECT RAISE(ABORT, '%1') WHERE NOT (%2);\n")
-                           .arg(message,
-                               QLatin1String(rule.holds)
-                                   .toString()
-                                   .replace(QLatin1String("$new"), QLatin1String("NEW"))
-                                   .replace(QLatin1String("$old"), QLatin1String(insert ? "NEW" : "OLD")));
-            }
-            sql += QStringLiteral("END;\n");
-        }
-    }
-    return sql.toUtf8();
+    return kVersion4Indexes + ServiceSchemaRules::triggers();
 }
 
 QByteArray stepSql(int from)
@@ -224,38 +176,6 @@ void upgrade(SqliteDatabase& db, int target)
         applyStep(db, current);
         transaction.commit();
     }
-}
-
-QList<BusinessRules::Violation> violations(SqliteDatabase& db)
-{
-    using BusinessRules::Rule;
-    QList<BusinessRules::Violation> found;
-    SqliteStatement accounts(db, "SELECT vc_km, l_jb FROM kmdm ORDER BY vc_km");
-    while (accounts.step()) {
-        const QString code = accounts.columnText(0);
-        if (const std::optional<Rule> broken = BusinessRules::checkAccountCode(code))
-            found.append({ *broken, BusinessRules::accountRow(code) });
-        if (accounts.columnInt(1) < 0)
-            found.append({ Rule::AccountLevel, BusinessRules::accountRow(code) });
-    }
-    QHash<QString, qint64> firstWithName;
-    SqliteStatement categories(db, "SELECT l_bh, vc_mc FROM ywlb ORDER BY l_bh");
-    while (categories.step()) {
-        const qint64 number = categories.columnInt(0);
-        const QString name = categories.columnText(1);
-        if (number < 0)
-            found.append({ Rule::CategoryNumber, BusinessRules::categoryRow(number) });
-        if (const std::optional<Rule> broken = BusinessRules::checkCategoryName(name))
-            found.append({ *broken, BusinessRules::categoryRow(number) });
-        if (firstWithName.contains(name))
-            found.append({ Rule::CategoryNameUnique, BusinessRules::categoryRow(number) });
-        else
-            firstWithName.insert(name, number);
-    }
-    SqliteStatement inZero(db, "SELECT vc_km FROM kmsx WHERE l_ywlb = 0 ORDER BY vc_km");
-    while (inZero.step())
-        found.append({ Rule::RecordInCategoryZero, BusinessRules::accountRow(inZero.columnText(0)) });
-    return found;
 }
 
 } // namespace ServiceSchema

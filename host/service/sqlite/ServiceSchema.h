@@ -1,9 +1,5 @@
 #pragma once
 
-#include "host/service/BusinessRules.h"
-
-#include <QList>
-
 #include <functional>
 
 class SqliteDatabase;
@@ -37,10 +33,6 @@ void create(SqliteDatabase& db, const std::function<void()>& fill);
 // test wants an older one), one transaction per step. A database newer than
 // this program knows is refused with an EDatabaseError that says so.
 void upgrade(SqliteDatabase& db, int target = kCurrentVersion);
-
-// The stored rows that break a rule the service checks (written by another
-// program, or before the schema held the rule), in table and key order.
-QList<BusinessRules::Violation> violations(SqliteDatabase& db);
 
 // The error for a database newer than this program.
 [[noreturn]] void refuseNewer(SqliteDatabase& db);

@@ -1,11 +1,13 @@
 #include "host/service/sqlite/SqliteStorage.h"
 
 #include "host/service/sqlite/RecordSetResult.h"
-#include "host/service/sqlite/ServiceSchema.h"
+#include "host/service/sqlite/ServiceSchemaRules.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
 #include <QStringDecoder>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 SqliteStorage::SqliteStorage(std::unique_ptr<SqliteDatabase> db) : m_db(std::move(db))
 {
@@ -38,14 +40,17 @@ QList<qint64> SqliteStorage::listCategories(RecordsetXmlWriter& out)
 QStringList SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
     // Category 0 stands for every category. Every record's account is in
-    // the chart (a foreign key), so the join with it loses none.
+    // the chart (a foreign key), so the join with it loses none. Each
+    // account is looked up in the index that holds its name beside its code:
+    // one probe, where the key's index would lead on to the table.
     SqliteStatement query(*m_db,
-        ywlb == 0 ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
-                    "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
-                  : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
-                    "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km "
-                    "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
+        ywlb == 0
+            ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+              "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a INDEXED BY kmdm_km_name ON a.vc_km = k.vc_km "
+              "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
+            : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+              "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a INDEXED BY kmdm_km_name ON a.vc_km = k.vc_km "
+              "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
     if (ywlb != 0)
         query.bind(1, ywlb);
     QStringList repaired;
@@ -57,7 +62,17 @@ QStringList SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 
 QList<BusinessRules::Violation> SqliteStorage::ruleViolations()
 {
-    return ServiceSchema::violations(*m_db);
+    // Read again only when the database changed since: another connection's
+    // commit changes its data version, this one's own writes its count of
+    // changes.
+    SqliteStatement version(*m_db, "PRAGMA data_version");
+    const qint64 dataVersion = version.step() ? version.columnInt(0) : -1;
+    const qint64 changes = sqlite3_total_changes64(m_db->handle());
+    if (!m_violations || m_violationsSeenAt != std::pair { dataVersion, changes }) {
+        m_violations = ServiceSchemaRules::violations(*m_db);
+        m_violationsSeenAt = { dataVersion, changes };
+    }
+    return *m_violations;
 }
 
 void SqliteStorage::listAccounts(RecordsetXmlWriter& out)

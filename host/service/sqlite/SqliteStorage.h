@@ -3,6 +3,8 @@
 #include "host/service/ServiceStorage.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class SqliteDatabase;
 
@@ -38,4 +40,8 @@ public:
 
 private:
     std::unique_ptr<SqliteDatabase> m_db;
+    // The rows that break a rule, as last read, and the database's data
+    // version and count of changes then.
+    std::optional<QList<BusinessRules::Violation>> m_violations;
+    std::pair<qint64, qint64> m_violationsSeenAt;
 };

@@ -84,11 +84,14 @@ TEST_P(EveryServiceTest, TheSchemaRefusesFromTheDatabasesShellWhatTheServiceRefu
     }
     EXPECT_EQ(chartAndCategories(*m_service), before);
     EXPECT_EQ(allRecords(), kFixtureRecords);
-    // Rows that keep the rules go in from the same shell.
+    // Rows that keep the rules go in from the same shell; in SQLite a
+    // category may leave its number to the database.
     QString output;
-    EXPECT_EQ(m_backend->runInShell("INSERT INTO kmdm VALUES ('1999', '其他', 0);"
-                                    "INSERT INTO ywlb VALUES (7, '基金申购')",
-                  output),
+    EXPECT_EQ(
+        m_backend->runInShell(GetParam() == Backend::Sqlite
+                ? "INSERT INTO kmdm VALUES ('1999', '其他', 0); INSERT INTO ywlb (vc_mc) VALUES ('基金申购')"
+                : "INSERT INTO kmdm VALUES ('1999', '其他', 0); INSERT INTO ywlb VALUES (7, '基金申购')",
+            output),
         0)
         << qPrintable(output);
 }
@@ -155,7 +158,8 @@ TEST(SchemaRules, AnUpgradeKeepsTheRowsThatBreakARuleAndTheListNamesThem)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.db"));
-    const char* const kStoredRows = "SELECT group_concat(vc_km || '|' || hex(vc_kmmc), ';') FROM kmdm";
+    const char* const kStoredRows = "SELECT group_concat(row, ';') FROM (SELECT vc_km || '|' || hex(vc_kmmc) "
+                                    "AS row FROM kmdm ORDER BY rowid)";
     QString stored;
     {
         SqliteDatabase db(path);
@@ -248,4 +252,40 @@ TEST(SchemaRules, AServerUpgradeOverRowsThatBreakARuleReportsThemAndCompletesOnc
     EXPECT_EQ(admin.run(kPending).integer(0, 0), 0);
     EXPECT_THROW(admin.exec("INSERT INTO ywlb VALUES (4, '股票买入')"), StorageError);
     EXPECT_THROW(admin.exec("INSERT INTO ql_schema_version VALUES (3)"), StorageError);
+}
+
+// The chart holds each account's name beside its code in one index, for the
+// list's lookup of a record's account; the records' foreign key to the
+// chart has an index of its own.
+TEST(SchemaRules, TheChartAndTheRecordsHaveTheListsIndexes)
+{
+    QTemporaryDir dir;
+    SqliteBusinessService made(dir.filePath(QStringLiteral("plan.db")), QString());
+    SqliteDatabase db(dir.filePath(QStringLiteral("plan.db")));
+    SqliteStatement columns(db,
+        "SELECT group_concat(i.name || ':' || c.name, ',') FROM (SELECT 'kmdm' AS t UNION ALL SELECT 'kmsx') "
+        "JOIN pragma_index_list(t) i JOIN pragma_index_info(i.name) c WHERE i.origin = 'c'");
+    ASSERT_TRUE(columns.step());
+    EXPECT_EQ(columns.columnText(0), QStringLiteral("kmdm_km_name:vc_km,kmdm_km_name:vc_kmmc,kmsx_km:vc_km"));
+}
+
+// What a DBA reads with \d+: a comment on every table and column; and the
+// records' foreign key to the chart has an index leading with it.
+TEST(SchemaRules, EveryServerTableAndColumnSaysWhatItHolds)
+{
+    QL_REQUIRE_PG_SERVER();
+    PgTestDatabase database;
+    static const PgStatement kUncommented { "uncommented",
+        "SELECT string_agg(c.relname || coalesce('.' || a.attname, ''), ', ' ORDER BY c.relname, a.attnum) "
+        "FROM pg_class c LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT "
+        "a.attisdropped "
+        "WHERE c.relname IN ('ql_schema_version', 'ywlb', 'kmdm', 'kmsx', 'yh', 'zd') AND c.relkind = 'r' "
+        "AND (obj_description(c.oid, 'pg_class') IS NULL OR col_description(c.oid, a.attnum) IS NULL)" };
+    const PgResult uncommented = database.admin().run(kUncommented);
+    EXPECT_TRUE(uncommented.isNull(0, 0)) << qPrintable(uncommented.text(0, 0));
+    static const PgStatement kKeyIndex { "km_index",
+        "SELECT count(*) FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = "
+        "i.indkey[0] "
+        "WHERE i.indrelid = 'kmsx'::regclass AND a.attname = 'vc_km'" };
+    EXPECT_EQ(database.admin().run(kKeyIndex).integer(0, 0), 1);
 }
