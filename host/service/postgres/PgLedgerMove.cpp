@@ -5,7 +5,7 @@
 #include "host/service/postgres/PgConnection.h"
 #include "host/service/postgres/PgSchema.h"
 #include "host/service/postgres/PgSignIn.h"
-#include "host/service/sqlite/ServiceSchema.h"
+#include "host/service/sqlite/ServiceSchemaRules.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
 #include <libpq-fe.h>
@@ -230,7 +230,7 @@ PgLedgerMove::Outcome PgLedgerMove::run(PgAdministration::ExistingRole existing)
 
 void PgLedgerMove::requireSourceSound()
 {
-    if (const QString notice = BusinessRules::violationNotice(ServiceSchema::violations(m_source));
+    if (const QString notice = BusinessRules::violationNotice(ServiceSchemaRules::violations(m_source));
         !notice.isEmpty())
         throw EDatabaseError(notice + QStringLiteral("\n改正后再迁移；服务器上未写入任何数据。"));
 }
