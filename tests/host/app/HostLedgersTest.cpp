@@ -138,20 +138,44 @@ TEST_F(HostLedgersTest, TheLogInListsTheLedgersUsedHereWithTheLastOneSelectedAnd
     EXPECT_EQ(first->database(), second());
     first.reset();
 
-    // The next start lists both, the last one selected; the person goes back
+    // The next start lists both, the last one selected. A file that is no
+    // ledger is said in the window and left as it was; the person goes back
     // to the default one with the keyboard.
-    auto again = open({}, { [&](TForm* form) {
-        HostLoginDialog& d = login(form);
-        EXPECT_EQ(ledgerNames(d), QStringList({ "默认账套", "第二账套" }));
-        EXPECT_EQ(d.cbbLedger->Text(), "第二账套");
-        d.cbbLedger->setFocus();
-        QTest::keyClick(d.cbbLedger, Qt::Key_Up);
-        EXPECT_EQ(d.lblPlace->toolTip(), "文件：" + QDir::toNativeSeparators(defaultFile));
-        signInAsAdmin(d);
-    } });
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a ledger\n");
+    }
+    auto again = open({},
+        { [&](TForm* form) {
+             HostLoginDialog& d = login(form);
+             EXPECT_EQ(ledgerNames(d), QStringList({ "默认账套", "第二账套" }));
+             EXPECT_EQ(d.cbbLedger->Text(), "第二账套");
+             d.btnAddLedger->Click();
+             signInAsAdmin(d);
+             EXPECT_EQ(d.ModalResult(), mrNone);
+             EXPECT_TRUE(d.lblMessage->Caption().contains(QDir::toNativeSeparators(notes)))
+                 << qPrintable(d.lblMessage->Caption());
+             d.cbbLedger->setFocus();
+             QTest::keyClick(d.cbbLedger, Qt::Key_Up);
+             QTest::keyClick(d.cbbLedger, Qt::Key_Up);
+             EXPECT_EQ(d.lblMessage->Caption(), "");
+             EXPECT_EQ(d.lblPlace->toolTip(), "文件：" + QDir::toNativeSeparators(defaultFile));
+             signInAsAdmin(d);
+         },
+            [&](TForm* form) {
+                HostLedgerDialog& a = adding(form);
+                TypeText(a.edName, QStringLiteral("笔记"));
+                TypeText(a.edFile, notes);
+                QTest::keyClick(a.edFile, Qt::Key_Return);
+            } });
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->database(), defaultFile);
     again.reset();
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "not a ledger\n");
 
     // --db wins: its ledger only, which cannot change, and the choice kept
     // for the next start stays as it was.
