@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -78,6 +79,7 @@ const CopiedTable kTables[] = {
         4 },
 };
 
+// The rows of each table of kTables, in its order, then the users.
 const PgStatement kTargetCounts { "move_counts",
     "SELECT (SELECT count(*) FROM ywlb WHERE l_bh <> 0), (SELECT count(*) FROM kmdm), "
     "(SELECT count(*) FROM kmsx), (SELECT count(*) FROM zd), (SELECT count(*) FROM yh)" };
@@ -239,8 +241,9 @@ void PgLedgerMove::requireTargetEmpty()
 {
     const PgResult counts = m_target.run(kTargetCounts);
     QStringList held;
-    for (int i = 0; i < 5; ++i) {
-        const char* caption = i < 4 ? kTables[i].caption : "用户";
+    constexpr int kCopied = int(std::size(kTables));
+    for (int i = 0; i <= kCopied; ++i) {
+        const char* caption = i < kCopied ? kTables[i].caption : "用户";
         if (const qint64 rows = counts.integer(0, i); rows > 0)
             held.append(QStringLiteral("%1 %2 行").arg(QString::fromUtf8(caption)).arg(rows));
     }
