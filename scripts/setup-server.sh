@@ -12,6 +12,15 @@
 #
 #   usage: scripts/setup-server.sh [--demo [--reset-roles]] DBNAME
 #
+# With --from FILE it moves the ledger of one computer, the business database
+# file FILE, into the new database DBNAME instead: its categories, chart of
+# accounts, filter records, dictionaries and users, in one transaction,
+# refusing a database that holds data already, and ends by comparing the
+# rows and a checksum of every table on both sides. The users become login
+# roles without a password: each needs one set before they can sign in.
+#
+#   usage: scripts/setup-server.sh --from FILE [--reset-roles] DBNAME
+#
 # With --tls DIR it makes the office's certificates instead: a small
 # certificate authority (kept in DIR and used again on the next run) and a
 # certificate of the server for the names given (by default this computer's
@@ -21,9 +30,12 @@
 #
 #   usage: scripts/setup-server.sh --tls DIR [SERVER-NAME...]
 set -euo pipefail
+# Files named on the command line are the caller's, relative to where it runs.
+caller_dir=$PWD
 cd "$(dirname "$0")/.."
 
 usage="usage: scripts/setup-server.sh [--demo [--reset-roles]] DBNAME
+       scripts/setup-server.sh --from FILE [--reset-roles] DBNAME
        scripts/setup-server.sh --tls DIR [SERVER-NAME...]"
 
 # The names a certificate is for, as subjectAltName: addresses as IP, the
@@ -97,6 +109,14 @@ options=()
 while [ $# -gt 0 ]; do
   case $1 in
     --demo | --reset-roles) options+=("$1"); shift ;;
+    --from)
+      [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+      file=$2
+      [[ $file == /* ]] || file="$caller_dir/$file"
+      # Before the database is made for it.
+      [ -f "$file" ] || { echo "找不到账套文件 $file" >&2; exit 1; }
+      options+=(--from "$file")
+      shift 2 ;;
     -*) echo "$usage" >&2; exit 2 ;;
     *) break ;;
   esac

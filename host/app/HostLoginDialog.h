@@ -6,14 +6,18 @@
 #include <chrono>
 #include <functional>
 
+class HostLedgers;
 class QTimer;
 class TBitBtn;
+class TComboBox;
 class TEdit;
 class TLabel;
 
-// The log-in at the host's start: a user name and a password (hidden as it
-// is typed), 登录 and 取消. Each try goes to the sign-in function it is
-// given; the window knows nothing of databases. A wrong pair says
+// The log-in at the host's start: the ledger (a list of those used on this
+// computer, by the names their users gave them, where the selected one is
+// shown below it, and 添加… for another), a user name and a password (hidden
+// as it is typed), 登录 and 取消. Each try goes to the sign-in function it is
+// given with the selected ledger's setting. A wrong pair says
 // "用户名或密码错误" without telling which of the two was wrong; from the
 // third wrong try in a row on, the next try waits a few seconds, counted
 // down in the window, which stays usable meanwhile (typing, cancel). A
@@ -24,13 +28,16 @@ class HostLoginDialog : public TForm
 {
     Q_OBJECT
 public:
-    using SignInFunction = std::function<SignInResult(const QString& user, const QString& password)>;
+    using SignInFunction
+        = std::function<SignInResult(const QString& database, const QString& user, const QString& password)>;
 
     static constexpr int kWrongTriesBeforeWait = 3;
     static constexpr std::chrono::seconds kDefaultWait { 5 };
 
-    HostLoginDialog(SignInFunction signIn, const QString& user, std::chrono::seconds wait = kDefaultWait,
-        QWidget* owner = nullptr);
+    // The ledgers are the caller's: the window selects in them and adds to
+    // them. A fixed list (--db) shows its one ledger, which cannot change.
+    HostLoginDialog(SignInFunction signIn, const QString& user, HostLedgers& ledgers,
+        std::chrono::seconds wait = kDefaultWait, QWidget* owner = nullptr);
 
     // A message to show below the fields until the next try.
     void SetMessage(const QString& text);
@@ -44,6 +51,13 @@ public:
     // The signed-in result, once the dialog ended with mrOk.
     SignInResult TakeResult() { return std::move(m_result); }
 
+    // Called with the setting of each ledger the person selects.
+    std::function<void(const QString& database)> OnLedgerChange;
+
+    TLabel* lblLedger;
+    TComboBox* cbbLedger;
+    TBitBtn* btnAddLedger;
+    TLabel* lblPlace; // where the selected ledger is; the whole text in its tip
     TLabel* lblUser;
     TEdit* edUser;
     TLabel* lblPassword;
@@ -58,6 +72,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void FillLedgers();
+    void LedgerChanged(int index);
+    void BtnAddLedgerClick(QObject* sender);
     void BtnOkClick(QObject* sender);
     void TrySignIn();
     void StartWait();
@@ -65,6 +82,7 @@ private:
     void ShowWaitMessage();
 
     SignInFunction m_signIn;
+    HostLedgers& m_ledgers;
     std::chrono::seconds m_wait;
     int m_wrongInARow = 0;
     int m_secondsLeft = 0;

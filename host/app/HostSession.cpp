@@ -1,6 +1,7 @@
 #include "host/app/HostSession.h"
 
 #include "host/app/HostColourScheme.h"
+#include "host/app/HostLedgers.h"
 #include "host/app/HostOptions.h"
 #include "host/app/HostSignIn.h"
 #include "host/qlxaLib/BusinessGateway.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace {
@@ -95,6 +97,12 @@ QString HostSession::databaseSetting(const HostOptions& options)
     return isPostgresSetting(database) ? database : QFileInfo(database).absoluteFilePath();
 }
 
+HostLedgers HostSession::ledgersOffered(const HostOptions& options)
+{
+    return options.database.isEmpty() ? HostLedgers::load(databaseSetting(options))
+                                      : HostLedgers::only(databaseSetting(options));
+}
+
 PgTransport HostSession::transportSetting()
 {
     // As the ledger's setting: each of the host's ini files may give them, the
@@ -164,9 +172,8 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
         !collation.isEmpty())
         Collation::setTextLocale(QLocale(collation));
 
-    const QString database = databaseSetting(options);
-    if (isPostgresSetting(database)) {
-        // A lock another session holds, or a stuck query, fails a call on the
+    {
+        // A lock another session holds, or a stuck query, fails a call on a
         // server within seconds instead of freezing the window.
         int lockSeconds = 5;
         int statementSeconds = 10;
@@ -177,13 +184,26 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
         }
         PgConnection::setTimeouts({ lockSeconds * 1000, statementSeconds * 1000 });
     }
-    const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
+    HostLedgers ledgers = ledgersOffered(options);
+    // Each file the person tries is made ready once.
+    QSet<QString> prepared;
+    QSet<QString> created;
+    const auto prepare = [&prepared, &created](const QString& database) {
+        if (isPostgresSetting(database) || prepared.contains(database))
+            return;
+        if (prepareSqliteDatabase(database))
+            created.insert(database);
+        prepared.insert(database);
+    };
     std::optional<SignInResult> signedIn = HostSignIn::run(
-        { database, options.user, options.password, transportSetting() }, canAsk, lastUser());
+        ledgers, { options.user, options.password, transportSetting(), canAsk, lastUser(), prepare });
     if (!signedIn)
         return nullptr;
     rememberUser(signedIn->userCode);
-    return std::unique_ptr<HostSession>(new HostSession(database, created, std::move(*signedIn)));
+    ledgers.rememberSelected();
+    const QString database = ledgers.selected().setting;
+    return std::unique_ptr<HostSession>(
+        new HostSession(database, created.contains(database), std::move(*signedIn)));
 }
 
 HostSession::HostSession(const QString& database, bool createdDatabase, SignInResult&& signedIn)

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class HostLedgers;
 struct HostOptions;
 struct SignInResult;
 class BusinessService;
@@ -29,6 +30,9 @@ public:
     // that the host's ini files give (HostIniFileNames), else the default
     // one.
     static QString databaseSetting(const HostOptions& options);
+    // The ledgers the log-in offers: only the one --db names, or those used
+    // on this computer with the default one (see HostLedgers).
+    static HostLedgers ledgersOffered(const HostOptions& options);
     // How connections to a PostgreSQL server are protected, from the host's
     // ini ([Database] CaFile, the office's certificate authority, relative to
     // the ini's folder; RequireEncryption=1 refuses unencrypted connections).

@@ -1,5 +1,6 @@
 #include "host/app/HostSignIn.h"
 
+#include "host/app/HostLedgers.h"
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
 #include "host/app/HostSession.h"
@@ -9,23 +10,39 @@
 
 namespace HostSignIn {
 
-std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const QString& lastUser)
+std::optional<SignInResult> run(HostLedgers& ledgers, const Request& request)
 {
     using Outcome = SignInResult::Outcome;
-    const QString& database = request.database;
+    const auto attempt = [&request](const QString& database, const QString& user, const QString& password) {
+        if (request.prepare)
+            request.prepare(database);
+        return signIn({ database, user, password, request.transport });
+    };
     const QString& user = request.user;
     const QString& password = request.password;
     QString firstMessage;
-    if (!user.isEmpty() || !canAsk) {
+    if (!user.isEmpty() || !request.canAsk) {
+        const QString database = ledgers.selected().setting;
         // libpq has a default user of its own; SQLite has the host's.
         const QString who
             = user.isEmpty() && !isPostgresSetting(database) ? SqliteBusinessService::kDefaultUser : user;
-        SignInResult result = signIn({ database, who, password, request.transport });
+        // Where the person can pick another ledger, a ledger that fails is
+        // said in the dialog.
+        const bool canChoose = request.canAsk && !ledgers.fixed();
+        SignInResult result;
+        try {
+            result = attempt(database, who, password);
+        } catch (const QlError& error) {
+            if (!canChoose)
+                throw;
+            result.outcome = Outcome::Failed;
+            result.message = error.message();
+        }
         if (result.outcome == Outcome::SignedIn)
             return result;
-        if (result.outcome == Outcome::Failed)
+        if (result.outcome == Outcome::Failed && !canChoose)
             throw QlError(result.message);
-        if (!canAsk) {
+        if (!request.canAsk) {
             const QString variable = QString::fromLatin1(HostOptions::kPasswordVariable);
             throw QlError(password.isEmpty()
                     ? QStringLiteral(
@@ -34,17 +51,29 @@ std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const
                     : QStringLiteral("以用户“%1”登录失败：%2（密码取自环境变量 %3）。")
                           .arg(who, result.message, variable));
         }
-        if (!password.isEmpty())
+        if (!password.isEmpty() || result.outcome == Outcome::Failed)
             firstMessage = HostLoginDialog::messageFor(result, who);
     }
 
     HostLoginDialog dialog(
-        [&request](const QString& name, const QString& typed) {
-            return signIn({ request.database, name, typed, request.transport });
+        [&attempt](const QString& database, const QString& name, const QString& typed) {
+            try {
+                return attempt(database, name, typed);
+            } catch (const QlError& error) {
+                SignInResult failed;
+                failed.outcome = Outcome::Failed;
+                failed.message = error.message();
+                return failed;
+            }
         },
-        user.isEmpty() ? lastUser : user);
-    if (isPostgresSetting(database) && !request.transport.encrypted())
-        dialog.SetConnectionNotice(HostSession::kUnencryptedNotice);
+        user.isEmpty() ? request.lastUser : user, ledgers);
+    const auto noticeFor = [&request](const QString& database) {
+        return isPostgresSetting(database) && !request.transport.encrypted() ? HostSession::kUnencryptedNotice
+                                                                             : QString();
+    };
+    dialog.SetConnectionNotice(noticeFor(ledgers.selected().setting));
+    dialog.OnLedgerChange
+        = [&dialog, &noticeFor](const QString& database) { dialog.SetConnectionNotice(noticeFor(database)); };
     if (!firstMessage.isEmpty())
         dialog.SetMessage(firstMessage);
     if (dialog.ShowModal() != mrOk)

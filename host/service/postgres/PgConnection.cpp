@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <vector>
 
 namespace {
@@ -264,6 +265,16 @@ PgResult PgConnection::exec(const char* sql)
 
 PgResult PgConnection::run(const PgStatement& statement, std::initializer_list<QByteArray> params)
 {
+    return runPrepared(statement, params.begin(), qsizetype(params.size()));
+}
+
+PgResult PgConnection::run(const PgStatement& statement, const QList<QByteArray>& params)
+{
+    return runPrepared(statement, params.constData(), params.size());
+}
+
+PgResult PgConnection::runPrepared(const PgStatement& statement, const QByteArray* params, qsizetype count)
+{
     ensureConnected();
     const QByteArray name(statement.name);
     if (!m_prepared.contains(name)) {
@@ -271,8 +282,8 @@ PgResult PgConnection::run(const PgStatement& statement, std::initializer_list<Q
         m_prepared.insert(name);
     }
     std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const QByteArray& value : params) {
+    values.reserve(size_t(count));
+    for (const QByteArray& value : std::span(params, size_t(count))) {
         // libpq's text parameters end at a NUL: the rest would be lost.
         if (value.contains('\0'))
             throw StorageError(
@@ -362,6 +373,31 @@ void PgConnection::setTimeouts(const PgTimeouts& timeouts)
 PgTimeouts PgConnection::timeouts()
 {
     return g_timeouts;
+}
+
+QString PgConnection::describe(const QString& setting)
+{
+    PQconninfoOption* options = PQconninfoParse(setting.toUtf8().constData(), nullptr);
+    if (!options)
+        return {};
+    QString database;
+    QString host;
+    QString port;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        const QString value = QString::fromUtf8(option->val ? option->val : "");
+        const std::string_view keyword(option->keyword);
+        if (keyword == "dbname")
+            database = value;
+        else if (keyword == "host" || (keyword == "hostaddr" && host.isEmpty()))
+            host = value;
+        else if (keyword == "port")
+            port = value;
+    }
+    PQconninfoFree(options);
+    // What libpq fills in by itself: the user's database, the local socket.
+    return QStringLiteral("%1 于 %2%3")
+        .arg(database.isEmpty() ? QStringLiteral("（默认数据库）") : database,
+            host.isEmpty() ? QStringLiteral("本机") : host, port.isEmpty() ? QString() : u':' + port);
 }
 
 QString PgConnection::currentUser()

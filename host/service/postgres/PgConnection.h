@@ -95,6 +95,8 @@ public:
     PgResult exec(const char* sql);
     PgResult exec(const QByteArray& sql) { return exec(sql.constData()); }
     PgResult run(const PgStatement& statement, std::initializer_list<QByteArray> params = {});
+    // The same, for a statement whose parameters are counted at run time.
+    PgResult run(const PgStatement& statement, const QList<QByteArray>& params);
 
     // Runs a query of many rows through a cursor, `batch` rows at a time,
     // handing each batch to `each` while the server prepares the next one:
@@ -118,11 +120,17 @@ public:
     static void setTimeouts(const PgTimeouts& timeouts);
     static PgTimeouts timeouts();
 
+    // Where a database setting leads, as a person reads it ("ledger 于
+    // db1.office:5432"): its database, host and port, never its password.
+    // Empty for a setting libpq cannot read.
+    static QString describe(const QString& setting);
+
     static QByteArray param(qint64 value) { return QByteArray::number(value); }
     static QByteArray param(const QString& value) { return value.toUtf8(); }
 
 private:
     void connect(PgConnectFailure* failure);
+    PgResult runPrepared(const PgStatement& statement, const QByteArray* params, qsizetype count);
     void ensureConnected();
     PgResult check(pg_result* result, bool committing = false);
 

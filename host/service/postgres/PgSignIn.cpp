@@ -29,11 +29,9 @@ SignInResult refused(PgConnectFailure failure, const QlError& error, const QStri
     return result;
 }
 
-// The login role of a typed user name. Names compare as on the embedded
-// database, whose user codes ignore the case of the letters A to Z: the role
-// is the name with those in lower case, as PostgreSQL makes a role of a name
-// that CREATE ROLE is given unquoted.
-QString loginRole(const QString& user)
+} // namespace
+
+QString postgresLoginRole(const QString& user)
 {
     QString role = user;
     for (QChar& c : role) {
@@ -43,14 +41,12 @@ QString loginRole(const QString& user)
     return role;
 }
 
-} // namespace
-
 SignInResult signInPostgres(const SignInRequest& request)
 {
     PgConnectFailure failure = PgConnectFailure::Other;
     try {
         auto connection = std::make_unique<PgConnection>(
-            request.database, loginRole(request.user), request.password, &failure, request.transport);
+            request.database, postgresLoginRole(request.user), request.password, &failure, request.transport);
         auto service = std::make_unique<PgBusinessService>(std::move(connection));
         SignInResult result;
         result.userCode = service->currentUser();

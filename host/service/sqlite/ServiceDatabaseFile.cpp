@@ -162,6 +162,37 @@ std::unique_ptr<SqliteDatabase> open(
     return openExisting(path, fill, created);
 }
 
+std::unique_ptr<SqliteDatabase> openToRead(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw EDatabaseError(QStringLiteral("找不到业务数据库文件「%1」").arg(shown));
+    const auto notOurs
+        = [&shown] { return EDatabaseError(QStringLiteral("文件「%1」不是本系统的业务数据库").arg(shown)); };
+    if (info.size() == 0)
+        throw notOurs();
+    auto db = std::make_unique<SqliteDatabase>(path, SqliteDatabase::Open::ReadOnly);
+    checkSound(*db);
+    switch (ServiceSchema::contents(*db)) {
+    case ServiceSchema::Contents::Empty:
+    case ServiceSchema::Contents::Foreign:
+        throw notOurs();
+    case ServiceSchema::Contents::Newer:
+        ServiceSchema::refuseNewer(*db);
+    case ServiceSchema::Contents::Ours:
+        break;
+    }
+    if (const int version = ServiceSchema::version(*db); version < ServiceSchema::kCurrentVersion)
+        throw EDatabaseError(
+            QStringLiteral("业务数据库「%1」的版本为 %2，比本程序的版本 %3 旧：请先用本程序的 "
+                           "qlhost --db 打开它一次，它即升级到本版本")
+                .arg(shown)
+                .arg(version)
+                .arg(ServiceSchema::kCurrentVersion));
+    return db;
+}
+
 QString lastGoodCopyPath(const QString& path)
 {
     return path + QStringLiteral(".bak");

@@ -26,6 +26,12 @@ namespace ServiceDatabaseFile {
 std::unique_ptr<SqliteDatabase> open(
     const QString& path, const std::function<void(SqliteDatabase&)>& fill, bool& created);
 
+// Opens a business database file of this program's version to read it
+// without changing it (to move it elsewhere, say): refuses, with a Chinese
+// message, a missing file, a damaged one, another program's, and a version
+// other than the current one, which the host upgrades when it opens the file.
+std::unique_ptr<SqliteDatabase> openToRead(const QString& path);
+
 // Where the copy of the last start that found the file sound is kept.
 QString lastGoodCopyPath(const QString& path);
 

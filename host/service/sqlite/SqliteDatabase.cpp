@@ -20,8 +20,10 @@ SqliteDatabase::SqliteDatabase(const QString& path, Open open, int busyTimeoutMs
     : m_path(path), m_busyTimeoutMs(busyTimeoutMs)
 {
     const QByteArray file = path.toUtf8();
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX
-        | (open == Open::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    const int flags = SQLITE_OPEN_NOMUTEX
+        | (open == Open::ReadOnly               ? SQLITE_OPEN_READONLY
+                : open == Open::CreateIfMissing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                : SQLITE_OPEN_READWRITE);
     const int rc = sqlite3_open_v2(file.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason

@@ -31,7 +31,8 @@ class SqliteStatement;
 class SqliteDatabase
 {
 public:
-    enum class Open { CreateIfMissing, ExistingOnly };
+    // ReadOnly: an existing file that this connection never writes.
+    enum class Open { CreateIfMissing, ExistingOnly, ReadOnly };
 
     // Opens the file; `Open::CreateIfMissing` makes an empty one when there is
     // none. Opening reads the file's header and changes nothing in it. Throws

@@ -2,6 +2,7 @@
 // a password and admin has none.
 #include "host/app/HostLoginDialog.h"
 
+#include "host/app/HostLedgers.h"
 #include "host/app/HostSession.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "platform/widgets/Application.h"
@@ -51,13 +52,14 @@ protected:
 
     HostLoginDialog::SignInFunction countedSignIn()
     {
-        return [this](const QString& user, const QString& password) {
+        return [this](const QString& database, const QString& user, const QString& password) {
             ++tries;
-            return signIn({ database(), user, password });
+            return signIn({ database, user, password });
         };
     }
 
     QTemporaryDir dir;
+    HostLedgers ledgers = HostLedgers::only(dir.filePath(QStringLiteral("demo.db")));
     int tries = 0;
 };
 
@@ -75,7 +77,7 @@ void pressAtFocus(HostLoginDialog& d, Qt::Key key, Qt::KeyboardModifiers modifie
 TEST_F(HostLoginDialogTest, RightPairSignsInWithEnter)
 {
     // The name given: the focus starts in the password, which is not shown.
-    HostLoginDialog given(countedSignIn(), QStringLiteral("lihua"));
+    HostLoginDialog given(countedSignIn(), QStringLiteral("lihua"), ledgers);
     EXPECT_EQ(run(given,
                   [](HostLoginDialog& d) {
                       EXPECT_EQ(d.focusWidget(), d.edPassword);
@@ -92,7 +94,7 @@ TEST_F(HostLoginDialogTest, RightPairSignsInWithEnter)
 
     // No name given: the focus starts in the name; an empty name is asked for
     // without a try; Tab leads to the password.
-    HostLoginDialog empty(countedSignIn(), {});
+    HostLoginDialog empty(countedSignIn(), {}, ledgers);
     EXPECT_EQ(run(empty,
                   [this](HostLoginDialog& d) {
                       EXPECT_EQ(d.focusWidget(), d.edUser);
@@ -111,7 +113,7 @@ TEST_F(HostLoginDialogTest, RightPairSignsInWithEnter)
 
 TEST_F(HostLoginDialogTest, WrongPairSaysSoWithoutTellingWhich)
 {
-    HostLoginDialog dialog(countedSignIn(), QStringLiteral("lihua"));
+    HostLoginDialog dialog(countedSignIn(), QStringLiteral("lihua"), ledgers);
     QStringList messages;
     const int result = run(dialog, [&](HostLoginDialog& d) {
         typeAtFocus(d, QStringLiteral("猜错的密码"));
@@ -143,7 +145,7 @@ TEST_F(HostLoginDialogTest, WrongPairSaysSoWithoutTellingWhich)
 // must not sign in as admin.
 TEST_F(HostLoginDialogTest, APasswordForAUserWithoutOneIsRefusedNamingTheUser)
 {
-    HostLoginDialog dialog(countedSignIn(), QStringLiteral("admin"));
+    HostLoginDialog dialog(countedSignIn(), QStringLiteral("admin"), ledgers);
     const int result = run(dialog, [](HostLoginDialog& d) {
         typeAtFocus(d, QStringLiteral("lihua"));
         pressAtFocus(d, Qt::Key_Return);
@@ -164,7 +166,7 @@ TEST_F(HostLoginDialogTest, APasswordForAUserWithoutOneIsRefusedNamingTheUser)
 
 TEST_F(HostLoginDialogTest, ThreeWrongInARowWaitThenARightPairWorks)
 {
-    HostLoginDialog dialog(countedSignIn(), QStringLiteral("lihua"), 2s);
+    HostLoginDialog dialog(countedSignIn(), QStringLiteral("lihua"), ledgers, 2s);
     const int result = run(dialog, [this](HostLoginDialog& d) {
         for (int i = 0; i < 2; ++i) {
             typeAtFocus(d, QStringLiteral("wrong"));
@@ -220,7 +222,7 @@ TEST_F(HostLoginDialogTest, CancelEndsWithoutATry)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HostLoginDialog dialog(countedSignIn(), QStringLiteral("lihua"));
+        HostLoginDialog dialog(countedSignIn(), QStringLiteral("lihua"), ledgers);
         EXPECT_EQ(run(dialog, c.person), mrCancel);
         EXPECT_EQ(dialog.TakeResult().service, nullptr);
     }

@@ -3,6 +3,7 @@
 #include "host/service/PgTestServer.h"
 
 #include "host/app/HostColourScheme.h"
+#include "host/app/HostLedgers.h"
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
 #include "host/app/HostSignIn.h"
@@ -208,14 +209,16 @@ TEST_F(HostSessionTest, TheLogInWindowSaysWhenAServerConnectionIsNotEncrypted)
     });
     const QString server = QStringLiteral("host=127.0.0.1 port=1 dbname=ledger");
     HostSession::prepareSqliteDatabase(optionsFor().database);
-    const SignInRequest requests[] = {
-        { server, {}, {}, {} },
-        { server, {}, {}, { dir.filePath("ca.crt"), false } },
-        { server, {}, {}, { {}, true } },
-        { optionsFor().database, {}, {}, {} },
+    const std::pair<QString, PgTransport> requests[] = {
+        { server, {} },
+        { server, { dir.filePath("ca.crt"), false } },
+        { server, { {}, true } },
+        { optionsFor().database, {} },
     };
-    for (const SignInRequest& request : requests)
-        EXPECT_EQ(HostSignIn::run(request, true), std::nullopt);
+    for (const auto& [database, transport] : requests) {
+        HostLedgers ledgers = HostLedgers::only(database);
+        EXPECT_EQ(HostSignIn::run(ledgers, { {}, {}, transport, true, {}, {} }), std::nullopt);
+    }
     Application()->SetModalHook({});
     EXPECT_EQ(notices, QStringList({ "连接未加密", "", "", "" }));
 }
