@@ -12,7 +12,7 @@ class PgConnection;
 namespace PgSchema {
 
 // The version this program writes and reads.
-constexpr int kCurrentVersion = 2;
+constexpr int kCurrentVersion = 3;
 
 // 0 for a database without our tables.
 int version(PgConnection& db);

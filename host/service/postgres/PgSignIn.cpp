@@ -22,25 +22,17 @@ SignInResult refused(PgConnectFailure failure, const QlError& error, const QStri
         break;
     }
     result.outcome = SignInResult::Outcome::Failed;
+    // The server tells a role without LOGIN only after its password passed.
+    if (failure == PgConnectFailure::Other
+        && error.message().contains(QLatin1String("is not permitted to log in"))) {
+        result.message = disabledMessage(user);
+        return result;
+    }
     const auto* storage = dynamic_cast<const StorageError*>(&error);
     result.message = storage && storage->kind() == StorageError::Kind::NoRight
         ? QStringLiteral("用户「%1」没有查看本数据库的权限（不在 ql_view 组中），请联系管理员").arg(user)
         : error.message();
     return result;
-}
-
-// The login role of a typed user name. Names compare as on the embedded
-// database, whose user codes ignore the case of the letters A to Z: the role
-// is the name with those in lower case, as PostgreSQL makes a role of a name
-// that CREATE ROLE is given unquoted.
-QString loginRole(const QString& user)
-{
-    QString role = user;
-    for (QChar& c : role) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return role;
 }
 
 } // namespace
@@ -50,7 +42,7 @@ SignInResult signInPostgres(const SignInRequest& request)
     PgConnectFailure failure = PgConnectFailure::Other;
     try {
         auto connection = std::make_unique<PgConnection>(
-            request.database, loginRole(request.user), request.password, &failure, request.transport);
+            request.database, foldedUserName(request.user), request.password, &failure, request.transport);
         auto service = std::make_unique<PgBusinessService>(std::move(connection));
         SignInResult result;
         result.userCode = service->currentUser();

@@ -70,7 +70,20 @@ const char* const kVersion3 = R"sql(
 ALTER TABLE yh ADD COLUMN vc_mmhash TEXT;
 )sql";
 
-const char* const kSteps[] = { kVersion1, kVersion2, kVersion3 };
+// Version 4: people are administered in the program. l_gly: the user
+// administers people (the first user "admin" does); l_ty: the user is
+// disabled and cannot sign in; l_xgmm: an administrator gave the password,
+// which the user changes at the next sign-in. Bit 2 of a right (4) withholds
+// viewing the window's records: every right written before there was such a
+// bit lets its user view them.
+const char* const kVersion4 = R"sql(
+ALTER TABLE yh ADD COLUMN l_gly INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE yh ADD COLUMN l_ty INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE yh ADD COLUMN l_xgmm INTEGER NOT NULL DEFAULT 0;
+UPDATE yh SET l_gly = 1 WHERE vc_yhdm = 'admin';
+)sql";
+
+const char* const kSteps[] = { kVersion1, kVersion2, kVersion3, kVersion4 };
 static_assert(std::size(kSteps) == ServiceSchema::kCurrentVersion);
 
 // The tables of version 1, which every version of ours has.

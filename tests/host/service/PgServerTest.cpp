@@ -243,7 +243,7 @@ TEST_F(PgServerTest, SchemaVersionsUpgradeStepByStepAndANewerOneIsRefused)
         EXPECT_TRUE(error.message().contains(QStringLiteral("升级"))) << qPrintable(error.message());
     }
     EXPECT_EQ(PgSchema::upgrade(old.admin()), 1);
-    EXPECT_EQ(PgSchema::version(old.admin()), 2);
+    EXPECT_EQ(PgSchema::version(old.admin()), PgSchema::kCurrentVersion);
     PgAdministration(old.admin())
         .addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(), 3,
             PgAdministration::ExistingRole::Reset);

@@ -155,7 +155,7 @@ TEST(ServiceDatabase, EveryEarlierVersionIsUpgradedKeepingItsUsersAndRecords)
                 "INSERT INTO ywlb VALUES (5, '债券付息'); INSERT INTO kmdm VALUES ('1132', '应收利息', 1);"
                 "INSERT INTO kmsx (l_ywlb, l_jdfx, vc_km) VALUES (5, 1, '1132')");
             if (from >= 2) {
-                db.exec("INSERT INTO yh VALUES ('lihua', '李华');"
+                db.exec("INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES ('lihua', '李华');"
                         "INSERT INTO yhqx VALUES ('lihua', 'FrmKMSXWH_Container', 1)");
                 signIn.append({ QStringLiteral("lihua"), 1 });
             }
