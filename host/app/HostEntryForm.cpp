@@ -5,17 +5,11 @@
 
 #include <QKeyEvent>
 
-namespace {
-
-constexpr int kWidth = 360;
-
-} // namespace
-
 HostEntryForm::HostEntryForm(QWidget* owner) : TForm(owner)
 {
     SetBorderStyle(bsDialog);
     SetPosition(poOwnerFormCenter);
-    SetClientWidth(kWidth);
+    SetClientWidth(kClientWidth);
 
     lblMessage = new TLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
@@ -41,9 +35,9 @@ void HostEntryForm::PlaceButtons(int top, QWidget* lastField)
 {
     setTabOrder(lastField, btnOk);
     setTabOrder(btnOk, btnCancel);
-    lblMessage->SetBounds(24, top + 4, kWidth - 48, 36);
-    btnOk->SetBounds(kWidth - 200, top + 48, 80, 28);
-    btnCancel->SetBounds(kWidth - 104, top + 48, 80, 28);
+    lblMessage->SetBounds(kMargin, top + 4, kClientWidth - 2 * kMargin, 36);
+    btnOk->SetBounds(kClientWidth - kMargin - 176, top + 48, 80, 28);
+    btnCancel->SetBounds(kClientWidth - kMargin - 80, top + 48, 80, 28);
     SetClientHeight(top + 92);
 }
 

@@ -15,6 +15,12 @@ class HostEntryForm : public TForm
 public:
     explicit HostEntryForm(QWidget* owner = nullptr);
 
+    // The fields' edits start at kFieldLeft and end kMargin from the right.
+    static constexpr int kClientWidth = 400;
+    static constexpr int kMargin = 24;
+    static constexpr int kFieldLeft = 128;
+    static constexpr int kFieldWidth = kClientWidth - kFieldLeft - kMargin;
+
     // A message to show below the fields until the next try.
     void SetMessage(const QString& text);
 

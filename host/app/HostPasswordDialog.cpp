@@ -45,17 +45,17 @@ HostPasswordDialog::HostPasswordDialog(Kind kind, const QString& who, SetFunctio
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
     lblNotice->SetAutoSize(false);
     lblNotice->SetWordWrap(true);
-    lblNotice->SetBounds(24, 14, 312, 32);
+    lblNotice->SetBounds(kMargin, 14, kFieldLeft + kFieldWidth - kMargin, 32);
     lblNotice->SetCaption(noticeOf(kind));
 
     int top = 52;
     const auto field = [this, &top](const char* name, const QString& caption) {
         auto* label = new TLabel(this);
-        label->SetBounds(24, top + 5, 96, 14);
+        label->SetBounds(kMargin, top + 5, 96, 14);
         label->SetCaption(caption);
         auto* edit = new TEdit(this);
         edit->setObjectName(QLatin1String(name));
-        edit->SetBounds(128, top, 208, 24);
+        edit->SetBounds(kFieldLeft, top, kFieldWidth, 24);
         edit->setEchoMode(QLineEdit::Password);
         label->setBuddy(edit);
         top += 36;

@@ -55,7 +55,6 @@ HostPeopleDialog::HostPeopleDialog(StoredBusinessService& service, QWidget* owne
     grdPeople->setSelectionMode(QAbstractItemView::SingleSelection);
     grdPeople->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPeople->verticalHeader()->hide();
-    grdPeople->horizontalHeader()->setStretchLastSection(true);
     grdPeople->setTabKeyNavigation(false);
     connect(grdPeople, &QTableWidget::itemSelectionChanged, this, &HostPeopleDialog::UpdateButtons);
     connect(grdPeople, &QTableWidget::cellDoubleClicked, this, [this] {

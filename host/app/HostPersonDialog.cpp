@@ -20,11 +20,11 @@ HostPersonDialog::HostPersonDialog(const Person& person, SaveFunction save, QWid
     int top = 20;
     const auto edit = [this, &top](const char* name, const QString& caption, bool hidden) {
         auto* label = new TLabel(this);
-        label->SetBounds(24, top + 5, 96, 14);
+        label->SetBounds(kMargin, top + 5, 96, 14);
         label->SetCaption(caption);
         auto* field = new TEdit(this);
         field->setObjectName(QLatin1String(name));
-        field->SetBounds(128, top, 208, 24);
+        field->SetBounds(kFieldLeft, top, kFieldWidth, 24);
         if (hidden)
             field->setEchoMode(QLineEdit::Password);
         label->setBuddy(field);
@@ -39,18 +39,22 @@ HostPersonDialog::HostPersonDialog(const Person& person, SaveFunction save, QWid
     edName->setReadOnly(!m_adding);
 
     auto* rights = new TLabel(this);
-    rights->SetBounds(24, top + 3, 96, 14);
+    rights->SetBounds(kMargin, top + 3, 96, 14);
     rights->SetCaption(QStringLiteral("科目筛选维护："));
-    const auto box = [this, top](const char* name, const QString& caption, int left, bool checked) {
-        auto* check = new QCheckBox(caption, this);
-        check->setObjectName(QLatin1String(name));
-        check->setGeometry(left, top, 100, 22);
-        check->setChecked(checked);
-        return check;
-    };
-    chkView = box("chkView", QStringLiteral("查看(&V)"), 128, m_adding || (person.rights & Person::View));
-    chkEdit = box("chkEdit", QStringLiteral("新建与编辑(&E)"), 188, person.rights & Person::Edit);
-    chkDelete = box("chkDelete", QStringLiteral("删除(&D)"), 290, person.rights & Person::Delete);
+    const auto box
+        = [this, top](const char* name, const QString& caption, int left, int width, bool checked) {
+              auto* check = new QCheckBox(caption, this);
+              check->setObjectName(QLatin1String(name));
+              check->setGeometry(left, top, width, 22);
+              check->setChecked(checked);
+              return check;
+          };
+    chkView = box(
+        "chkView", QStringLiteral("查看(&V)"), kFieldLeft, 64, m_adding || (person.rights & Person::View));
+    chkEdit = box(
+        "chkEdit", QStringLiteral("新建与编辑(&E)"), kFieldLeft + 68, 120, person.rights & Person::Edit);
+    chkDelete
+        = box("chkDelete", QStringLiteral("删除(&D)"), kFieldLeft + 186, 76, person.rights & Person::Delete);
     top += 34;
     // Editing or deleting records one cannot see makes no sense.
     connect(chkView, &QCheckBox::toggled, this, [this](bool view) {

@@ -2,7 +2,8 @@
 // database on a PostgreSQL server, as the administrator libpq's environment
 // names (PGHOST, PGPORT, PGUSER, ...): brings the schema and the group roles
 // up to date and, with --demo, fills a new database with the demo data and
-// its users admin and lihua. Each gets a password of their own, from
+// its users admin (who administers the people, in the group ql_admin) and
+// lihua. Each gets a password of their own, from
 // QL_DEMO_ADMIN_PASSWORD and QL_DEMO_LIHUA_PASSWORD, or made here and shown
 // once. A login role of that name that exists already is left as it is
 // unless --reset-roles is given; a superuser's, or one that may create
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
             const auto roles = PgAdministration(db).createDemoData(
                 [&passwords](const QString& user) { return passwords.byUser.value(user); },
                 resetRoles ? PgAdministration::ExistingRole::Reset : PgAdministration::ExistingRole::Keep);
-            say(QStringLiteral("已写入演示数据，用户 admin（全部权限）和 lihua（不能删除）"));
+            say(QStringLiteral("已写入演示数据，用户 admin（全部权限，可管理操作员）和 lihua（不能删除）"));
             reportRoles(roles, passwords);
         }
     } catch (const QlError& error) {
