@@ -124,12 +124,16 @@ SqliteBusinessService::Authentication SqliteBusinessService::authenticate(
         return { Answer::NoPassword, {} };
     if (!query.columnIsNull(1) && !PasswordHash::verify(query.columnText(1), password))
         return {};
-    const QList<Person> own = storage().people(code);
-    if (own.isEmpty() || !own.first().enabled)
-        return { Answer::Disabled, {} };
-    if (!(own.first().rights & Person::View))
-        return { Answer::NoView, {} };
-    return { Answer::Accepted, code };
+    for (const Person& person : storage().people(code)) {
+        if (person.code != code)
+            continue;
+        if (!person.enabled)
+            return { Answer::Disabled, {} };
+        if (!(person.rights & Person::View))
+            return { Answer::NoView, {} };
+        return { Answer::Accepted, code };
+    }
+    return {};
 }
 
 void SqliteBusinessService::setFormGrant(const QString& userCode, const QString& windowName, int grant)

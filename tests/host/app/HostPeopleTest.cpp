@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -486,6 +488,12 @@ TEST_P(HostPeopleTest, OwnPasswordAndAnotherOperatorFromTheSystemMenu)
     HostMainWindow window;
     HostSystemMenu menu(window, *session);
     window.setSession(session->userName(), session->database());
+    QStringList system;
+    for (const QAction* action : window.menuBar()->actions().first()->menu()->actions())
+        system << action->text();
+    EXPECT_EQ(system,
+        QStringList({ QStringLiteral("操作员与权限(&U)..."), QStringLiteral("修改密码(&P)..."),
+            QStringLiteral("更换操作员(&O)..."), QString(), QStringLiteral("退出(&X)") }));
 
     // The old password is checked; the two new ones must agree.
     const QString renewed = QStringLiteral("新-密码5");
