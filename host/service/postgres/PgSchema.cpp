@@ -107,7 +107,9 @@ ALTER TABLE yh ADD COLUMN b_xgmm boolean NOT NULL DEFAULT false;
 SELECT set_config('search_path', format('pg_catalog, %I, pg_temp', current_schema()), true);
 
 -- Everyone this database knows as a person for an administrator, else the
--- session's own entry; the rights are the privileges the server checks. The
+-- session's own entry; the rights are the privileges the server checks (an
+-- edit changes the direction and the account code: a grant of those columns
+-- is the right to edit). The
 -- passwords' catalog is readable by a superuser alone: an owner who is none
 -- cannot tell whether a password is set.
 CREATE FUNCTION ql_people()
@@ -118,7 +120,9 @@ BEGIN
     RETURN QUERY EXECUTE format($q$
         SELECT r.rolname::text, coalesce(y.vc_yhmc, r.rolname::text),
                has_table_privilege(r.oid, 'kmsx', 'SELECT'),
-               has_table_privilege(r.oid, 'kmsx', 'INSERT') AND has_table_privilege(r.oid, 'kmsx', 'UPDATE'),
+               has_table_privilege(r.oid, 'kmsx', 'INSERT')
+                   AND has_column_privilege(r.oid, 'kmsx', 'l_jdfx', 'UPDATE')
+                   AND has_column_privilege(r.oid, 'kmsx', 'vc_km', 'UPDATE'),
                has_table_privilege(r.oid, 'kmsx', 'DELETE'),
                %s, r.rolcanlogin, coalesce(y.b_xgmm, false)
         FROM pg_roles r LEFT JOIN yh y ON y.vc_yhdm = r.rolname::text
@@ -165,7 +169,8 @@ END
 $f$;
 
 -- Rights as bits: 1 add and edit, 2 delete, 4 view. Taking a right away
--- also takes the privileges given to the role itself.
+-- also takes the privileges given to the role itself (a table's with its
+-- columns').
 CREATE FUNCTION ql_grant_rights(role name, rights integer, known boolean) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $f$
 BEGIN
