@@ -204,7 +204,9 @@ BEGIN
     END IF;
     EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', person, verifier);
     PERFORM ql_grant_rights(person::name, rights, false);
-    INSERT INTO yh (vc_yhdm, vc_yhmc, b_xgmm) VALUES (person, full_name, true);
+    -- A row left from a role dropped on the server is the new person's.
+    INSERT INTO yh (vc_yhdm, vc_yhmc, b_xgmm) VALUES (person, full_name, true)
+        ON CONFLICT (vc_yhdm) DO UPDATE SET vc_yhmc = excluded.vc_yhmc, b_xgmm = true;
 END
 $f$;
 
