@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Prepares a PostgreSQL server for an office: the database DBNAME, its tables
-# and rules, and the group roles ql_view, ql_edit and ql_delete. With --demo,
-# a new database also gets the demo data and the users admin (every right)
-# and lihua (no delete), each with a password of their own: from
+# and rules, and the group roles ql_view, ql_edit, ql_delete and ql_admin
+# (who administers the people in the program, through the schema's functions:
+# no CREATEROLE of their own). With --demo, a new database also gets the demo
+# data and the users admin (every right, and in ql_admin) and lihua (no
+# delete), each with a password of their own: from
 # QL_DEMO_ADMIN_PASSWORD and QL_DEMO_LIHUA_PASSWORD, or made and shown once.
 # A login role of that name that exists already is left exactly as it is
 # unless --reset-roles is given; a superuser's, or one that may create roles,

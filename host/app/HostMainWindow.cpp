@@ -68,7 +68,7 @@ void HostMainWindow::buildMenus()
     m_acKmsxwh->setStatusTip(QStringLiteral("维护业务类别、借贷方向与会计科目的对应关系"));
     connect(m_acKmsxwh, &QAction::triggered, this, [this] { openKmsxwh(); });
 
-    auto* acExit
+    auto* acExit = m_acExit
         = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出(&X)"), this);
     acExit->setObjectName(QStringLiteral("acExit"));
     acExit->setIconText(QStringLiteral("退出"));
@@ -94,8 +94,8 @@ void HostMainWindow::buildMenus()
     acAbout->setObjectName(QStringLiteral("acAbout"));
     connect(acAbout, &QAction::triggered, this, &HostMainWindow::showAbout);
 
-    QMenu* system = menuBar()->addMenu(QStringLiteral("系统(&S)"));
-    system->addAction(acExit);
+    m_systemMenu = menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    m_systemMenu->addAction(acExit);
     QMenu* basic = menuBar()->addMenu(QStringLiteral("基础设置(&B)"));
     basic->addAction(m_acKmsxwh);
     QMenu* window = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
@@ -113,6 +113,12 @@ void HostMainWindow::buildMenus()
     bar->addAction(m_acKmsxwh);
     bar->addSeparator();
     bar->addAction(acExit);
+}
+
+void HostMainWindow::addSystemActions(const QList<QAction*>& actions)
+{
+    m_systemMenu->insertActions(m_acExit, actions);
+    m_systemMenu->insertSeparator(m_acExit);
 }
 
 void HostMainWindow::setSession(const QString& user, const QString& database, const QString& connectionNotice)

@@ -7,6 +7,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QStackedWidget;
 class QTabWidget;
 
@@ -37,6 +38,12 @@ public:
     // Asks the window in a tab to close; its tab goes when it is freed.
     // False when the window refused.
     bool closeTab(int index);
+    // Asks every window in a tab to close (each asks about unsaved work).
+    // False when one refused.
+    bool closeAllTabs();
+    // Puts the commands of the people and their sign-in into the 系统 menu,
+    // above 退出.
+    void addSystemActions(const QList<QAction*>& actions);
 
     QTabWidget* tabs() const { return m_tabs; }
     // What 关于 shows: the program, its version and the database in use.
@@ -57,13 +64,14 @@ private:
     void savePlace();
     void addFunctionTab(QWidget* window, const QString& caption);
     void rebuildNavigator();
-    bool closeAllTabs();
     void showAbout();
     void updateWindowActions();
 
     QStackedWidget* m_central = nullptr;
     QTabWidget* m_tabs = nullptr;
     QAction* m_acKmsxwh = nullptr;
+    QAction* m_acExit = nullptr;
+    QMenu* m_systemMenu = nullptr;
     QAction* m_acRebuild = nullptr;
     QAction* m_acCloseTab = nullptr;
     QAction* m_acCloseAll = nullptr;

@@ -25,9 +25,9 @@ namespace {
 
 // The database as the window shows it: the file, or the server's database
 // and host, never a setting's password.
-QString shownDatabase(const QString& database, const SignInResult& signedIn)
+QString shownDatabase(const QString& database, StoredBusinessService& service)
 {
-    if (auto* server = dynamic_cast<PgBusinessService*>(signedIn.service.get()))
+    if (auto* server = dynamic_cast<PgBusinessService*>(&service))
         return server->databaseDescription();
     return database;
 }
@@ -206,21 +206,10 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
         new HostSession(database, created.contains(database), std::move(*signedIn)));
 }
 
-HostSession::HostSession(const QString& database, bool createdDatabase, SignInResult&& signedIn)
-    : m_database(shownDatabase(database, signedIn))
-    , m_userCode(signedIn.userCode)
-    , m_createdDatabase(createdDatabase)
-    , m_service(std::move(signedIn.service))
+HostSession::HostSession(const QString& setting, bool createdDatabase, SignInResult&& signedIn)
+    : m_setting(setting), m_createdDatabase(createdDatabase)
 {
-    QStringList codes;
-    QStringList names;
-    m_service->dictionary(QStringLiteral("用户列表"), codes, names);
-    const qsizetype index = codes.indexOf(m_userCode);
-    m_userName = index >= 0 ? names.value(index) : m_userCode;
-    if (auto* server = dynamic_cast<PgBusinessService*>(m_service.get()); server && !server->encrypted())
-        m_connectionNotice = kUnencryptedNotice;
-
-    BusinessGateway::install(m_service.get());
+    takeSignIn(std::move(signedIn));
     try {
         // Modules attach the block when they load, so it must exist first.
         m_globalMemory.publish(Application()->Handle(), HostColourScheme::read(HostIniFileNames()));
@@ -228,6 +217,37 @@ HostSession::HostSession(const QString& database, bool createdDatabase, SignInRe
         BusinessGateway::uninstall();
         throw;
     }
+}
+
+// The gateway serves the new person's service from here on; the one before
+// goes with its connection, once the gateway no longer points at it.
+void HostSession::takeSignIn(SignInResult&& signedIn)
+{
+    std::unique_ptr<StoredBusinessService> service = std::move(signedIn.service);
+    QStringList codes;
+    QStringList names;
+    service->dictionary(QStringLiteral("用户列表"), codes, names);
+    const qsizetype index = codes.indexOf(signedIn.userCode);
+    m_userName = index >= 0 ? names.value(index) : signedIn.userCode;
+    m_userCode = signedIn.userCode;
+    m_database = shownDatabase(m_setting, *service);
+    auto* server = dynamic_cast<PgBusinessService*>(service.get());
+    m_connectionNotice = server && !server->encrypted() ? kUnencryptedNotice : QString();
+    BusinessGateway::install(service.get());
+    m_service = std::move(service);
+}
+
+bool HostSession::switchUser()
+{
+    // The ledger stays: only the person changes.
+    HostLedgers ledger = HostLedgers::only(m_setting);
+    std::optional<SignInResult> signedIn
+        = HostSignIn::run(ledger, { {}, {}, transportSetting(), true, m_userCode, {} });
+    if (!signedIn)
+        return false;
+    rememberUser(signedIn->userCode);
+    takeSignIn(std::move(*signedIn));
+    return true;
 }
 
 HostSession::~HostSession()

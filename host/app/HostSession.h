@@ -10,7 +10,7 @@
 class HostLedgers;
 struct HostOptions;
 struct SignInResult;
-class BusinessService;
+class StoredBusinessService;
 
 // Everything the host sets up before its main window opens, in this order:
 // the user's ini file for the host packages, the business database (a new
@@ -51,6 +51,14 @@ public:
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
+    // Another person signs in in place of the current one (更换操作员): the
+    // log-in dialog asks, the current user's name filled in. The database,
+    // the settings and the colour block stay. False when the person
+    // cancelled: the current user stays signed in.
+    bool switchUser();
+
+    // The signed-in person's service: their people and rights, their password.
+    StoredBusinessService& service() { return *m_service; }
     QString database() const { return m_database; }
     QString userCode() const { return m_userCode; }
     QString userName() const { return m_userName; }
@@ -62,13 +70,15 @@ public:
     const HostGlobalMemory& globalMemory() const { return m_globalMemory; }
 
 private:
-    HostSession(const QString& database, bool createdDatabase, SignInResult&& signedIn);
+    HostSession(const QString& setting, bool createdDatabase, SignInResult&& signedIn);
+    void takeSignIn(SignInResult&& signedIn);
 
+    QString m_setting;
     QString m_database;
     QString m_userCode;
     QString m_userName;
     bool m_createdDatabase = false;
     QString m_connectionNotice;
-    std::unique_ptr<BusinessService> m_service;
+    std::unique_ptr<StoredBusinessService> m_service;
     HostGlobalMemory m_globalMemory;
 };

@@ -38,8 +38,9 @@ int runSetPassword(const HostOptions& options)
 {
     const QString database = HostSession::databaseSetting(options);
     if (isPostgresSetting(database)) {
-        std::fputs("qlhost: PostgreSQL 数据库的密码由服务器保管，请由数据库管理员用 ALTER ROLE … PASSWORD "
-                   "或 psql 的 \\password 设置。\n",
+        std::fputs(
+            "qlhost: PostgreSQL 数据库的密码由服务器保管：请在程序中用“系统 → 修改密码”修改自己的密码，"
+            "或由管理员在“系统 → 操作员与权限”中重设。\n",
             stderr);
         return 1;
     }

@@ -3,10 +3,32 @@
 #include "host/app/HostLedgers.h"
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
+#include "host/app/HostPasswordDialog.h"
 #include "host/app/HostSession.h"
 #include "host/service/SignIn.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "platform/core/Errors.h"
+
+namespace {
+
+// A person whose password an administrator gave sets their own before
+// anything else. False when they did not.
+bool ownPasswordSet(SignInResult& result, bool canAsk)
+{
+    StoredBusinessService& service = *result.service;
+    if (!service.mustChangePassword())
+        return true;
+    if (!canAsk)
+        throw QlError(QStringLiteral("用户“%1”的密码是管理员设置的，须先在登录窗口中设置新密码才能使用。")
+                          .arg(result.userCode));
+    HostPasswordDialog dialog(HostPasswordDialog::Kind::ChangeRequired, result.userCode,
+        [&service](const QString& oldPassword, const QString& newPassword) {
+            service.changePassword(oldPassword, newPassword);
+        });
+    return dialog.ShowModal() == mrOk;
+}
+
+} // namespace
 
 namespace HostSignIn {
 
@@ -38,8 +60,11 @@ std::optional<SignInResult> run(HostLedgers& ledgers, const Request& request)
             result.outcome = Outcome::Failed;
             result.message = error.message();
         }
-        if (result.outcome == Outcome::SignedIn)
+        if (result.outcome == Outcome::SignedIn) {
+            if (!ownPasswordSet(result, request.canAsk))
+                return std::nullopt;
             return result;
+        }
         if (result.outcome == Outcome::Failed && !canChoose)
             throw QlError(result.message);
         if (!request.canAsk) {
@@ -78,7 +103,10 @@ std::optional<SignInResult> run(HostLedgers& ledgers, const Request& request)
         dialog.SetMessage(firstMessage);
     if (dialog.ShowModal() != mrOk)
         return std::nullopt;
-    return dialog.TakeResult();
+    SignInResult result = dialog.TakeResult();
+    if (!ownPasswordSet(result, request.canAsk))
+        return std::nullopt;
+    return result;
 }
 
 } // namespace HostSignIn

@@ -43,6 +43,10 @@ struct Request
 // the default user when none is given, and a wrong or missing password
 // raises a QlError that says what to give instead of waiting for a person.
 //
+// A person whose password an administrator gave (a new person, a reset)
+// sets a new one before they get in; without a dialog the sign-in fails and
+// says so.
+//
 // Answers the signed-in result, or nothing when the person cancelled the
 // log-in. A failure other than a wrong pair raises a QlError, unless the
 // person can choose another ledger in the dialog, which then says it. The

@@ -10,6 +10,7 @@
 #include "host/app/HostScreenshot.h"
 #include "host/app/HostSession.h"
 #include "host/app/HostSetPassword.h"
+#include "host/app/HostSystemMenu.h"
 #include "host/app/KmsxwhModule.h"
 #include "platform/core/SecretVariable.h"
 #include "platform/widgets/Application.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     window.setSession(
         session->userName(), QDir::toNativeSeparators(session->database()), session->connectionNotice());
     window.setKmsxwhMaker([&module] { return module.openWindow(); });
+    const HostSystemMenu systemMenu(window, *session);
     Application()->SetMainForm(&window);
     window.placeOnScreen();
     window.show();

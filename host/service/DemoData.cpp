@@ -194,8 +194,9 @@ struct User
     const char* code;
     const char* name;
     int grant;
+    bool administrator;
 };
-const User kUsers[] = { { "admin", "系统管理员", 3 }, { "lihua", "李华", 1 } };
+const User kUsers[] = { { "admin", "系统管理员", 3, true }, { "lihua", "李华", 1, false } };
 
 struct DictionaryItem
 {
@@ -246,7 +247,7 @@ void writeDemoData(DemoDataSink& sink)
     }
 
     for (const User& user : kUsers)
-        sink.user(QString::fromUtf8(user.code), QString::fromUtf8(user.name), user.grant);
+        sink.user(QString::fromUtf8(user.code), QString::fromUtf8(user.name), user.grant, user.administrator);
 
     int order = 0;
     for (const DictionaryItem& item : kDictionaries)

@@ -18,6 +18,23 @@ struct FilterKey
     QString km;
 };
 
+// A person who may sign in, as the administration of people and rights
+// shows them: the rights are those on the account filter window, read from
+// where they are enforced.
+struct Person
+{
+    enum Right { Edit = 1, Delete = 2, View = 4 };
+    QString code;
+    QString name;
+    int rights = 0;
+    // Whether a password is set; none when the database does not tell.
+    std::optional<bool> hasPassword;
+    bool enabled = true;
+    // The password was given by an administrator: the person sets their own
+    // at the next sign-in.
+    bool mustChangePassword = false;
+};
+
 // A failed storage call, sorted by what the business methods tell the user.
 // The message is the database's own text, for the kinds that have no text of
 // their own.
@@ -94,6 +111,26 @@ public:
     // Both false when there was no record with the key (`old`).
     virtual bool updateRecord(const FilterKey& old, const FilterKey& now) = 0;
     virtual bool deleteRecord(const FilterKey& key) = 0;
+
+    // People and rights. `user` is the one who acts, for a storage that has
+    // no sign-in of its own; a server knows its session's role.
+    //
+    // Why `user` may not administer people, in Chinese; empty when they may.
+    virtual QString peopleRefusal(const QString& user) = 0;
+    // Every person for an administrator, else `user`'s own entry alone; in
+    // code order.
+    virtual QList<Person> people(const QString& user) = 0;
+    // A new person with a first password, which they change at their first
+    // sign-in.
+    virtual void addPerson(const QString& user, const Person& person, const QString& password) = 0;
+    virtual void setRights(const QString& user, const QString& code, int rights) = 0;
+    virtual void setEnabled(const QString& user, const QString& code, bool enabled) = 0;
+    // Gives the person a password they must change at their next sign-in.
+    virtual void resetPassword(const QString& user, const QString& code, const QString& password) = 0;
+    // Whether `password` is `user`'s own.
+    virtual bool checkPassword(const QString& user, const QString& password) = 0;
+    // `user`'s own new password; ends the duty to change it.
+    virtual void changePassword(const QString& user, const QString& password) = 0;
 };
 
 // A storage transaction that rolls back unless committed.

@@ -55,6 +55,10 @@ SignInResult signInSqlite(const SignInRequest& request)
             return noPassword();
         if (answer == Answer::Refused)
             return wrongCredentials();
+        if (answer == Answer::Disabled)
+            return failed(disabledMessage(request.user));
+        if (answer == Answer::NoView)
+            return failed(noViewMessage(request.user));
         service->setCurrentUser(code);
         SignInResult result;
         result.outcome = SignInResult::Outcome::SignedIn;
@@ -67,6 +71,26 @@ SignInResult signInSqlite(const SignInRequest& request)
 }
 
 } // namespace
+
+QString disabledMessage(const QString& user)
+{
+    return QStringLiteral("用户「%1」已停用，请联系管理员").arg(user);
+}
+
+QString noViewMessage(const QString& user)
+{
+    return QStringLiteral("用户「%1」没有查看本数据库的权限，请联系管理员").arg(user);
+}
+
+QString foldedUserName(const QString& user)
+{
+    QString folded = user;
+    for (QChar& c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
 
 bool isPostgresSetting(const QString& database)
 {

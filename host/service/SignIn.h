@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/qlxaLib/BusinessService.h"
+#include "host/service/StoredBusinessService.h"
 #include "host/service/postgres/PgTransport.h"
 
 #include <QString>
@@ -34,7 +34,7 @@ struct SignInResult
     // The signed-in user's code as the database spells it.
     QString userCode;
     // The service, working as that user; set only when signed in.
-    std::unique_ptr<BusinessService> service;
+    std::unique_ptr<StoredBusinessService> service;
 };
 
 // Whether a database setting names a PostgreSQL database: a libpq connection
@@ -45,6 +45,15 @@ bool isPostgresSetting(const QString& database);
 
 // The message of a NoPassword answer.
 extern const QString kNoPasswordMessage;
+// What a disabled user and one without the right to view are told, given
+// the user's name.
+QString disabledMessage(const QString& user);
+QString noViewMessage(const QString& user);
+
+// A user name as user codes and login roles compare: the letters A to Z in
+// lower case, as PostgreSQL makes a role of a name that CREATE ROLE is given
+// unquoted (the embedded database's codes ignore their case).
+QString foldedUserName(const QString& user);
 
 // Signs a person in to the database the setting names. On SQLite the file
 // must exist; a user without a password gets in by name alone, the

@@ -10,6 +10,7 @@
 class ParamDocument;
 class ServiceStorage;
 struct FilterKey;
+struct Person;
 
 // The host's business service over a storage: the account filter methods
 // ("KMSXWH_ywlbList", "KMSXWH_List", "KMSXWH_Item", "KMSXWH_Add_cg",
@@ -59,6 +60,27 @@ public:
     int dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
     double databaseDate() override;
 
+    // People and rights, for the host's windows (StoredBusinessServicePeople.cpp).
+    // Each change checks first that the current user administers people and
+    // that the change is sound, and raises a QlError with a Chinese message
+    // when not (or when the database refuses), having changed nothing.
+    //
+    // Why the current user may not administer people; empty when they may.
+    QString peopleRefusal();
+    // Every person for an administrator, else the current user's own entry.
+    QList<Person> people();
+    // A new person (code, name, rights) with a first password, which they
+    // change at their first sign-in. The code's letters A to Z are kept in
+    // lower case, as a server's login roles are.
+    void addPerson(const Person& person, const QString& password);
+    void setRights(const QString& code, int rights);
+    void setEnabled(const QString& code, bool enabled);
+    void resetPassword(const QString& code, const QString& password);
+    // The current user's own password, given the old one.
+    void changePassword(const QString& oldPassword, const QString& newPassword);
+    // Whether the current user must set a password of their own before working.
+    bool mustChangePassword();
+
 protected:
     StoredBusinessService(std::unique_ptr<ServiceStorage> storage, const QString& userCode);
     ServiceStorage& storage() { return *m_storage; }
@@ -77,6 +99,8 @@ private:
     int checkRight(int bit, QString& error);
     int checkCategory(qint64 ywlb, QString& error);
     int checkWritable(const FilterKey& key, QString& error);
+    void requireAdministrator();
+    Person person(const QString& code);
 
     std::unique_ptr<ServiceStorage> m_storage;
     QString m_user;

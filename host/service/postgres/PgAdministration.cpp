@@ -6,8 +6,6 @@
 
 #include <libpq-fe.h>
 
-#include <cstring>
-
 namespace {
 
 using P = PgConnection;
@@ -84,14 +82,8 @@ PgAdministration::RoleChange PgAdministration::addPerson(
     }
     QByteArray sql = (exists ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN";
     if (!password.isEmpty()) {
-        const QByteArray utf8 = password.toUtf8();
-        const QByteArray user = code.toUtf8();
-        char* verifier
-            = PQencryptPasswordConn(m_db.handle(), utf8.constData(), user.constData(), "scram-sha-256");
-        if (!verifier)
-            throw StorageError(StorageError::Kind::Other, QString::fromUtf8(PQerrorMessage(m_db.handle())));
-        char* literal = PQescapeLiteral(m_db.handle(), verifier, std::strlen(verifier));
-        PQfreemem(verifier);
+        const QByteArray verifier = m_db.scramVerifier(password, code);
+        char* literal = PQescapeLiteral(m_db.handle(), verifier.constData(), size_t(verifier.size()));
         if (!literal)
             throw StorageError(StorageError::Kind::Other, QString::fromUtf8(PQerrorMessage(m_db.handle())));
         sql += " PASSWORD " + QByteArray(literal);
@@ -99,7 +91,8 @@ PgAdministration::RoleChange PgAdministration::addPerson(
     }
     m_db.exec(sql);
     m_db.exec("GRANT ql_view TO " + role);
-    for (const auto& [bit, group] : { std::pair { 1, "ql_edit" }, std::pair { 2, "ql_delete" } }) {
+    for (const auto& [bit, group] : { std::pair { 1, "ql_edit" }, std::pair { 2, "ql_delete" },
+             std::pair { kAdministrator, "ql_admin" } }) {
         if (grant & bit)
             m_db.exec("GRANT " + QByteArray(group) + " TO " + role);
         else if (exists)
@@ -128,9 +121,11 @@ QList<std::pair<QString, PgAdministration::RoleChange>> PgAdministration::create
         }
         void category(qint64 number, const QString& name) override { admin.addCategory(number, name); }
         void record(qint64 ywlb, int jdfx, const QString& km) override { admin.addRecord(ywlb, jdfx, km); }
-        void user(const QString& code, const QString& name, int grant) override
+        void user(const QString& code, const QString& name, int grant, bool administrator) override
         {
-            roles.append({ code, admin.addPerson(code, name, passwordOf(code), grant, existing) });
+            roles.append({ code,
+                admin.addPerson(
+                    code, name, passwordOf(code), grant | (administrator ? kAdministrator : 0), existing) });
         }
         void dictionaryItem(
             const QString& dictionary, const QString& code, const QString& caption, int order) override

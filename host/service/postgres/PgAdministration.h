@@ -38,9 +38,11 @@ public:
     // made here, so that the password never travels or lands in a log in the
     // clear; none when empty), their name in the user list, and their rights
     // as memberships: ql_view always, ql_edit for bit 0 of `grant`, ql_delete
-    // for bit 1. A role that is a superuser or may create roles is refused
+    // for bit 1, and ql_admin (who administers the people in the program)
+    // for kAdministrator. A role that is a superuser or may create roles is refused
     // whatever `existing` says: it would sign in to the program with powers
     // far beyond the program's rights.
+    static constexpr int kAdministrator = 4;
     RoleChange addPerson(
         const QString& code, const QString& name, const QString& password, int grant, ExistingRole existing);
 
@@ -53,8 +55,10 @@ public:
     QList<std::pair<QString, RoleChange>> createDemoData(
         const std::function<QString(const QString& code)>& passwordOf, ExistingRole existing);
 
-private:
+    // A name quoted as an identifier, for the role statements, which take no
+    // parameters.
     QByteArray identifier(const QString& name);
 
+private:
     PgConnection& m_db;
 };

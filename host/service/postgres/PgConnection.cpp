@@ -224,6 +224,43 @@ void PgConnection::connect(PgConnectFailure* failure)
         QStringLiteral("无法连接 PostgreSQL 数据库服务器：%1").arg(reason));
 }
 
+QByteArray PgConnection::scramVerifier(const QString& password, const QString& role)
+{
+    ensureConnected();
+    const QByteArray utf8 = password.toUtf8();
+    const QByteArray user = role.toUtf8();
+    char* verifier = PQencryptPasswordConn(m_conn, utf8.constData(), user.constData(), "scram-sha-256");
+    if (!verifier)
+        throw StorageError(StorageError::Kind::Other, serverText(PQerrorMessage(m_conn)));
+    const QByteArray answer(verifier);
+    PQfreemem(verifier);
+    return answer;
+}
+
+bool PgConnection::acceptsPassword(const QString& password)
+{
+    PgConnectFailure failure = PgConnectFailure::Other;
+    const QString role = m_user.isEmpty() ? currentUser() : QString::fromUtf8(m_user);
+    try {
+        PgConnection(QString::fromUtf8(m_setting), role, password, &failure,
+            { QString::fromUtf8(m_caFile), m_requireEncryption });
+        return true;
+    } catch (const StorageError&) {
+        if (failure == PgConnectFailure::WrongCredentials)
+            return false;
+        // A server that let the role in without a password checks none.
+        if (failure == PgConnectFailure::NoPassword)
+            return true;
+        throw;
+    }
+}
+
+void PgConnection::passwordChanged(const QString& password)
+{
+    if (!m_password.isEmpty())
+        m_password = password.toUtf8();
+}
+
 void PgConnection::ensureConnected()
 {
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK)

@@ -111,6 +111,16 @@ public:
 
     // The role this connection works as.
     QString currentUser();
+    // A SCRAM verifier of `password` for `role`, made here: the password
+    // itself never travels to the server nor lands in its logs.
+    QByteArray scramVerifier(const QString& password, const QString& role);
+    // Whether the server signs this connection's role in with `password`:
+    // tried on a connection of its own, with the same setting and
+    // protection. A server that asks for no password accepts any.
+    bool acceptsPassword(const QString& password);
+    // The role's password is now `password`: a new connection after a lost
+    // one signs in with it (when a password was given at all).
+    void passwordChanged(const QString& password);
     // Whether the connection is encrypted now.
     bool encrypted() const;
     pg_conn* handle() const { return m_conn; }

@@ -1,10 +1,10 @@
 #include "host/service/postgres/PgLedgerMove.h"
 
 #include "host/service/BusinessRules.h"
+#include "host/service/SignIn.h"
 #include "host/service/StoredBusinessService.h"
 #include "host/service/postgres/PgConnection.h"
 #include "host/service/postgres/PgSchema.h"
-#include "host/service/postgres/PgSignIn.h"
 #include "host/service/sqlite/ServiceSchemaRules.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 
@@ -29,6 +29,8 @@ using RoleChange = PgAdministration::RoleChange;
 constexpr int kBatch = 5000;
 // The longest role name the server keeps whole (NAMEDATALEN - 1 bytes).
 constexpr qsizetype kMaxRoleBytes = 63;
+// The bit of a user's right on a window that withholds viewing its records.
+constexpr qint64 kViewWithheld = 4;
 
 // A table the move copies as it stands. Both sides answer their rows in the
 // same order, texts in the order of their bytes (SQLite's BINARY, the
@@ -317,15 +319,21 @@ PgLedgerMove::TableCheck PgLedgerMove::copyUsers(
     PgAdministration::ExistingRole existing, QList<MovedUser>& users)
 {
     SqliteStatement rows(m_source,
-        "SELECT y.vc_yhdm, y.vc_yhmc, coalesce(q.l_qx, 0) FROM yh y "
+        "SELECT y.vc_yhdm, y.vc_yhmc, coalesce(q.l_qx, 0), y.l_gly, y.l_ty FROM yh y "
         "LEFT JOIN yhqx q ON q.vc_yhdm = y.vc_yhdm AND q.vc_ckmc = ?1 ORDER BY y.vc_yhdm");
     rows.bind(1, StoredBusinessService::kKmsxwhWindow);
     while (rows.step()) {
         MovedUser user;
         user.code = rows.columnText(0);
-        user.role = postgresLoginRole(user.code);
+        user.role = foldedUserName(user.code);
         user.name = rows.columnText(1);
-        user.grant = int(rows.columnInt(2) & 3);
+        // A user who may not view the records (the right withheld, or the
+        // user disabled) becomes a role that cannot read the ledger.
+        const qint64 rights = rows.columnInt(2);
+        user.memberships = int(rights & 3) | (rows.columnInt(3) != 0 ? PgAdministration::kAdministrator : 0);
+        user.disabled = rows.columnInt(4) != 0;
+        user.viewWithheld = (rights & kViewWithheld) != 0;
+        user.grant = user.disabled || user.viewWithheld ? -1 : int(rights & 3);
         const qsizetype bytes = text(user.role).size();
         if (bytes == 0 || bytes > kMaxRoleBytes)
             throw EDatabaseError(
@@ -340,7 +348,14 @@ PgLedgerMove::TableCheck PgLedgerMove::copyUsers(
     for (MovedUser& user : users) {
         // The file's password hash is of no use to the server: the role
         // gets none, and the person cannot sign in until one is set.
-        user.change = administration.addPerson(user.role, user.name, QString(), user.grant, existing);
+        user.change = administration.addPerson(user.role, user.name, QString(), user.memberships, existing);
+        if (user.change != RoleChange::Kept) {
+            const QByteArray role = administration.identifier(user.role);
+            if (user.viewWithheld)
+                m_target.exec("REVOKE ql_view FROM " + role);
+            if (user.disabled)
+                m_target.exec("ALTER ROLE " + role + " NOLOGIN");
+        }
         sourceRows.append({ text(user.role), text(user.name) });
     }
     QList<QList<QByteArray>> targetRows;

@@ -48,6 +48,12 @@ public:
         QString role; // on the server, also the user list's code there
         QString name;
         int grant = 0; // in the file
+        // What the role is given: the groups of the rights' bits and of
+        // kAdministrator, a disabled user's role no log-in, and one whose
+        // view is withheld no ql_view.
+        int memberships = 0;
+        bool disabled = false;
+        bool viewWithheld = false;
         int serverGrant = 0; // the role's on the server once moved
         PgAdministration::RoleChange change = PgAdministration::RoleChange::Created;
     };

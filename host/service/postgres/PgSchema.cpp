@@ -129,11 +129,190 @@ QByteArray version3()
     return kVersion3 + PgSchemaRules::constraints();
 }
 
+// Version 4: people are administered in the program. A member of the
+// group ql_admin administers them, through the functions below alone: they
+// run as the owner of the tables (who may create roles), and do exactly what
+// the program needs, to roles that are this database's people and hold no
+// power beyond it. The administrator needs no CREATEROLE of their own, which
+// would let them make roles with any right on the whole server. Names reach
+// the role statements through format's %I and %L only. b_xgmm: an
+// administrator gave the password, which the person changes at their next
+// sign-in. The functions find the tables in the schema they were made in,
+// the system catalog first.
+const char* const kVersion4 = R"sql(
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'ql_admin') THEN
+        CREATE ROLE ql_admin NOLOGIN;
+    END IF;
+END
+$$;
+
+ALTER TABLE yh ADD COLUMN b_xgmm boolean NOT NULL DEFAULT false;
+COMMENT ON COLUMN yh.b_xgmm IS '密码由管理员设置，本人下次登录时须先改设自己的密码';
+
+SELECT set_config('search_path', format('pg_catalog, %I, pg_temp', current_schema()), true);
+
+-- Everyone this database knows as a person for an administrator, else the
+-- session's own entry; the rights are the privileges the server checks (an
+-- edit changes the direction and the account code: a grant of those columns
+-- is the right to edit). The
+-- passwords' catalog is readable by a superuser alone: an owner who is none
+-- cannot tell whether a password is set.
+CREATE FUNCTION ql_people()
+RETURNS TABLE (code text, name text, can_view boolean, can_edit boolean, can_delete boolean,
+               has_password boolean, enabled boolean, must_change boolean)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path FROM CURRENT AS $f$
+BEGIN
+    RETURN QUERY EXECUTE format($q$
+        SELECT r.rolname::text, coalesce(y.vc_yhmc, r.rolname::text),
+               has_table_privilege(r.oid, 'kmsx', 'SELECT'),
+               has_table_privilege(r.oid, 'kmsx', 'INSERT')
+                   AND has_column_privilege(r.oid, 'kmsx', 'l_jdfx', 'UPDATE')
+                   AND has_column_privilege(r.oid, 'kmsx', 'vc_km', 'UPDATE'),
+               has_table_privilege(r.oid, 'kmsx', 'DELETE'),
+               %s, r.rolcanlogin, coalesce(y.b_xgmm, false)
+        FROM pg_roles r LEFT JOIN yh y ON y.vc_yhdm = r.rolname::text
+        WHERE (y.vc_yhdm IS NOT NULL
+               OR (pg_has_role(r.oid, 'ql_view', 'MEMBER') AND NOT r.rolsuper AND r.rolname !~ '^(ql|pg)_'))
+          AND ($1 OR r.rolname = session_user)
+        ORDER BY lower(r.rolname::text), r.rolname::text $q$,
+        CASE WHEN (SELECT rolsuper FROM pg_roles WHERE rolname = current_user)
+             THEN '(SELECT a.rolpassword IS NOT NULL FROM pg_authid a WHERE a.oid = r.oid)'
+             ELSE 'NULL::boolean' END)
+    USING pg_has_role(session_user, 'ql_admin', 'MEMBER');
+END
+$f$;
+
+CREATE FUNCTION ql_require_admin() RETURNS void
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path FROM CURRENT AS $f$
+BEGIN
+    IF NOT pg_has_role(session_user, 'ql_admin', 'MEMBER') THEN
+        RAISE EXCEPTION '登录角色「%」不在 ql_admin 组中，不能管理操作员与权限', session_user
+            USING ERRCODE = '42501';
+    END IF;
+END
+$f$;
+
+-- The role of a person an administrator may change: known here, and with
+-- no power beyond the program's.
+CREATE FUNCTION ql_person_role(person text) RETURNS name
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path FROM CURRENT AS $f$
+DECLARE
+    r pg_roles%ROWTYPE;
+BEGIN
+    PERFORM ql_require_admin();
+    SELECT * INTO r FROM pg_roles WHERE rolname = person;
+    IF NOT FOUND OR NOT (EXISTS (SELECT FROM yh WHERE vc_yhdm = person)
+                         OR pg_has_role(r.oid, 'ql_view', 'MEMBER')) THEN
+        RAISE EXCEPTION '本数据库中没有操作员「%」', person USING ERRCODE = 'P0002';
+    END IF;
+    IF r.rolsuper OR r.rolcreaterole OR r.rolreplication OR r.rolbypassrls OR r.rolname ~ '^(ql|pg)_' THEN
+        RAISE EXCEPTION '角色「%」拥有本系统以外的权限，只能由数据库管理员在服务器上管理', person
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN r.rolname;
+END
+$f$;
+
+-- Rights as bits: 1 add and edit, 2 delete, 4 view. Taking a right away
+-- also takes the privileges given to the role itself (a table's with its
+-- columns').
+CREATE FUNCTION ql_grant_rights(role name, rights integer, known boolean) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $f$
+BEGIN
+    IF rights & 4 <> 0 THEN
+        EXECUTE format('GRANT ql_view TO %I', role);
+    ELSIF known THEN
+        EXECUTE format('REVOKE ql_view FROM %I', role);
+        EXECUTE format('REVOKE SELECT ON ql_schema_version, ywlb, kmdm, kmsx, yh, zd FROM %I', role);
+    END IF;
+    IF rights & 1 <> 0 THEN
+        EXECUTE format('GRANT ql_edit TO %I', role);
+    ELSIF known THEN
+        EXECUTE format('REVOKE ql_edit FROM %I', role);
+        EXECUTE format('REVOKE INSERT, UPDATE ON kmsx FROM %I', role);
+    END IF;
+    IF rights & 2 <> 0 THEN
+        EXECUTE format('GRANT ql_delete TO %I', role);
+    ELSIF known THEN
+        EXECUTE format('REVOKE ql_delete FROM %I', role);
+        EXECUTE format('REVOKE DELETE ON kmsx FROM %I', role);
+    END IF;
+END
+$f$;
+
+CREATE FUNCTION ql_add_person(person text, full_name text, verifier text, rights integer) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $f$
+BEGIN
+    PERFORM ql_require_admin();
+    IF EXISTS (SELECT FROM pg_roles WHERE rolname = person) THEN
+        RAISE EXCEPTION '服务器上已有名为「%」的角色，未作任何改动', person USING ERRCODE = '42710';
+    END IF;
+    EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', person, verifier);
+    PERFORM ql_grant_rights(person::name, rights, false);
+    -- A row left from a role dropped on the server is the new person's.
+    INSERT INTO yh (vc_yhdm, vc_yhmc, b_xgmm) VALUES (person, full_name, true)
+        ON CONFLICT (vc_yhdm) DO UPDATE SET vc_yhmc = excluded.vc_yhmc, b_xgmm = true;
+END
+$f$;
+
+CREATE FUNCTION ql_set_rights(person text, rights integer) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $f$
+BEGIN
+    PERFORM ql_grant_rights(ql_person_role(person), rights, true);
+END
+$f$;
+
+CREATE FUNCTION ql_set_enabled(person text, enabled boolean) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $f$
+BEGIN
+    EXECUTE format(CASE WHEN enabled THEN 'ALTER ROLE %I LOGIN' ELSE 'ALTER ROLE %I NOLOGIN' END,
+                   ql_person_role(person));
+END
+$f$;
+
+CREATE FUNCTION ql_reset_password(person text, verifier text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $f$
+DECLARE
+    role name := ql_person_role(person);
+BEGIN
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', role, verifier);
+    INSERT INTO yh (vc_yhdm, vc_yhmc, b_xgmm) VALUES (role, role, true)
+        ON CONFLICT (vc_yhdm) DO UPDATE SET b_xgmm = true;
+END
+$f$;
+
+-- The session's own password; ends the duty to change it.
+CREATE FUNCTION ql_change_password(verifier text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $f$
+BEGIN
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', session_user, verifier);
+    UPDATE yh SET b_xgmm = false WHERE vc_yhdm = session_user;
+END
+$f$;
+
+REVOKE ALL ON FUNCTION ql_people(), ql_require_admin(), ql_person_role(text),
+    ql_grant_rights(name, integer, boolean), ql_add_person(text, text, text, integer),
+    ql_set_rights(text, integer), ql_set_enabled(text, boolean), ql_reset_password(text, text),
+    ql_change_password(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION ql_people(), ql_change_password(text) TO ql_view;
+GRANT EXECUTE ON FUNCTION ql_add_person(text, text, text, integer), ql_set_rights(text, integer),
+    ql_set_enabled(text, boolean), ql_reset_password(text, text) TO ql_admin;
+)sql";
+
 QByteArray stepSql(int from)
 {
-    static const char* const fixed[] = { kVersion1, kVersion2 };
-    static_assert(std::size(fixed) + 1 == PgSchema::kCurrentVersion);
-    return from < int(std::size(fixed)) ? QByteArray(fixed[from]) : version3();
+    switch (from) {
+    case 0:
+        return kVersion1;
+    case 1:
+        return kVersion2;
+    case 2:
+        return version3();
+    default:
+        return kVersion4;
+    }
 }
 
 QString databaseName(PgConnection& db)

@@ -22,6 +22,12 @@ SignInResult refused(PgConnectFailure failure, const QlError& error, const QStri
         break;
     }
     result.outcome = SignInResult::Outcome::Failed;
+    // The server tells a role without LOGIN only after its password passed.
+    if (failure == PgConnectFailure::Other
+        && error.message().contains(QLatin1String("is not permitted to log in"))) {
+        result.message = disabledMessage(user);
+        return result;
+    }
     const auto* storage = dynamic_cast<const StorageError*>(&error);
     result.message = storage && storage->kind() == StorageError::Kind::NoRight
         ? QStringLiteral("用户「%1」没有查看本数据库的权限（不在 ql_view 组中），请联系管理员").arg(user)
@@ -31,22 +37,12 @@ SignInResult refused(PgConnectFailure failure, const QlError& error, const QStri
 
 } // namespace
 
-QString postgresLoginRole(const QString& user)
-{
-    QString role = user;
-    for (QChar& c : role) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return role;
-}
-
 SignInResult signInPostgres(const SignInRequest& request)
 {
     PgConnectFailure failure = PgConnectFailure::Other;
     try {
         auto connection = std::make_unique<PgConnection>(
-            request.database, postgresLoginRole(request.user), request.password, &failure, request.transport);
+            request.database, foldedUserName(request.user), request.password, &failure, request.transport);
         auto service = std::make_unique<PgBusinessService>(std::move(connection));
         SignInResult result;
         result.userCode = service->currentUser();

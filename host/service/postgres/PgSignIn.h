@@ -11,9 +11,3 @@
 // a database without this program's tables, Failed with a Chinese message
 // that says which.
 SignInResult signInPostgres(const SignInRequest& request);
-
-// The login role of a user name. Names compare as on the embedded database,
-// whose user codes ignore the case of the letters A to Z: the role is the
-// name with those in lower case, as PostgreSQL makes a role of a name that
-// CREATE ROLE is given unquoted.
-QString postgresLoginRole(const QString& user);

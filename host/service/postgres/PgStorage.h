@@ -43,6 +43,15 @@ public:
     bool updateRecord(const FilterKey& old, const FilterKey& now) override;
     bool deleteRecord(const FilterKey& key) override;
 
+    QString peopleRefusal(const QString& user) override;
+    QList<Person> people(const QString& user) override;
+    void addPerson(const QString& user, const Person& person, const QString& password) override;
+    void setRights(const QString& user, const QString& code, int rights) override;
+    void setEnabled(const QString& user, const QString& code, bool enabled) override;
+    void resetPassword(const QString& user, const QString& code, const QString& password) override;
+    bool checkPassword(const QString& user, const QString& password) override;
+    void changePassword(const QString& user, const QString& password) override;
+
 private:
     std::unique_ptr<PgConnection> m_db;
 };

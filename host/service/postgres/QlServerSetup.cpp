@@ -2,7 +2,8 @@
 // business database on a PostgreSQL server, as the administrator libpq's
 // environment names (PGHOST, PGPORT, PGUSER, ...): brings the schema and the
 // group roles up to date and, with --demo, fills a new database with the
-// demo data and its users admin and lihua. Each gets a password of their own,
+// demo data and its users admin (who administers the people, in the group
+// ql_admin) and lihua. Each gets a password of their own,
 // from QL_DEMO_ADMIN_PASSWORD and QL_DEMO_LIHUA_PASSWORD, or made here and
 // shown once. With --from it moves the ledger of the business database file
 // FILE into a new database instead, its users as login roles without a
@@ -217,7 +218,7 @@ int main(int argc, char** argv)
         if (demo) {
             const auto roles = PgAdministration(db).createDemoData(
                 [&passwords](const QString& user) { return passwords.byUser.value(user); }, existing);
-            say(QStringLiteral("已写入演示数据，用户 admin（全部权限）和 lihua（不能删除）"));
+            say(QStringLiteral("已写入演示数据，用户 admin（全部权限，可管理操作员）和 lihua（不能删除）"));
             reportRoles(roles, passwords);
         }
         if (!from.isEmpty()) {

@@ -86,11 +86,33 @@ QByteArray version4()
     return kVersion4Indexes + ServiceSchemaRules::triggers();
 }
 
+// Version 5: people are administered in the program. l_gly: the user
+// administers people (the first user "admin" does); l_ty: the user is
+// disabled and cannot sign in; l_xgmm: an administrator gave the password,
+// which the user changes at the next sign-in. Bit 2 of a right (4) withholds
+// viewing the window's records: every right written before there was such a
+// bit lets its user view them.
+const char* const kVersion5 = R"sql(
+ALTER TABLE yh ADD COLUMN l_gly INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE yh ADD COLUMN l_ty INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE yh ADD COLUMN l_xgmm INTEGER NOT NULL DEFAULT 0;
+UPDATE yh SET l_gly = 1 WHERE vc_yhdm = 'admin';
+)sql";
+
 QByteArray stepSql(int from)
 {
-    static const char* const fixed[] = { kVersion1, kVersion2, kVersion3 };
-    static_assert(std::size(fixed) + 1 == ServiceSchema::kCurrentVersion);
-    return from < int(std::size(fixed)) ? QByteArray(fixed[from]) : version4();
+    switch (from) {
+    case 0:
+        return kVersion1;
+    case 1:
+        return kVersion2;
+    case 2:
+        return kVersion3;
+    case 3:
+        return version4();
+    default:
+        return kVersion5;
+    }
 }
 
 // The tables of version 1, which every version of ours has.

@@ -56,9 +56,10 @@ void SqliteBusinessService::writeDemoData(SqliteDatabase& db)
         {
             insertRecord.bind(1, ywlb).bind(2, jdfx).bind(3, km).run();
         }
-        void user(const QString& code, const QString& name, int grant) override
+        void user(const QString& code, const QString& name, int grant, bool /*administrator*/) override
         {
-            // The administrator comes with the schema.
+            // The administrator comes with the schema, as the one who
+            // administers people.
             if (code != kDefaultUser)
                 ServiceUpkeep::addUser(db, code, name);
             ServiceUpkeep::setFormGrant(db, code, kKmsxwhWindow, grant);
@@ -119,11 +120,19 @@ SqliteBusinessService::Authentication SqliteBusinessService::authenticate(
         return {};
     }
     const QString code = query.columnText(0);
-    if (query.columnIsNull(1))
-        return password.isEmpty() ? Authentication { Answer::Accepted, code }
-                                  : Authentication { Answer::NoPassword, {} };
-    if (PasswordHash::verify(query.columnText(1), password))
+    if (query.columnIsNull(1) && !password.isEmpty())
+        return { Answer::NoPassword, {} };
+    if (!query.columnIsNull(1) && !PasswordHash::verify(query.columnText(1), password))
+        return {};
+    for (const Person& person : storage().people(code)) {
+        if (person.code != code)
+            continue;
+        if (!person.enabled)
+            return { Answer::Disabled, {} };
+        if (!(person.rights & Person::View))
+            return { Answer::NoView, {} };
         return { Answer::Accepted, code };
+    }
     return {};
 }
 

@@ -50,10 +50,13 @@ public:
     // Whether `password` lets `user` in. A user without a password gets in
     // by name alone, with the password left empty: a typed one is answered
     // NoPassword, so that a password meant for someone else never signs in
-    // the name left in the window.
+    // the name left in the window. A disabled user, and one whose right to
+    // view the account filter records is withheld, stay out.
     struct Authentication
     {
-        enum class Answer { Accepted, Refused, NoPassword };
+        // Disabled and NoView only for the right password: they tell nothing
+        // to someone who does not know it.
+        enum class Answer { Accepted, Refused, NoPassword, Disabled, NoView };
         Answer answer = Answer::Refused;
         // The user's code as the database spells it (the name is matched
         // without regard to case); empty unless accepted.

@@ -117,7 +117,9 @@ std::optional<int> SqliteStorage::formGrant(const QString& user, const QString& 
         "FROM yh WHERE vc_yhdm = ?1");
     if (!query.bind(1, user).bind(2, windowName).step())
         return std::nullopt;
-    return int(query.columnInt(0));
+    // Bit 2 withholds viewing (SqliteStoragePeople): it is no right of the
+    // window's.
+    return int(query.columnInt(0) & 3);
 }
 
 void SqliteStorage::dictionary(const QString& name, QStringList& codes, QStringList& captions)

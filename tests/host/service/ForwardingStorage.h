@@ -40,6 +40,32 @@ public:
         return m_inner->updateRecord(old, now);
     }
     bool deleteRecord(const FilterKey& key) override { return m_inner->deleteRecord(key); }
+    QString peopleRefusal(const QString& user) override { return m_inner->peopleRefusal(user); }
+    QList<Person> people(const QString& user) override { return m_inner->people(user); }
+    void addPerson(const QString& user, const Person& person, const QString& password) override
+    {
+        m_inner->addPerson(user, person, password);
+    }
+    void setRights(const QString& user, const QString& code, int rights) override
+    {
+        m_inner->setRights(user, code, rights);
+    }
+    void setEnabled(const QString& user, const QString& code, bool enabled) override
+    {
+        m_inner->setEnabled(user, code, enabled);
+    }
+    void resetPassword(const QString& user, const QString& code, const QString& password) override
+    {
+        m_inner->resetPassword(user, code, password);
+    }
+    bool checkPassword(const QString& user, const QString& password) override
+    {
+        return m_inner->checkPassword(user, password);
+    }
+    void changePassword(const QString& user, const QString& password) override
+    {
+        m_inner->changePassword(user, password);
+    }
 
 protected:
     std::unique_ptr<ServiceStorage> m_inner;

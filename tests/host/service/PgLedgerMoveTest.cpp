@@ -33,7 +33,7 @@ QString person(const char* name)
 
 QString roleOf(const char* name)
 {
-    return postgresLoginRole(person(name));
+    return foldedUserName(person(name));
 }
 
 // A ledger with texts that need quoting on their way to the server, a gap
@@ -50,7 +50,7 @@ INSERT INTO ywlb VALUES (1, '股票买入'), (2, '引号"、反斜杠\与{括号
 INSERT INTO kmdm VALUES ('1001', '库存现金', 1), ('1002"\x', '名"称\', 2), ('100201', '银行存款,{a}', 2);
 INSERT INTO kmsx VALUES (1, 1, 0, '1001'), (3, 2, 3, '1002"\x'), (7, 1, 5, '100201');
 INSERT INTO zd VALUES ('证券类别', '01', '股票', 1), ('证券类别', '02', '债券"', 2);
-INSERT INTO yh VALUES ('%1', '王芳', '$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA'),
+INSERT INTO yh (vc_yhdm, vc_yhmc, vc_mmhash) VALUES ('%1', '王芳', '$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA'),
     ('%2', '赵敏', NULL), ('%3', '钱程', NULL);
 INSERT INTO yhqx VALUES ('%1', 'FrmKMSXWH_Container', 3), ('%2', 'FrmKMSXWH_Container', 1);
 )sql")
@@ -140,7 +140,7 @@ protected:
             return;
         const PgTestServer::SetUpLock lock;
         PgConnection server(QStringLiteral("dbname=postgres"), QString(), QString());
-        for (const char* name : { "Wang", "zhao", "qian", "sun" })
+        for (const char* name : { "Wang", "zhao", "qian", "sun", "li", "zhou" })
             server.exec(("DROP ROLE IF EXISTS " + roleOf(name)).toUtf8());
     }
 
@@ -241,8 +241,8 @@ TEST_F(PgLedgerMoveTest, ASecondMoveIntoADatabaseThatHoldsDataIsRefusedAndChange
 {
     makeLedger(ledger("ledger.db"));
     makeLedger(ledger("other.db"),
-        QStringLiteral(
-            "INSERT INTO yh VALUES ('%1', '孙立', NULL); INSERT INTO kmdm VALUES ('2001', '短期借款', 1);")
+        QStringLiteral("INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES ('%1', '孙立'); INSERT INTO kmdm VALUES "
+                       "('2001', '短期借款', 1);")
             .arg(person("sun")));
     PgTestDatabase database(0);
     QString output;
@@ -263,6 +263,27 @@ TEST_F(PgLedgerMoveTest, ASecondMoveIntoADatabaseThatHoldsDataIsRefusedAndChange
     EXPECT_EQ(roleState(admin, roleOf("sun")), QStringLiteral("none"));
 }
 
+// What the file says of its people beyond their rights holds on the server
+// too: who administers the people, who is disabled, who may not view.
+TEST_F(PgLedgerMoveTest, AdministratorsDisabledPeopleAndWithheldViewsMoveAsTheyAre)
+{
+    makeLedger(ledger("ledger.db"),
+        QStringLiteral("INSERT INTO yh (vc_yhdm, vc_yhmc, l_gly) VALUES ('%1', '孙立', 1);"
+                       "INSERT INTO yh (vc_yhdm, vc_yhmc, l_ty) VALUES ('%2', '李四', 1);"
+                       "INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES ('%3', '周五');"
+                       "INSERT INTO yhqx VALUES ('%1', 'FrmKMSXWH_Container', 3),"
+                       " ('%2', 'FrmKMSXWH_Container', 1), ('%3', 'FrmKMSXWH_Container', 5);")
+            .arg(person("sun"), person("li"), person("zhou")));
+    PgTestDatabase database(0);
+    const PgLedgerMove::Outcome outcome = move(ledger("ledger.db"), database);
+    ASSERT_TRUE(outcome.moved);
+    PgConnection& admin = database.admin();
+    EXPECT_EQ(roleState(admin, roleOf("sun")),
+        QStringLiteral("login t, password f, ql_admin,ql_delete,ql_edit,ql_view"));
+    EXPECT_EQ(roleState(admin, roleOf("li")), QStringLiteral("login f, password f, ql_edit,ql_view"));
+    EXPECT_EQ(roleState(admin, roleOf("zhou")), QStringLiteral("login t, password f, ql_edit"));
+}
+
 // What keeps a move from being whole: it is refused, and the new database
 // stays empty, without any of the ledger's roles.
 TEST_F(PgLedgerMoveTest, AMoveThatCannotBeWholeLeavesNothing)
@@ -281,7 +302,7 @@ TEST_F(PgLedgerMoveTest, AMoveThatCannotBeWholeLeavesNothing)
             QStringLiteral("DROP TRIGGER kmdm_rules_insert; INSERT INTO kmdm VALUES (' 1003 ', '空格', 1);"),
             nullptr, "科目代码「 1003 」", nullptr },
         { "a user code too long for a role name",
-            QStringLiteral("INSERT INTO yh VALUES ('%1', '长', NULL);").arg(longCode), nullptr,
+            QStringLiteral("INSERT INTO yh (vc_yhdm, vc_yhmc) VALUES ('%1', '长');").arg(longCode), nullptr,
             "不能作为服务器的登录角色名", nullptr },
         { "a server that changes what it is sent", QString(),
             "CREATE FUNCTION ql_test_rename() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "

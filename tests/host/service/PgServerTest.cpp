@@ -323,6 +323,7 @@ TEST_F(PgServerTest, TheSetUpToolPreparesADatabaseWithItsDemoPeople)
     const SignInResult lihua = signedIn(database, "lihua", made.captured(1));
     ASSERT_EQ(lihua.outcome, SignInResult::Outcome::SignedIn) << qPrintable(lihua.message);
     EXPECT_EQ(lihua.service->formGrant(Service::kKmsxwhWindow), 1);
+    EXPECT_FALSE(lihua.service->peopleRefusal().isEmpty()) << "a clerk administers no people";
     auto& service = static_cast<Service&>(*lihua.service);
     EXPECT_GT(allRecordsOf(service).size(), 100);
     QStringList codes;
@@ -333,6 +334,7 @@ TEST_F(PgServerTest, TheSetUpToolPreparesADatabaseWithItsDemoPeople)
     const SignInResult admin = signedIn(database, "admin", PgTestServer::password());
     ASSERT_EQ(admin.outcome, SignInResult::Outcome::SignedIn) << qPrintable(admin.message);
     EXPECT_EQ(admin.service->formGrant(Service::kKmsxwhWindow), 3);
+    EXPECT_TRUE(admin.service->peopleRefusal().isEmpty()) << qPrintable(admin.service->peopleRefusal());
 
     // Again: the schema is current, and the demo data are not made twice.
     EXPECT_EQ(setUp(database, {}, {}, output), 0) << output.constData();

@@ -66,8 +66,8 @@ namespace {
 void addPeople(PgConnection& admin)
 {
     PgAdministration people(admin);
-    people.addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(), 3,
-        PgAdministration::ExistingRole::Reset);
+    people.addPerson(QStringLiteral("admin"), QStringLiteral("系统管理员"), PgTestServer::password(),
+        3 | PgAdministration::kAdministrator, PgAdministration::ExistingRole::Reset);
     people.addPerson(QStringLiteral("clerk"), QStringLiteral("李华"), PgTestServer::password(), 1,
         PgAdministration::ExistingRole::Reset);
     people.addPerson(QStringLiteral("viewer"), QStringLiteral("王芳"), PgTestServer::password(), 0,

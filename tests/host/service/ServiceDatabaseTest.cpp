@@ -2,6 +2,7 @@
 // rights and the database date.
 #include "ServiceTestSupport.h"
 
+#include "host/service/ServiceStorage.h"
 #include "host/service/sqlite/ServiceSchema.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 #include "platform/core/Variant.h"
@@ -164,6 +165,12 @@ TEST(ServiceDatabase, EveryEarlierVersionIsUpgradedKeepingItsUsersAndRecords)
         EXPECT_FALSE(service.createdDatabase()) << "from " << from;
         for (const auto& [user, grant] : signIn)
             EXPECT_EQ(grantOfUser(service, user), grant) << "from " << from << ": " << qPrintable(user);
+        // Everyone may still view, and the first user administers the people.
+        service.setCurrentUser(QStringLiteral("admin"));
+        EXPECT_TRUE(service.peopleRefusal().isEmpty()) << "from " << from;
+        EXPECT_EQ(service.people().size(), signIn.size()) << "from " << from;
+        for (const Person& person : service.people())
+            EXPECT_TRUE(person.rights & Person::View) << "from " << from << ": " << qPrintable(person.code);
         QString result;
         QString error;
         ASSERT_EQ(service.call(
