@@ -1,6 +1,8 @@
 #include "platform/core/data/RecordsetXml.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/data/DataHash.h"
+#include "platform/core/data/HashIndex.h"
 #include "platform/core/data/RecordStore.h"
 #include "platform/core/data/RepeatWatch.h"
 #include "platform/core/data/TextNumbers.h"
@@ -19,19 +21,8 @@ namespace {
 
 constexpr int maxDepth = 32; // the format needs 5 levels
 
-inline quint64 load64(const char* p)
-{
-    quint64 w = 0;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-inline quint32 load32(const char* p)
-{
-    quint32 w = 0;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
+using DataHash::load32;
+using DataHash::load64;
 
 // Equality of n bytes, by word loads that stay within them: names and
 // values are short, and this runs several times a value.
@@ -60,9 +51,7 @@ inline bool sameBytes(std::string_view a, std::string_view b)
 
 // A text field's values as the document spells them, each distinct one
 // once, with the string the column holds for it: a value seen before costs
-// a hash of its bytes and no string (but see RepeatWatch). A slot is eight bytes (a part of the
-// hash and the entry), so that the table of a field of a million distinct
-// values stays small.
+// a hash of its bytes and no string (but see RepeatWatch).
 class RawTexts
 {
 public:
@@ -73,50 +62,36 @@ public:
         m_lastPlain = plain;
         if (m_last != 0 && sameAs(m_last, raw))
             return m_ids[m_last]; // runs of one text (category names)
-        const quint64 hash = hashOf(keyOf(raw), raw.size());
+        const quint64 hash = DataHash::ofBytes(raw);
         if (m_last != 0 && m_last + 1 < m_ids.size() && sameAs(m_last + 1, raw)) {
             // The text that came after the last one when it was new: a chart
             // of accounts listed again in its order (once for each direction)
-            // is found without a probe into the table.
-            m_repeats.looked(true, hash, m_ids.size());
+            // is found without a probe into the index.
+            m_repeats.looked(true, hash, m_index.size());
             return m_ids[++m_last];
         }
         if (!m_repeats.adds()) {
-            // A key field's value: its own string, the table left alone.
+            // A key field's value: its own string, the index left alone.
             m_last = 0;
             const quint32 id = column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size())));
-            m_repeats.looked(false, hash, m_ids.size());
+            m_repeats.looked(false, hash, m_index.size());
             return id;
         }
-        const auto tag = quint32(hash);
-        if ((m_ids.size() + 1) * 3 > m_slots.size() * 2)
-            grow();
-        const size_t mask = m_slots.size() - 1;
-        const quint8 mark = markOf(tag);
-        size_t slot = tag & mask;
-        for (; m_marks[slot] != 0; slot = (slot + 1) & mask) {
-            if (m_marks[slot] != mark)
-                continue;
-            const Slot& s = slotAt(slot);
-            if (s.tag == tag && sameAs(s.entry, raw)) {
-                m_repeats.looked(true, hash, m_ids.size());
-                m_last = s.entry;
-                return m_ids[s.entry];
-            }
-        }
-        m_repeats.looked(false, hash, m_ids.size());
         if (m_ids.empty()) {
-            // Entry 0 marks a free slot.
+            // Entry 0 is none.
             m_ids.push_back(0);
             m_starts.push_back(0);
         }
-        m_bytes.insert(m_bytes.end(), raw.begin(), raw.end());
-        m_starts.push_back(m_bytes.size());
-        m_ids.push_back(column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size()))));
-        m_last = quint32(m_ids.size() - 1);
-        m_marks[slot] = mark;
-        fill(slot, { tag, m_last });
-        return m_ids.back();
+        const auto [entry, added] = m_index.findOrInsert(
+            hash, [&](quint32 e) { return sameAs(e, raw); }, quint32(m_ids.size()));
+        m_repeats.looked(!added, hash, m_index.size());
+        m_last = entry;
+        if (added) {
+            m_bytes.insert(m_bytes.end(), raw.begin(), raw.end());
+            m_starts.push_back(m_bytes.size());
+            m_ids.push_back(column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size()))));
+        }
+        return m_ids[entry];
     }
 
     // The value interned last when it was plain (its bytes are then the
@@ -131,115 +106,17 @@ public:
     quint32 lastId() const { return m_ids[m_last]; }
 
 private:
-    struct Slot
-    {
-        quint32 tag = 0; // the value's hash; its low bits pick the slot
-        quint32 entry = 0;
-    };
-
-    // The bytes themselves when there are at most eight (with the length
-    // they say which bytes), else a digest of the first and last eight.
-    static quint64 keyOf(std::string_view raw)
-    {
-        const char* p = raw.data();
-        const size_t n = raw.size();
-        if (n > 8)
-            return load64(p) ^ std::rotl(load64(p + n - 8), 29) ^ (n > 16 ? load64(p + n / 2 - 4) * 31 : 0);
-        if (n >= 4)
-            return load32(p) | (quint64(load32(p + n - 4)) << 32);
-        quint64 key = 0;
-        for (size_t i = 0; i < n; ++i)
-            key = (key << 8) | static_cast<unsigned char>(p[i]);
-        return key;
-    }
-    // Every bit of the key reaches the low bits that pick the slot: codes
-    // that share their first bytes (1002xx, 9000xxxx) must not crowd into a
-    // few slots.
-    static quint64 hashOf(quint64 key, size_t length)
-    {
-        quint64 h = key ^ (length * 0x9e3779b97f4a7c15ULL);
-        h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;
-        h = (h ^ (h >> 33)) * 0xc4ceb9fe1a85ec53ULL;
-        return h ^ (h >> 33);
-    }
     bool sameAs(quint32 entry, std::string_view raw) const
     {
         const size_t start = m_starts[entry - 1];
         return m_starts[entry] - start == raw.size()
             && sameBytes(m_bytes.data() + start, raw.data(), raw.size());
     }
-    // A byte of the tag that the slot's index does not use, never 0.
-    static quint8 markOf(quint32 tag) { return quint8(0x80 | (tag >> 25)); }
-    // The slot's entry, which may still wait to be written.
-    const Slot& slotAt(size_t slot) const
-    {
-        if (m_slots[slot].entry == 0) {
-            for (const Unwritten& u : m_unwritten) {
-                if (u.slot == slot)
-                    return u.fill;
-            }
-        }
-        return m_slots[slot];
-    }
-    // A new entry's slot is written eight inserts later, when its line,
-    // fetched now, has arrived; its mark is set at once. The slots of a
-    // chart of 166,668 codes leave the caches between two categories' parts
-    // of it, and each write then waited for its line from memory, holding
-    // up the rows behind it: 8-13% of a 1M-row load.
-    void fill(size_t slot, Slot s)
-    {
-        Unwritten& u = m_unwritten[m_nextUnwritten];
-        if (u.fill.entry != 0)
-            m_slots[u.slot] = u.fill;
-        u = { slot, s };
-        m_nextUnwritten = (m_nextUnwritten + 1) % m_unwritten.size();
-        __builtin_prefetch(&m_slots[slot], 1);
-    }
-    void writeUnwritten()
-    {
-        for (Unwritten& u : m_unwritten) {
-            if (u.fill.entry != 0)
-                m_slots[u.slot] = u.fill;
-            u = {};
-        }
-    }
-    // Four times as many slots each time: a field of keys fills its table
-    // up to the repeat watch's limit, and rehashing at every doubling was a
-    // fifth of the time its values took.
-    void grow()
-    {
-        writeUnwritten();
-        std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(std::max<size_t>(old.size() * 4, 1024), Slot());
-        m_marks.assign(m_slots.size(), 0);
-        const size_t mask = m_slots.size() - 1;
-        for (const Slot& s : old) {
-            if (s.entry == 0)
-                continue;
-            size_t slot = s.tag & mask;
-            while (m_marks[slot] != 0)
-                slot = (slot + 1) & mask;
-            m_marks[slot] = markOf(s.tag);
-            m_slots[slot] = s;
-        }
-    }
 
     std::vector<char> m_bytes;
     std::vector<size_t> m_starts; // entry -> end of its bytes; its start is the end before
     std::vector<quint32> m_ids; // entry -> the column's string
-    std::vector<Slot> m_slots; // open addressing over the entries
-    // Per slot: 0 when free, else its mark. A new value's probe reads only
-    // these, a small array that stays in the cache while the slots (eight
-    // times its size) do not: a chart of 166,668 codes outgrows the core's
-    // cache in its slots, and each new code's probe waited for memory.
-    std::vector<quint8> m_marks;
-    struct Unwritten
-    {
-        size_t slot = 0;
-        Slot fill; // entry 0: none
-    };
-    std::array<Unwritten, 8> m_unwritten {}; // a ring, m_nextUnwritten its oldest
-    size_t m_nextUnwritten = 0;
+    HashIndex m_index; // of the entries, by their bytes
     quint32 m_last = 0;
     bool m_lastPlain = false;
     RepeatWatch m_repeats;
@@ -301,7 +178,7 @@ private:
         qint64 v = 0;
         if (length == 0 || plainDigits(value, length, &v) != length || !inRange(field, v))
             return false;
-        m_store->columns[size_t(field)].appendInt(v);
+        m_store->columnToFill(field).appendInt(v);
         return true;
     }
     // How many plain digits, at most nine, start at p within limit bytes,
@@ -786,7 +663,7 @@ void Reader::readSchema(const pugi::xml_node& schema)
 void Reader::store(int field, const char* value, size_t length, size_t offset)
 {
     const FieldDef& f = m_fields[field];
-    Column& column = m_store->columns[size_t(field)];
+    Column& column = m_store->columnToFill(field);
     const std::string_view text(value, length);
     const auto bad = [&](const char* what) {
         failAt(offset,
@@ -881,7 +758,7 @@ bool Reader::readRow(const pugi::xml_node& row)
     }
     for (int f = 0; f < count; ++f) {
         if (m_seen[size_t(f)] != m_rowStamp)
-            m_store->columns[size_t(f)].appendNull(); // a missing attribute is Null
+            m_store->columnToFill(f).appendNull(); // a missing attribute is Null
     }
     // A missing attribute is Null, which a field declared not nullable
     // cannot hold (the writer would refuse to write the row back).
@@ -996,8 +873,7 @@ RecordsetPtr Reader::runFull()
         if (second && first.offset_debug() >= 0 && second.offset_debug() > first.offset_debug()) {
             const ptrdiff_t span = last.offset_debug() - first.offset_debug();
             const ptrdiff_t rowLength = second.offset_debug() - first.offset_debug();
-            for (Column& column : m_store->columns)
-                column.reserve(qsizetype(span / rowLength + 2) * 11 / 10);
+            m_store->reserve(qsizetype(span / rowLength + 2) * 11 / 10);
         }
         readRows(m_data, &rows);
     }
@@ -1128,7 +1004,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
     const char* t = m_text.data();
     const int count = int(m_fields.size());
     std::vector<Column::Kind> kinds;
-    for (const Column& column : m_store->columns)
+    for (const Column& column : m_store->columns())
         kinds.push_back(column.kind());
     std::string_view rowName;
     std::string decoded;
@@ -1220,7 +1096,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                 if (!last.empty() && end - i > last.size() && t[i + last.size()] == quote
                     && sameBytes(t + i, last.data(), last.size())) {
                     take(field);
-                    m_store->columns[size_t(field)].appendTextId(m_rawTexts[size_t(field)].lastId());
+                    m_store->columnToFill(field).appendTextId(m_rawTexts[size_t(field)].lastId());
                     i += last.size() + 1;
                     continue;
                 }
@@ -1231,7 +1107,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
                 const size_t digits = plainDigits(t + i, end - i, &v);
                 if (digits > 0 && t[i + digits] == quote && inRange(field, v)) {
                     take(field);
-                    m_store->columns[size_t(field)].appendInt(v);
+                    m_store->columnToFill(field).appendInt(v);
                     i += digits + 1;
                     continue;
                 }
@@ -1282,7 +1158,7 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             }
             // The common kinds right here: text, and integers of up to nine
             // plain digits; the rest, and any fault, through store.
-            Column& column = m_store->columns[size_t(field)];
+            Column& column = m_store->columnToFill(field);
             if (kinds[size_t(field)] == Column::Kind::Text) {
                 column.appendTextId(
                     m_rawTexts[size_t(field)].intern(std::string_view(value, length), plain, column));
@@ -1299,14 +1175,13 @@ bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsiz
             }
             for (int f = 0; f < count; ++f) {
                 if (m_seen[size_t(f)] != m_rowStamp)
-                    m_store->columns[size_t(f)].appendNull(); // a missing attribute is Null
+                    m_store->columnToFill(f).appendNull(); // a missing attribute is Null
             }
         }
         if (++*rows == 1) {
             // As many rows as the rest holds rows as long as the first.
             const size_t estimate = (end - i) / std::max<size_t>(i - nameStart, 1) * 11 / 10 + 1;
-            for (Column& column : m_store->columns)
-                column.reserve(qsizetype(estimate));
+            m_store->reserve(qsizetype(estimate));
         }
     }
 }
