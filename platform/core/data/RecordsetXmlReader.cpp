@@ -1,133 +1,37 @@
 #include "platform/core/data/RecordsetXml.h"
 
 #include "platform/core/Errors.h"
-#include "platform/core/data/DataHash.h"
-#include "platform/core/data/HashIndex.h"
-#include "platform/core/data/RecordStore.h"
-#include "platform/core/data/RepeatWatch.h"
+#include "platform/core/data/ByteScan.h"
+#include "platform/core/data/RowBuilder.h"
+#include "platform/core/data/RowScanner.h"
 #include "platform/core/data/TextNumbers.h"
+#include "platform/core/data/XmlCharacters.h"
+#include "platform/core/data/XmlFieldTypes.h"
 #include "platform/core/data/XmlText.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstring>
+#include <optional>
 
 namespace {
 
+using ByteScan::isBlank;
+using ByteScan::isNameByte;
+
 constexpr int maxDepth = 32; // the format needs 5 levels
 
-using DataHash::load32;
-using DataHash::load64;
-
-// Equality of n bytes, by word loads that stay within them: names and
-// values are short, and this runs several times a value.
-inline bool sameBytes(const char* a, const char* b, size_t n)
-{
-    if (n >= 8) {
-        for (size_t i = 0; i + 8 < n; i += 8) {
-            if (load64(a + i) != load64(b + i))
-                return false;
-        }
-        return load64(a + n - 8) == load64(b + n - 8);
-    }
-    if (n >= 4)
-        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
-    for (size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
-inline bool sameBytes(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
-}
-
-// A text field's values as the document spells them, each distinct one
-// once, with the string the column holds for it: a value seen before costs
-// a hash of its bytes and no string (but see RepeatWatch).
-class RawTexts
-{
-public:
-    // plain: raw is the value as the document spells it, with nothing to
-    // normalise.
-    quint32 intern(std::string_view raw, bool plain, Column& column)
-    {
-        m_lastPlain = plain;
-        if (m_last != 0 && sameAs(m_last, raw))
-            return m_ids[m_last]; // runs of one text (category names)
-        const quint64 hash = DataHash::ofBytes(raw);
-        if (m_last != 0 && m_last + 1 < m_ids.size() && sameAs(m_last + 1, raw)) {
-            // The text that came after the last one when it was new: a chart
-            // of accounts listed again in its order (once for each direction)
-            // is found without a probe into the index.
-            m_repeats.looked(true, hash, m_index.size());
-            return m_ids[++m_last];
-        }
-        if (!m_repeats.adds()) {
-            // A key field's value: its own string, the index left alone.
-            m_last = 0;
-            const quint32 id = column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size())));
-            m_repeats.looked(false, hash, m_index.size());
-            return id;
-        }
-        if (m_ids.empty()) {
-            // Entry 0 is none.
-            m_ids.push_back(0);
-            m_starts.push_back(0);
-        }
-        const auto [entry, added] = m_index.findOrInsert(
-            hash, [&](quint32 e) { return sameAs(e, raw); }, quint32(m_ids.size()));
-        m_repeats.looked(!added, hash, m_index.size());
-        m_last = entry;
-        if (added) {
-            m_bytes.insert(m_bytes.end(), raw.begin(), raw.end());
-            m_starts.push_back(m_bytes.size());
-            m_ids.push_back(column.addTextUtf8(QByteArrayView(raw.data(), qsizetype(raw.size()))));
-        }
-        return m_ids[entry];
-    }
-
-    // The value interned last when it was plain (its bytes are then the
-    // document's own), else empty.
-    std::string_view lastPlain() const
-    {
-        if (m_last == 0 || !m_lastPlain)
-            return {};
-        const size_t start = m_starts[m_last - 1];
-        return std::string_view(m_bytes.data() + start, m_starts[m_last] - start);
-    }
-    quint32 lastId() const { return m_ids[m_last]; }
-
-private:
-    bool sameAs(quint32 entry, std::string_view raw) const
-    {
-        const size_t start = m_starts[entry - 1];
-        return m_starts[entry] - start == raw.size()
-            && sameBytes(m_bytes.data() + start, raw.data(), raw.size());
-    }
-
-    std::vector<char> m_bytes;
-    std::vector<size_t> m_starts; // entry -> end of its bytes; its start is the end before
-    std::vector<quint32> m_ids; // entry -> the column's string
-    HashIndex m_index; // of the entries, by their bytes
-    quint32 m_last = 0;
-    bool m_lastPlain = false;
-    RepeatWatch m_repeats;
-};
-
-// The reader's state for one document: the original text (for positions),
-// the parsed copy, and the namespace lookups.
+// The reader of one document: pugixml's tree for all but the rows, which
+// RowScanner reads straight from the text when they are plain, else the
+// tree for them too; the schema's fields, and the rows through one
+// RowBuilder.
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView utf8) : m_text(utf8) { }
+    explicit Reader(QByteArrayView utf8) : m_text(utf8.data(), size_t(utf8.size())) { }
 
     RecordsetPtr run();
 
@@ -138,9 +42,7 @@ private:
     // from the text; nullptr when the rows are not all in the plain form
     // (then the whole document goes through runFull).
     RecordsetPtr runFast();
-    RecordsetPtr parsed(qsizetype rows);
     pugi::xml_node parseTree();
-    bool scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsizetype* rows);
 
     [[noreturn]] void failAt(size_t offset, const QString& what) const;
     [[noreturn]] void failAt(const pugi::xml_node& node, const QString& what) const
@@ -150,54 +52,30 @@ private:
     // The offset in the original text of an offset in the parsed buffer,
     // which lacks the rows in the fast path.
     size_t original(size_t offset) const { return offset >= m_gapAt ? offset + m_gapSize : offset; }
-    size_t offsetOf(const char* p) const { return size_t(p - m_buffer.constData()); }
+    size_t offsetOf(const char* p) const { return original(size_t(p - m_buffer.constData())); }
 
     // Checks the characters of the text from `from` to `to`, both where a
     // character begins.
     void checkCharacters(size_t from, size_t to) const;
-    void checkReference(size_t offset) const;
-    // The character at a byte offset is not allowed: says which and where.
-    [[noreturn]] void failAtCharacter(size_t offset) const;
-    void checkDepth(const pugi::xml_node& root) const;
+    // What XML forbids and pugixml lets pass, and depth, node by node.
+    void checkTree(const pugi::xml_node& root) const;
+    void checkNode(const pugi::xml_node& node) const;
     QByteArray namespaceOf(const pugi::xml_node& element, std::string_view prefix) const;
     bool isElement(const pugi::xml_node& node, const char* ns, const char* local) const;
+    // Whether a qualified name is the rows' element in its namespace, in
+    // the scope of the data element.
+    bool isRowName(std::string_view name) const;
     // The value of an attribute given by namespace and local name; nullptr
     // when the element does not have it.
     const char* attribute(const pugi::xml_node& element, const char* ns, const char* local) const;
 
     void readSchema(const pugi::xml_node& schema);
     FieldDef readField(const pugi::xml_node& attributeType, int* number);
-    void readRows(const pugi::xml_node& parent, qsizetype* rows);
-    // Appends the row's values; true when the row declares namespaces.
+    void readRows(const pugi::xml_node& parent);
+    // Adds the row; true when the row declares namespaces.
     bool readRow(const pugi::xml_node& row);
-    void store(int field, const char* value, size_t length, size_t offset);
-    // Up to nine plain digits in the integer field's range, the usual case,
-    // appended right here; false for any other form, left to store().
-    bool appendPlainInt(int field, const char* value, size_t length)
-    {
-        qint64 v = 0;
-        if (length == 0 || plainDigits(value, length, &v) != length || !inRange(field, v))
-            return false;
-        m_store->columnToFill(field).appendInt(v);
-        return true;
-    }
-    // How many plain digits, at most nine, start at p within limit bytes,
-    // with their value; 0 for ten or more.
-    static size_t plainDigits(const char* p, size_t limit, qint64* value)
-    {
-        qint64 v = 0;
-        size_t k = 0;
-        while (k < limit && k < 10 && p[k] >= '0' && p[k] <= '9')
-            v = v * 10 + (p[k++] - '0');
-        *value = v;
-        return k < 10 ? k : 0;
-    }
-    bool inRange(int field, qint64 v) const
-    {
-        return v >= m_low[size_t(field)] && v <= m_high[size_t(field)];
-    }
 
-    QByteArrayView m_text;
+    std::string_view m_text;
     QByteArray m_buffer;
     pugi::xml_document m_doc;
     size_t m_gapAt = size_t(-1);
@@ -206,27 +84,12 @@ private:
     pugi::xml_node m_data;
 
     QList<FieldDef> m_fields;
-    std::vector<QByteArray> m_attributeNames;
-    std::vector<std::string_view> m_attributeViews;
-    std::vector<std::string> m_leads; // per field: " name='"
-    QHash<QByteArray, int> m_fieldByAttribute;
     QByteArray m_rowName; // the row element's local name
     // Rows are usually all written with one qualified name; its namespace is
     // checked once.
     QByteArray m_rowQualifiedName;
     pugi::xml_node m_rowScope;
-
-    std::shared_ptr<RecordStore> m_store;
-    std::vector<qint64> m_low; // per integer field: its range
-    std::vector<qint64> m_high;
-    std::vector<int> m_required; // the fields that may not be Null
-    std::vector<quint32> m_seen; // per field: the row that last set it
-    quint32 m_rowStamp = 0;
-    std::vector<RawTexts> m_rawTexts; // per field, for text fields
-    // Per field of other kinds: the last text read and its string, so that
-    // repeated texts share one string.
-    std::vector<std::string> m_lastRaw;
-    std::vector<QString> m_lastText;
+    std::optional<RowBuilder> m_rows;
 };
 
 void Reader::failAt(size_t offset, const QString& what) const
@@ -251,135 +114,60 @@ void Reader::failAt(size_t offset, const QString& what) const
         QStringLiteral("Record set XML, line %1, column %2: %3").arg(line).arg(column).arg(what));
 }
 
-// A character of U+1000 to U+CFFF or U+E000 to U+EFFF (a lead byte E1 to
-// EC or EE, two continuation bytes): always well-formed and allowed, with
-// no exceptions to look for such as surrogates or U+FFFE.
-inline bool isPlainThreeByte(const unsigned char* p)
-{
-    return (unsigned(p[0] - 0xE1) < 12 || p[0] == 0xEE) && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
-}
-
-// Sixteen bytes as one vector (GCC and Clang make SSE2 or NEON of it): a
-// lane is 0xFF where its byte needs a look from the character check (a
-// control character other than tab, line feed and carriage return, '&', a
-// byte of a longer character), else 0. Exact in each lane, so that the
-// line breaks and tabs between rows pass at full speed.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-inline Bytes16 bytesToLookAt(const char* p)
-{
-    Bytes16 v;
-    std::memcpy(&v, p, sizeof v);
-    return Bytes16((v >= 0x80) | ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == '&'));
-}
-
-// Before parsing: the text must be well-formed UTF-8 of characters that
-// XML allows, and every reference must be one of the five predefined
-// entities or a character reference to an allowed character; the parser
-// would pass other forms through or cut a value at a reference to U+0000.
-// Sixteen bytes at a time over plain ASCII, byte by byte from the first
-// byte that needs a look. The rows are checked value by value as they are
-// read (runFast), so the document is not read a second time for it.
 void Reader::checkCharacters(size_t from, size_t to) const
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
-    const size_t n = size_t(m_text.size());
-    size_t i = from;
-    while (i < to) {
-        if (i + 16 <= n) {
-            const Bytes16 look = bytesToLookAt(m_text.data() + i);
-            quint64 halves[2];
-            std::memcpy(halves, &look, sizeof halves);
-            if ((halves[0] | halves[1]) == 0) {
-                i += 16;
-                continue;
+    const size_t fault = XmlCharacters::firstFault(m_text, from, to);
+    if (fault != XmlCharacters::none)
+        failAt(fault, XmlCharacters::faultAt(m_text, fault));
+}
+
+void Reader::checkNode(const pugi::xml_node& node) const
+{
+    switch (node.type()) {
+    case pugi::node_element:
+        // A raw '<' in a value, which the parser takes as a character:
+        // looked for in the original text of each value.
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const char* value = a.value();
+            if (value < m_buffer.constData() || value >= m_buffer.constData() + m_buffer.size())
+                continue; // an empty value pugixml keeps outside the buffer
+            const size_t start = offsetOf(value);
+            const char quote = m_text[start - 1];
+            for (size_t i = start; i < m_text.size() && m_text[i] != quote; ++i) {
+                if (m_text[i] == '<')
+                    failAt(i,
+                        QStringLiteral("'<' in the value of attribute '%1'")
+                            .arg(QString::fromUtf8(a.name())));
             }
-            i += size_t(
-                halves[0] != 0 ? std::countr_zero(halves[0]) / 8 : 8 + std::countr_zero(halves[1]) / 8);
-            if (i >= to)
-                break;
         }
-        const unsigned char c = p[i];
-        if (c == '&') {
-            checkReference(i);
-            ++i;
-        } else if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                failAtCharacter(i);
-            ++i;
-        } else if (i + 3 <= n && isPlainThreeByte(p + i)) {
-            // A run of them, the characters of Chinese text.
-            do
-                i += 3;
-            while (i < to && i + 3 <= n && isPlainThreeByte(p + i));
-        } else {
-            char32_t cp = 0;
-            const int length = XmlText::utf8Sequence(p + i, n - i, &cp);
-            if (length == 0 || !XmlText::isXmlChar(cp))
-                failAtCharacter(i);
-            i += size_t(length);
-        }
+        break;
+    case pugi::node_comment: {
+        const std::string_view text = node.value();
+        if (text.find("--") != std::string_view::npos || (!text.empty() && text.back() == '-'))
+            failAt(node, QStringLiteral("'--' inside a comment"));
+        break;
+    }
+    default:
+        break;
     }
 }
 
-void Reader::checkReference(size_t i) const
+bool Reader::isRowName(std::string_view name) const
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
-    const size_t n = size_t(m_text.size());
-    size_t end = i + 1;
-    while (end < n && end - i < 12 && p[end] != ';')
-        ++end;
-    if (end >= n || p[end] != ';')
-        failAt(i, QStringLiteral("'&' that starts no reference"));
-    const std::string_view ref(reinterpret_cast<const char*>(p + i + 1), end - i - 1);
-    if (ref.size() > 1 && ref[0] == '#') {
-        char32_t cp = 0;
-        const bool hex = ref[1] == 'x';
-        const std::string_view digits = ref.substr(hex ? 2 : 1);
-        bool ok = !digits.empty() && digits.size() <= 8;
-        for (char d : digits) {
-            int v = -1;
-            if (d >= '0' && d <= '9')
-                v = d - '0';
-            else if (hex && d >= 'a' && d <= 'f')
-                v = d - 'a' + 10;
-            else if (hex && d >= 'A' && d <= 'F')
-                v = d - 'A' + 10;
-            if (v < 0) {
-                ok = false;
-                break;
-            }
-            cp = cp * (hex ? 16 : 10) + char32_t(v);
-        }
-        if (!ok || !XmlText::isXmlChar(cp))
-            failAt(i,
-                QStringLiteral("character reference '&%1;' to no allowed character")
-                    .arg(QString::fromLatin1(ref.data(), qsizetype(ref.size()))));
-    } else if (ref != "amp" && ref != "lt" && ref != "gt" && ref != "quot" && ref != "apos") {
-        failAt(i,
-            QStringLiteral("unknown entity '&%1;'")
-                .arg(QString::fromLatin1(ref.data(), qsizetype(ref.size()))));
-    }
+    const size_t colon = name.find(':');
+    const std::string_view prefix
+        = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+    const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    return local == std::string_view(m_rowName.constData()) && namespaceOf(m_data, prefix) == XmlText::rowNs;
 }
 
-void Reader::failAtCharacter(size_t i) const
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
-    if (p[i] < 0x80)
-        failAt(i, QStringLiteral("control character U+%1").arg(uint(p[i]), 4, 16, QLatin1Char('0')));
-    char32_t cp = 0;
-    if (XmlText::utf8Sequence(p + i, size_t(m_text.size()) - i, &cp) == 0)
-        failAt(i, QStringLiteral("invalid UTF-8"));
-    failAt(
-        i, QStringLiteral("character U+%1 that XML does not allow").arg(uint(cp), 4, 16, QLatin1Char('0')));
-}
-
-void Reader::checkDepth(const pugi::xml_node& root) const
+void Reader::checkTree(const pugi::xml_node& root) const
 {
     // Iterative, so that a hostile depth cannot exhaust the stack here.
     pugi::xml_node node = root;
     int depth = 0;
     while (node) {
+        checkNode(node);
         if (node.first_child()) {
             node = node.first_child();
             if (++depth > maxDepth)
@@ -442,7 +230,6 @@ const char* Reader::attribute(const pugi::xml_node& element, const char* ns, con
 }
 
 // name (null-terminated) equals expected; inline, as it runs for every value.
-
 inline bool sameName(const char* name, const QByteArray& expected)
 {
     const char* e = expected.constData();
@@ -516,66 +303,17 @@ FieldDef Reader::readField(const pugi::xml_node& at, int* number)
     f.definedSize = number32(XmlText::datatypeNs, "maxLength", 0);
     f.precision = number32(XmlText::rowsetNs, "precision", 0);
 
-    struct Mapping
-    {
-        const char* dtType;
-        DataType type;
-    };
-    static const Mapping simple[] = {
-        { "boolean", DataType::Boolean },
-        { "i1", DataType::TinyInt },
-        { "ui1", DataType::UnsignedTinyInt },
-        { "i2", DataType::SmallInt },
-        { "ui2", DataType::UnsignedSmallInt },
-        { "int", DataType::Integer },
-        { "i4", DataType::Integer },
-        { "ui4", DataType::UnsignedInt },
-        { "i8", DataType::BigInt },
-        { "r4", DataType::Single },
-        { "r8", DataType::Double },
-        { "float", DataType::Double },
-        { "date", DataType::DBDate },
-        { "time", DataType::DBTime },
-        { "time.tz", DataType::DBTime },
-        { "uuid", DataType::Guid },
-        { "fixed.14.4", DataType::Currency },
-        { "char", DataType::WChar },
-    };
-    bool known = false;
-    for (const Mapping& m : simple) {
-        if (dtType == m.dtType) {
-            f.type = m.type;
-            known = true;
-            break;
-        }
-    }
-    if (!known) {
-        if (dtType == "string") {
-            if (dbType == "str")
-                f.type = fixed ? DataType::Char : DataType::VarChar;
-            else
-                f.type = isLong ? DataType::LongVarWChar : (fixed ? DataType::WChar : DataType::VarWChar);
-        } else if (dtType == "number") {
-            if (dbType == "currency")
-                f.type = DataType::Currency;
-            else if (dbType == "decimal")
-                f.type = DataType::Decimal;
-            else if (dbType.empty() || dbType == "numeric" || dbType == "varnumeric")
-                f.type = DataType::Numeric;
-            else
-                failAt(typeNode,
-                    QStringLiteral("field '%1' has the unknown number type '%2'")
-                        .arg(f.name, QString::fromUtf8(dbTypeText)));
-        } else if (dtType == "dateTime" || dtType == "dateTime.tz") {
-            f.type = dbType == "variantdate" ? DataType::Date : DataType::DBTimeStamp;
-        } else if (dtType == "ui8") {
-            f.type = DataType::BigInt;
-        } else {
-            failAt(typeNode,
-                QStringLiteral("field '%1' has the type '%2', which is not supported")
-                    .arg(f.name, QString::fromUtf8(dtType.data(), qsizetype(dtType.size()))));
-        }
-    }
+    const XmlFieldTypes::Read read = XmlFieldTypes::typeOf(dtType, dbType, fixed, isLong);
+    if (!read.type && read.knownDtType)
+        failAt(typeNode,
+            QStringLiteral("field '%1' has the unknown %2 type '%3'")
+                .arg(f.name, QString::fromUtf8(dtType.data(), qsizetype(dtType.size())),
+                    QString::fromUtf8(dbType.data(), qsizetype(dbType.size()))));
+    if (!read.type)
+        failAt(typeNode,
+            QStringLiteral("field '%1' has the type '%2', which is not supported")
+                .arg(f.name, QString::fromUtf8(dtType.data(), qsizetype(dtType.size()))));
+    f.type = *read.type;
     if (f.type == DataType::Currency)
         f.numericScale = 4;
     if (DataTypes::isBcd(f.type)) {
@@ -611,17 +349,19 @@ void Reader::readSchema(const pugi::xml_node& schema)
     m_rowName = rowName;
 
     std::vector<std::pair<int, FieldDef>> numbered;
+    std::vector<QByteArray> attributeNames;
+    QSet<QByteArray> declared;
     for (pugi::xml_node child = elementType.first_child(); child; child = child.next_sibling()) {
         if (!isElement(child, XmlText::schemaNs, "AttributeType"))
             continue;
         int number = -1;
         FieldDef f = readField(child, &number);
         const char* attributeName = attribute(child, nullptr, "name");
-        if (m_fieldByAttribute.contains(attributeName))
+        if (declared.contains(attributeName))
             failAt(
                 child, QStringLiteral("field '%1' is declared twice").arg(QString::fromUtf8(attributeName)));
-        m_fieldByAttribute.insert(attributeName, int(numbered.size()));
-        m_attributeNames.push_back(attributeName);
+        declared.insert(attributeName);
+        attributeNames.push_back(attributeName);
         numbered.emplace_back(number < 0 ? int(numbered.size()) + 1 : number, std::move(f));
     }
     // Fields come in rs:number order when the document gives numbers.
@@ -631,147 +371,49 @@ void Reader::readSchema(const pugi::xml_node& schema)
     std::stable_sort(order.begin(), order.end(),
         [&](int a, int b) { return numbered[size_t(a)].first < numbered[size_t(b)].first; });
     std::vector<QByteArray> names(order.size());
-    m_fieldByAttribute.clear();
     for (size_t i = 0; i < order.size(); ++i) {
         m_fields.push_back(numbered[size_t(order[i])].second);
-        names[i] = m_attributeNames[size_t(order[i])];
-        m_fieldByAttribute.insert(names[i], int(i));
+        names[i] = attributeNames[size_t(order[i])];
     }
-    m_attributeNames = std::move(names);
-    for (const QByteArray& name : m_attributeNames) {
-        m_attributeViews.emplace_back(name.constData(), size_t(name.size()));
-        m_leads.push_back(' ' + name.toStdString() + "='");
-    }
-    m_leads.emplace_back(); // past the last field
-    m_seen.assign(size_t(m_fields.size()), 0);
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (!m_fields[i].nullable)
-            m_required.push_back(i);
-    }
-    for (const FieldDef& f : m_fields) {
-        qint64 low = 0;
-        qint64 high = 0;
-        DataTypes::integerRange(f.type, &low, &high);
-        m_low.push_back(low);
-        m_high.push_back(high);
-    }
-    m_rawTexts.resize(size_t(m_fields.size()));
-    m_lastRaw.resize(size_t(m_fields.size()));
-    m_lastText.resize(size_t(m_fields.size()));
-}
-
-void Reader::store(int field, const char* value, size_t length, size_t offset)
-{
-    const FieldDef& f = m_fields[field];
-    Column& column = m_store->columnToFill(field);
-    const std::string_view text(value, length);
-    const auto bad = [&](const char* what) {
-        failAt(offset,
-            QStringLiteral("the value '%1' of field '%2' is not %3")
-                .arg(QString::fromUtf8(value, qsizetype(length)), f.name, QLatin1String(what)));
-    };
-    switch (column.kind()) {
-    case Column::Kind::Int: {
-        if (appendPlainInt(field, value, length))
-            return;
-        const std::optional<qint64> i = TextNumbers::parseInteger(text);
-        if (!i || !inRange(field, *i))
-            bad("an integer in the field's range");
-        column.appendInt(*i);
-        return;
-    }
-    case Column::Kind::Bool: {
-        const std::optional<bool> b = TextNumbers::parseBool(text);
-        if (!b)
-            bad("a boolean");
-        column.appendInt(*b ? 1 : 0);
-        return;
-    }
-    case Column::Kind::Real: {
-        const std::optional<double> d = TextNumbers::parseDouble(text);
-        if (!d)
-            bad("a number");
-        column.appendReal(*d);
-        return;
-    }
-    case Column::Kind::Decimal: {
-        const std::optional<Decimal> d = Decimal::fromString(QString::fromLatin1(value, qsizetype(length)));
-        const std::optional<Decimal> fitted
-            = d ? TextNumbers::rescaleExact(*d, f.numericScale) : std::nullopt;
-        if (!fitted)
-            bad(qPrintable(QStringLiteral("a number with at most %1 decimals").arg(f.numericScale)));
-        column.appendInt(fitted->units());
-        return;
-    }
-    case Column::Kind::Date: {
-        const std::optional<double> days = TextNumbers::parseDate(text);
-        if (!days)
-            bad("a date");
-        column.appendReal(*days);
-        return;
-    }
-    case Column::Kind::Text:
-        column.appendTextId(m_rawTexts[size_t(field)].intern(text, false, column));
-        return;
-    case Column::Kind::Other:
-        break;
-    }
-    std::string& last = m_lastRaw[size_t(field)];
-    QString& lastText = m_lastText[size_t(field)];
-    if (!sameBytes(last, std::string_view(value, length)) || lastText.isNull()) {
-        last.assign(value, length);
-        lastText = QString::fromUtf8(value, qsizetype(length));
-    }
-    column.append(Variant(lastText));
+    m_rows.emplace(
+        m_fields, std::move(names), [this](size_t offset, const QString& what) { failAt(offset, what); });
 }
 
 bool Reader::readRow(const pugi::xml_node& row)
 {
-    const int count = int(m_fields.size());
-    ++m_rowStamp;
+    RowBuilder& rows = *m_rows;
+    const int count = rows.fieldCount();
+    rows.beginRow();
     bool declares = false;
     int next = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
         int field = -1;
         // Attributes usually come in field order: try the next field first.
-        if (next < count && sameName(name, m_attributeNames[size_t(next)])) {
+        if (next < count && sameName(name, rows.attributeName(next))) {
             field = next;
         } else {
             if (std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':')) {
                 declares = true;
                 continue;
             }
-            field = m_fieldByAttribute.value(QByteArray::fromRawData(name, qsizetype(std::strlen(name))), -1);
-            if (field < 0)
-                failAt(offsetOf(name),
-                    QStringLiteral("attribute '%1' names no field of the record set")
-                        .arg(QString::fromUtf8(name)));
+            field = rows.fieldNamed(name, offsetOf(name));
         }
-        if (m_seen[size_t(field)] == m_rowStamp)
-            failAt(offsetOf(name),
-                QStringLiteral("field '%1' is given twice in one row").arg(m_fields[field].name));
-        m_seen[size_t(field)] = m_rowStamp;
+        rows.take(field, offsetOf(name));
         const char* value = a.value();
-        store(field, value, std::strlen(value), offsetOf(value));
+        rows.addValue(field, value, false, offsetOf(value));
         next = field + 1;
-    }
-    for (int f = 0; f < count; ++f) {
-        if (m_seen[size_t(f)] != m_rowStamp)
-            m_store->columnToFill(f).appendNull(); // a missing attribute is Null
     }
     // A missing attribute is Null, which a field declared not nullable
     // cannot hold (the writer would refuse to write the row back).
-    for (int f : m_required) {
-        if (m_seen[size_t(f)] != m_rowStamp)
-            failAt(row, QStringLiteral("field '%1' cannot be Null").arg(m_fields[f].name));
-    }
+    if (const int missing = rows.endRow(); missing >= 0)
+        failAt(row, QStringLiteral("field '%1' cannot be Null").arg(rows.field(missing).name));
     if (pugi::xml_node child = row.first_child())
         failAt(child, QStringLiteral("a row holds no elements or text"));
     return declares;
 }
 
-void Reader::readRows(const pugi::xml_node& parent, qsizetype* rows)
+void Reader::readRows(const pugi::xml_node& parent)
 {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) {
@@ -788,7 +430,6 @@ void Reader::readRows(const pugi::xml_node& parent, qsizetype* rows)
                 failAt(child,
                     QStringLiteral("unexpected element <%1> among the rows")
                         .arg(QString::fromUtf8(child.name())));
-            ++*rows;
             continue;
         }
         if (isElement(child, XmlText::rowNs, m_rowName.constData())) {
@@ -796,12 +437,11 @@ void Reader::readRows(const pugi::xml_node& parent, qsizetype* rows)
                 m_rowQualifiedName = child.name();
                 m_rowScope = parent;
             }
-            ++*rows;
         } else if (isElement(child, XmlText::rowsetNs, "insert")
             || isElement(child, XmlText::rowsetNs, "update")) {
             // Pending inserts and updates: their rows are the record set's
             // current rows; an update's rs:original is the old value.
-            readRows(child, rows);
+            readRows(child);
         } else if (isElement(child, XmlText::rowsetNs, "delete")
             || isElement(child, XmlText::rowsetNs, "original")) {
             continue; // rows deleted or replaced
@@ -815,7 +455,10 @@ void Reader::readRows(const pugi::xml_node& parent, qsizetype* rows)
 
 pugi::xml_node Reader::parseTree()
 {
-    const unsigned flags = pugi::parse_default | pugi::parse_doctype;
+    // Comments, declarations and text outside the root as nodes, so that
+    // checkTree sees them.
+    const unsigned flags = pugi::parse_default | pugi::parse_doctype | pugi::parse_comments
+        | pugi::parse_declaration | pugi::parse_pi | pugi::parse_fragment;
     const pugi::xml_parse_result result
         = m_doc.load_buffer_inplace(m_buffer.data(), size_t(m_buffer.size()), flags, pugi::encoding_utf8);
     if (!result)
@@ -824,6 +467,10 @@ pugi::xml_node Reader::parseTree()
     for (pugi::xml_node child = m_doc.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_doctype)
             failAt(child, QStringLiteral("a document type declaration is not accepted"));
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            failAt(child,
+                root ? QStringLiteral("text after the root element")
+                     : QStringLiteral("text before the root element"));
         if (child.type() == pugi::node_element) {
             if (root)
                 failAt(child, QStringLiteral("a second root element"));
@@ -832,7 +479,7 @@ pugi::xml_node Reader::parseTree()
     }
     if (!root)
         failAt(size_t(m_text.size()), QStringLiteral("no root element"));
-    checkDepth(root);
+    checkTree(root);
 
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (isElement(child, XmlText::schemaNs, "Schema")) {
@@ -850,21 +497,13 @@ pugi::xml_node Reader::parseTree()
     if (!m_schema)
         failAt(root, QStringLiteral("no s:Schema in the namespace ") + QLatin1String(XmlText::schemaNs));
     readSchema(m_schema);
-    m_store = std::make_shared<RecordStore>(m_fields);
     return root;
-}
-
-RecordsetPtr Reader::parsed(qsizetype rows)
-{
-    m_store->addRows(rows);
-    return Recordset::adopt(std::move(m_store));
 }
 
 RecordsetPtr Reader::runFull()
 {
-    m_buffer = QByteArray(m_text.data(), m_text.size());
+    m_buffer = QByteArray(m_text.data(), qsizetype(m_text.size()));
     parseTree();
-    qsizetype rows = 0;
     if (m_data) {
         // As many rows as the span of the rows holds rows as long as the first.
         const pugi::xml_node first = m_data.first_child();
@@ -873,317 +512,11 @@ RecordsetPtr Reader::runFull()
         if (second && first.offset_debug() >= 0 && second.offset_debug() > first.offset_debug()) {
             const ptrdiff_t span = last.offset_debug() - first.offset_debug();
             const ptrdiff_t rowLength = second.offset_debug() - first.offset_debug();
-            m_store->reserve(qsizetype(span / rowLength + 2) * 11 / 10);
+            m_rows->reserve(qsizetype(span / rowLength + 2) * 11 / 10);
         }
-        readRows(m_data, &rows);
+        readRows(m_data);
     }
-    return parsed(rows);
-}
-
-namespace {
-
-inline bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Bytes that may stand in an XML name (any byte of a multi-byte character
-// among them).
-constexpr std::array<bool, 256> nameBytes = [] {
-    std::array<bool, 256> table {};
-    for (int c = 0; c < 256; ++c)
-        table[size_t(c)] = c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-            || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':';
-    return table;
-}();
-
-inline bool isNameByte(char c)
-{
-    return nameBytes[static_cast<unsigned char>(c)];
-}
-
-bool isNameStart(char c)
-{
-    return isNameByte(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.';
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// An attribute value as XML reads it: references replaced (checkCharacters
-// has made sure they are valid), literal tab, line feed and carriage return
-// (a CR LF pair counting once) turned into blanks.
-void normaliseAttribute(std::string_view raw, std::string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '\r') {
-            out += ' ';
-            if (i + 1 < raw.size() && raw[i + 1] == '\n')
-                ++i;
-        } else if (c == '\t' || c == '\n') {
-            out += ' ';
-        } else if (c == '&') {
-            const size_t semicolon = raw.find(';', i);
-            const std::string_view ref = raw.substr(i + 1, semicolon - i - 1);
-            if (ref == "lt")
-                out += '<';
-            else if (ref == "gt")
-                out += '>';
-            else if (ref == "amp")
-                out += '&';
-            else if (ref == "quot")
-                out += '"';
-            else if (ref == "apos")
-                out += '\'';
-            else {
-                const bool hex = ref.size() > 1 && ref[1] == 'x';
-                char32_t cp = 0;
-                for (char d : ref.substr(hex ? 2 : 1))
-                    cp = cp * (hex ? 16 : 10) + char32_t(d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
-                appendUtf8(out, cp);
-            }
-            i = semicolon;
-        } else {
-            out += c;
-        }
-    }
-}
-
-} // namespace
-
-// Whether the bytes at p are the name followed by a byte that ends a name;
-// avail bytes may be read at p.
-inline bool nameAt(const char* p, size_t avail, std::string_view name)
-{
-    return avail > name.size() && sameBytes(p, name.data(), name.size()) && !isNameByte(p[name.size()]);
-}
-
-// The top bit of each byte of w that is below `bound` (at most 0x80),
-// or equal to c; bits above the lowest one set may be false.
-constexpr quint64 eachByte = 0x0101010101010101ULL;
-inline quint64 bytesBelow(quint64 w, quint8 bound)
-{
-    return (w - eachByte * bound) & ~w & (eachByte * 0x80);
-}
-inline quint64 bytesEqual(quint64 w, char c)
-{
-    return bytesBelow(w ^ (eachByte * static_cast<unsigned char>(c)), 1);
-}
-
-// What a byte means inside an attribute value: 1 ends it or may (a quote,
-// '<'), 2 makes it need normalising ('&', tab, line feed, carriage return).
-constexpr std::array<quint8, 256> valueBytes = [] {
-    std::array<quint8, 256> table {};
-    table['\''] = table['"'] = table['<'] = 1;
-    table['&'] = table['\t'] = table['\n'] = table['\r'] = 2;
-    return table;
-}();
-
-bool Reader::scanRows(size_t begin, size_t end, const pugi::xml_node& data, qsizetype* rows)
-{
-    // t[end] is the '<' of the data element's end tag: scans that stop at
-    // '<' need no bound.
-    const char* t = m_text.data();
-    const int count = int(m_fields.size());
-    std::vector<Column::Kind> kinds;
-    for (const Column& column : m_store->columns())
-        kinds.push_back(column.kind());
-    std::string_view rowName;
-    std::string decoded;
-    size_t i = begin;
-    for (;;) {
-        while (i < end && isBlank(t[i]))
-            ++i;
-        if (i >= end)
-            return true;
-        if (t[i] != '<')
-            return false;
-        const size_t nameStart = ++i;
-        // The name of the rows before, compared in place; else read in full
-        // and checked.
-        if (!rowName.empty() && nameAt(t + i, end - i, rowName)) {
-            i += rowName.size();
-        } else {
-            while (i < end && isNameByte(t[i]))
-                ++i;
-            const std::string_view name(t + nameStart, i - nameStart);
-            if (!rowName.empty())
-                return false;
-            // The first row's name must be the row element in its namespace.
-            const size_t colon = name.find(':');
-            const std::string_view prefix
-                = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-            const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
-            if (name.empty() || !isNameStart(name[0]) || local != std::string_view(m_rowName.constData())
-                || namespaceOf(data, prefix) != XmlText::rowNs)
-                return false;
-            rowName = name;
-        }
-        ++m_rowStamp;
-        int next = 0;
-        int given = 0; // fields given, each once
-        for (;;) {
-            // The next field in the form the writer gives it, " name='", in
-            // one compare; else the attribute read in full.
-            const std::string& lead = next < count ? m_leads[size_t(next)] : m_leads.back();
-            size_t attributeStart = i + 1;
-            int field = -1;
-            std::string_view attribute;
-            char quote = '\'';
-            if (next < count && end - i > lead.size() && sameBytes(t + i, lead.data(), lead.size())) {
-                field = next;
-                attribute = m_attributeViews[size_t(next)];
-                i += lead.size();
-            } else {
-                const size_t blankStart = i;
-                while (i < end && isBlank(t[i]))
-                    ++i;
-                if (i + 1 < end && t[i] == '/' && t[i + 1] == '>') {
-                    i += 2;
-                    break;
-                }
-                if (i >= end || i == blankStart || !isNameStart(t[i]))
-                    return false; // content, a missing blank or anything unusual
-                attributeStart = i;
-                while (i < end && isNameByte(t[i]))
-                    ++i;
-                attribute = std::string_view(t + attributeStart, i - attributeStart);
-                while (i < end && isBlank(t[i]))
-                    ++i;
-                if (i >= end || t[i] != '=')
-                    return false;
-                ++i;
-                while (i < end && isBlank(t[i]))
-                    ++i;
-                if (i >= end || (t[i] != '\'' && t[i] != '"'))
-                    return false;
-                quote = t[i++];
-            }
-            if (attribute[0] == 'x' && sameBytes(attribute.substr(0, 5), "xmlns")
-                && (attribute.size() == 5 || attribute[5] == ':'))
-                return false; // a row with namespace declarations of its own
-            const auto take = [&](int f) {
-                if (m_seen[size_t(f)] == m_rowStamp)
-                    failAt(attributeStart,
-                        QStringLiteral("field '%1' is given twice in one row").arg(m_fields[f].name));
-                m_seen[size_t(f)] = m_rowStamp;
-                ++given;
-                next = f + 1;
-            };
-            const size_t valueStart = i;
-            if (field >= 0 && kinds[size_t(field)] == Column::Kind::Text) {
-                // The plain value of the row before again (names come in
-                // runs): no scan and no lookup.
-                const std::string_view last = m_rawTexts[size_t(field)].lastPlain();
-                if (!last.empty() && end - i > last.size() && t[i + last.size()] == quote
-                    && sameBytes(t + i, last.data(), last.size())) {
-                    take(field);
-                    m_store->columnToFill(field).appendTextId(m_rawTexts[size_t(field)].lastId());
-                    i += last.size() + 1;
-                    continue;
-                }
-            }
-            if (field >= 0 && kinds[size_t(field)] == Column::Kind::Int) {
-                // Plain digits read as they are passed: no second scan.
-                qint64 v = 0;
-                const size_t digits = plainDigits(t + i, end - i, &v);
-                if (digits > 0 && t[i + digits] == quote && inRange(field, v)) {
-                    take(field);
-                    m_store->columnToFill(field).appendInt(v);
-                    i += digits + 1;
-                    continue;
-                }
-            }
-            bool plain = true;
-            // Eight bytes at a time while none of them may end the value or
-            // need normalising; then straight to the first that may (the
-            // lowest byte flagged is always one).
-            for (; i + 8 <= end; i += 8) {
-                const quint64 w = load64(t + i);
-                const quint64 flagged
-                    = bytesBelow(w, 0x20) | bytesEqual(w, quote) | bytesEqual(w, '<') | bytesEqual(w, '&');
-                if (flagged != 0) {
-                    i += size_t(std::countr_zero(flagged) / 8);
-                    break;
-                }
-            }
-            for (;; ++i) {
-                const quint8 meaning = valueBytes[static_cast<unsigned char>(t[i])];
-                if (meaning == 0)
-                    continue;
-                if (meaning == 2) {
-                    plain = false;
-                    continue;
-                }
-                if (t[i] == quote)
-                    break;
-                if (t[i] == '<')
-                    return false;
-            }
-            const size_t valueEnd = i++;
-            checkCharacters(valueStart, valueEnd);
-            if (field < 0) {
-                field = m_fieldByAttribute.value(
-                    QByteArray::fromRawData(attribute.data(), qsizetype(attribute.size())), -1);
-                if (field < 0)
-                    failAt(attributeStart,
-                        QStringLiteral("attribute '%1' names no field of the record set")
-                            .arg(QString::fromUtf8(attribute.data(), qsizetype(attribute.size()))));
-            }
-            take(field);
-            const char* value = t + valueStart;
-            size_t length = valueEnd - valueStart;
-            if (!plain) {
-                normaliseAttribute(std::string_view(value, length), decoded);
-                value = decoded.data();
-                length = decoded.size();
-            }
-            // The common kinds right here: text, and integers of up to nine
-            // plain digits; the rest, and any fault, through store.
-            Column& column = m_store->columnToFill(field);
-            if (kinds[size_t(field)] == Column::Kind::Text) {
-                column.appendTextId(
-                    m_rawTexts[size_t(field)].intern(std::string_view(value, length), plain, column));
-                continue;
-            }
-            if (kinds[size_t(field)] == Column::Kind::Int && appendPlainInt(field, value, length))
-                continue;
-            store(field, value, length, valueStart);
-        }
-        if (given != count) {
-            for (int f : m_required) {
-                if (m_seen[size_t(f)] != m_rowStamp)
-                    return false; // the full reader tells where
-            }
-            for (int f = 0; f < count; ++f) {
-                if (m_seen[size_t(f)] != m_rowStamp)
-                    m_store->columnToFill(f).appendNull(); // a missing attribute is Null
-            }
-        }
-        if (++*rows == 1) {
-            // As many rows as the rest holds rows as long as the first.
-            const size_t estimate = (end - i) / std::max<size_t>(i - nameStart, 1) * 11 / 10 + 1;
-            m_store->reserve(qsizetype(estimate));
-        }
-    }
+    return m_rows->finish();
 }
 
 RecordsetPtr Reader::runFast()
@@ -1251,31 +584,33 @@ RecordsetPtr Reader::runFast()
     // between its tags must all be plain rows.
     if (!m_data || size_t(m_data.offset_debug()) != tagStart + 1 || m_data.first_child())
         return nullptr;
-    qsizetype rows = 0;
     try {
         // The rows' characters are checked as they are read: each value
         // (but one that repeats the row before's, or plain digits); the rest
         // of the rows is blanks and markup, every name of it compared with
         // the checked names of the schema.
         checkCharacters(0, rowsBegin);
-        if (!scanRows(rowsBegin, rowsEnd, m_data, &rows))
+        RowScanner scanner(
+            text, *m_rows, [this](size_t offset, const QString& what) { failAt(offset, what); },
+            [this](std::string_view name) { return isRowName(name); });
+        if (!scanner.scan(rowsBegin, rowsEnd))
             return nullptr;
         checkCharacters(rowsEnd, size_t(m_text.size()));
     } catch (const EDatabaseError&) {
         checkCharacters(0, size_t(m_text.size())); // a fault of the characters anywhere is the one told
         throw;
     }
-    return parsed(rows);
+    return m_rows->finish();
 }
 
 RecordsetPtr Reader::run()
 {
-    if (m_text.size() >= 3 && std::memcmp(m_text.data(), "\xEF\xBB\xBF", 3) == 0)
-        m_text = m_text.sliced(3);
+    if (m_text.starts_with("\xEF\xBB\xBF"))
+        m_text.remove_prefix(3);
     {
         // It checks the characters of the text as it reads, and all of
         // them before it gives a record set or a fault.
-        Reader fast(m_text);
+        Reader fast(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
         if (RecordsetPtr rs = fast.runFast())
             return rs;
     }
