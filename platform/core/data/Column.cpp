@@ -191,6 +191,12 @@ bool Column::sameAs(qsizetype row, const Variant& key, Qt::CaseSensitivity cs) c
     }
     if (isNull(row))
         return false;
+    if (m_kind == Kind::Real || m_kind == Kind::Date) {
+        // By value, as doubles compare: NaN equals nothing, not even NaN
+        // (Variant's ordering would take it as equal to every number).
+        if (key.isNumeric() || key.isDate())
+            return m_reals[size_t(row)] == (key.isDate() ? key.toOleDate() : key.toDouble());
+    }
     const Variant v = value(row);
     return cs == Qt::CaseSensitive ? v == key : v.sameIgnoringCase(key);
 }

@@ -141,10 +141,14 @@ void Reader::checkNode(const pugi::xml_node& node) const
             }
         }
         break;
+    case pugi::node_declaration:
+        if (node.parent() != m_doc || node != m_doc.first_child() || node.offset_debug() != 2)
+            failAt(node, QStringLiteral("an XML declaration that does not start the document"));
+        break;
     case pugi::node_comment: {
         const std::string_view text = node.value();
         if (text.find("--") != std::string_view::npos || (!text.empty() && text.back() == '-'))
-            failAt(node, QStringLiteral("'--' inside a comment"));
+            failAt(original(size_t(node.offset_debug()) - 4), QStringLiteral("'--' inside a comment"));
         break;
     }
     default:
@@ -465,12 +469,17 @@ pugi::xml_node Reader::parseTree()
         failAt(original(size_t(result.offset)), QString::fromLatin1(result.description()));
     pugi::xml_node root;
     for (pugi::xml_node child = m_doc.first_child(); child; child = child.next_sibling()) {
+        checkNode(child);
         if (child.type() == pugi::node_doctype)
             failAt(child, QStringLiteral("a document type declaration is not accepted"));
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            failAt(child,
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            size_t at = original(size_t(child.offset_debug()));
+            while (at < m_text.size() && isBlank(m_text[at]))
+                ++at;
+            failAt(at,
                 root ? QStringLiteral("text after the root element")
                      : QStringLiteral("text before the root element"));
+        }
         if (child.type() == pugi::node_element) {
             if (root)
                 failAt(child, QStringLiteral("a second root element"));

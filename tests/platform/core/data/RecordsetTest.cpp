@@ -1,11 +1,13 @@
 #include "platform/core/data/Recordset.h"
 #include "platform/core/Errors.h"
+#include "platform/core/data/RecordsetXml.h"
 
 #include "DataTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <limits>
 
 namespace {
 
@@ -255,5 +257,44 @@ TEST(Recordset, FindInTheRowsOrderAnswersThePositionAmongTheShownRows)
             EXPECT_EQ(rs->find(fields, deletedKey, Qt::CaseSensitive), -1) << c.name;
             EXPECT_EQ(rs->findPartial(fields, deletedKey, Qt::CaseSensitive), -1) << c.name;
         }
+    }
+}
+
+// A Double field holds no NaN that a key of NaN could find (NaN equals
+// nothing), by a pass over the rows or through the index.
+TEST(Recordset, FindOfNaNInADoubleFieldFindsNothing)
+{
+    auto rs = Recordset::create({ { QStringLiteral("r"), DataType::Double } });
+    for (double r : { 1.5, 0.0, std::numeric_limits<double>::quiet_NaN(), -2.0 })
+        rs->addRow({ r });
+    const std::vector<Variant> nan { std::numeric_limits<double>::quiet_NaN() };
+    const std::vector<Variant> two { -2.0 };
+    for (int twice = 0; twice < 2; ++twice) { // a scan, then the index
+        EXPECT_EQ(rs->find({ 0 }, nan, Qt::CaseSensitive), -1);
+        EXPECT_EQ(rs->find({ 0 }, two, Qt::CaseSensitive), 3);
+    }
+}
+
+// A date field keeps the date alone and a time field the time of day alone,
+// whatever part of a date and time it is given: the values then sort and
+// find alike before and after a write and a read.
+TEST(Recordset, DateAndTimeFieldsKeepOnlyTheirPartOfAValue)
+{
+    auto rs = Recordset::create({ { QStringLiteral("day"), DataType::DBDate },
+        { QStringLiteral("at"), DataType::DBTime }, { QStringLiteral("n"), DataType::Integer } });
+    rs->addRow({ Variant::fromOleDate(45000.75), Variant::fromOleDate(45000.25), 1 });
+    rs->addRow({ Variant::fromOleDate(45000.25), Variant::fromOleDate(44000.75), 2 });
+    rs->addRow({ QStringLiteral("2023-03-15T18:00:00"), QStringLiteral("2023-03-15T06:00:00"), 3 });
+    EXPECT_EQ(rs->valueAt(0, 0).toOleDate(), 45000.0);
+    EXPECT_EQ(rs->valueAt(0, 1).toOleDate(), 0.25);
+    auto back = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*rs)));
+    for (Recordset* r : { rs.get(), back.get() }) {
+        r->setSort(QStringLiteral("day, at"));
+        QStringList order;
+        for (qsizetype i = 0; i < r->recordCount(); ++i)
+            order << r->valueAt(i, 2).toString();
+        EXPECT_EQ(order.join(u','), QStringLiteral("1,3,2"));
+        const std::vector<Variant> key { Variant::fromOleDate(45000), Variant::fromOleDate(0.75) };
+        EXPECT_EQ(r->valueAt(r->find({ 0, 1 }, key, Qt::CaseSensitive), 2).toInt(), 2);
     }
 }
