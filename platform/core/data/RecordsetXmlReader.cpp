@@ -4,12 +4,10 @@
 #include "platform/core/data/ByteScan.h"
 #include "platform/core/data/RowBuilder.h"
 #include "platform/core/data/RowScanner.h"
-#include "platform/core/data/TextNumbers.h"
 #include "platform/core/data/XmlCharacters.h"
-#include "platform/core/data/XmlFieldTypes.h"
+#include "platform/core/data/XmlSchemaReader.h"
 #include "platform/core/data/XmlText.h"
-
-#include <QSet>
+#include "platform/core/data/XmlTree.h"
 
 #include <pugixml.hpp>
 
@@ -21,6 +19,8 @@ namespace {
 
 using ByteScan::isBlank;
 using ByteScan::isNameByte;
+using XmlTree::isElement;
+using XmlTree::namespaceOf;
 
 constexpr int maxDepth = 32; // the format needs 5 levels
 
@@ -60,17 +60,9 @@ private:
     // What XML forbids and pugixml lets pass, and depth, node by node.
     void checkTree(const pugi::xml_node& root) const;
     void checkNode(const pugi::xml_node& node) const;
-    QByteArray namespaceOf(const pugi::xml_node& element, std::string_view prefix) const;
-    bool isElement(const pugi::xml_node& node, const char* ns, const char* local) const;
     // Whether a qualified name is the rows' element in its namespace, in
     // the scope of the data element.
     bool isRowName(std::string_view name) const;
-    // The value of an attribute given by namespace and local name; nullptr
-    // when the element does not have it.
-    const char* attribute(const pugi::xml_node& element, const char* ns, const char* local) const;
-
-    void readSchema(const pugi::xml_node& schema);
-    FieldDef readField(const pugi::xml_node& attributeType, int* number);
     void readRows(const pugi::xml_node& parent);
     // Adds the row; true when the row declares namespaces.
     bool readRow(const pugi::xml_node& row);
@@ -83,7 +75,6 @@ private:
     pugi::xml_node m_schema;
     pugi::xml_node m_data;
 
-    QList<FieldDef> m_fields;
     QByteArray m_rowName; // the row element's local name
     // Rows are usually all written with one qualified name; its namespace is
     // checked once.
@@ -158,11 +149,9 @@ void Reader::checkNode(const pugi::xml_node& node) const
 
 bool Reader::isRowName(std::string_view name) const
 {
-    const size_t colon = name.find(':');
-    const std::string_view prefix
-        = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-    const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
-    return local == std::string_view(m_rowName.constData()) && namespaceOf(m_data, prefix) == XmlText::rowNs;
+    const XmlTree::QualifiedName q = XmlTree::split(name);
+    return q.local == std::string_view(m_rowName.constData())
+        && namespaceOf(m_data, q.prefix) == XmlText::rowNs;
 }
 
 void Reader::checkTree(const pugi::xml_node& root) const
@@ -188,51 +177,6 @@ void Reader::checkTree(const pugi::xml_node& root) const
     }
 }
 
-QByteArray Reader::namespaceOf(const pugi::xml_node& element, std::string_view prefix) const
-{
-    if (prefix == "xml")
-        return "http://www.w3.org/XML/1998/namespace";
-    QByteArray declaration = prefix.empty() ? QByteArray("xmlns")
-                                            : "xmlns:" + QByteArray(prefix.data(), qsizetype(prefix.size()));
-    for (pugi::xml_node e = element; e && e.type() == pugi::node_element; e = e.parent()) {
-        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-            if (std::strcmp(a.name(), declaration.constData()) == 0)
-                return QByteArray(a.value());
-        }
-    }
-    return {};
-}
-
-bool Reader::isElement(const pugi::xml_node& node, const char* ns, const char* local) const
-{
-    if (node.type() != pugi::node_element)
-        return false;
-    const std::string_view name = node.name();
-    const size_t colon = name.find(':');
-    const std::string_view prefix
-        = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-    const std::string_view localName = colon == std::string_view::npos ? name : name.substr(colon + 1);
-    return localName == local && namespaceOf(node, prefix) == ns;
-}
-
-const char* Reader::attribute(const pugi::xml_node& element, const char* ns, const char* local) const
-{
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-        const std::string_view name = a.name();
-        const size_t colon = name.find(':');
-        if (colon == std::string_view::npos) {
-            if (ns == nullptr && name == local)
-                return a.value();
-            continue;
-        }
-        if (ns == nullptr || name.substr(colon + 1) != local)
-            continue;
-        if (namespaceOf(element, name.substr(0, colon)) == ns)
-            return a.value();
-    }
-    return nullptr;
-}
-
 // name (null-terminated) equals expected; inline, as it runs for every value.
 inline bool sameName(const char* name, const QByteArray& expected)
 {
@@ -241,146 +185,6 @@ inline bool sameName(const char* name, const QByteArray& expected)
     while (e[i] != 0 && name[i] == e[i])
         ++i;
     return e[i] == 0 && name[i] == 0;
-}
-
-bool isTrue(const char* value)
-{
-    return value
-        && (std::strcmp(value, "true") == 0 || std::strcmp(value, "True") == 0
-            || std::strcmp(value, "1") == 0);
-}
-
-FieldDef Reader::readField(const pugi::xml_node& at, int* number)
-{
-    FieldDef f;
-    const char* name = attribute(at, nullptr, "name");
-    if (!name || !*name)
-        failAt(at, QStringLiteral("s:AttributeType without a name"));
-    const char* realName = attribute(at, XmlText::rowsetNs, "name");
-    f.name = QString::fromUtf8(realName && *realName ? realName : name);
-    *number = -1;
-    if (const char* n = attribute(at, XmlText::rowsetNs, "number")) {
-        const std::optional<qint64> parsed = TextNumbers::parseInteger(std::string_view(n));
-        if (!parsed || *parsed < 1 || *parsed > 100000)
-            failAt(at,
-                QStringLiteral("rs:number '%1' of field '%2' is not a field number")
-                    .arg(QString::fromUtf8(n), f.name));
-        *number = int(*parsed);
-    }
-    if (const char* nullable = attribute(at, XmlText::rowsetNs, "nullable"))
-        f.nullable = isTrue(nullable);
-    if (const char* maybenull = attribute(at, XmlText::rowsetNs, "maybenull"))
-        f.nullable = f.nullable || isTrue(maybenull);
-    f.hidden = isTrue(attribute(at, XmlText::rowsetNs, "hidden"));
-
-    // The data type sits on an s:datatype child, or on the attribute type
-    // itself in documents that leave the child out.
-    pugi::xml_node typeNode = at;
-    for (pugi::xml_node child = at.first_child(); child; child = child.next_sibling()) {
-        if (isElement(child, XmlText::schemaNs, "datatype")) {
-            typeNode = child;
-            break;
-        }
-    }
-    const auto typeAttribute = [&](const char* ns, const char* local) {
-        const char* v = attribute(typeNode, ns, local);
-        return v ? v : attribute(at, ns, local);
-    };
-    const std::string_view dtType
-        = typeAttribute(XmlText::datatypeNs, "type") ? typeAttribute(XmlText::datatypeNs, "type") : "string";
-    const char* dbTypeText = typeAttribute(XmlText::rowsetNs, "dbtype");
-    const std::string_view dbType = dbTypeText ? dbTypeText : "";
-    const bool fixed = isTrue(typeAttribute(XmlText::rowsetNs, "fixedlength"));
-    const bool isLong = isTrue(typeAttribute(XmlText::rowsetNs, "long"));
-
-    const auto number32 = [&](const char* ns, const char* local, int fallback) {
-        const char* v = typeAttribute(ns, local);
-        if (!v)
-            return fallback;
-        const std::optional<qint64> parsed = TextNumbers::parseInteger(std::string_view(v));
-        if (!parsed || *parsed < 0 || *parsed > 0x7fffffff)
-            failAt(typeNode,
-                QStringLiteral("%1 '%2' of field '%3' is not a number")
-                    .arg(QString::fromLatin1(local), QString::fromUtf8(v), f.name));
-        return int(*parsed);
-    };
-    f.definedSize = number32(XmlText::datatypeNs, "maxLength", 0);
-    f.precision = number32(XmlText::rowsetNs, "precision", 0);
-
-    const XmlFieldTypes::Read read = XmlFieldTypes::typeOf(dtType, dbType, fixed, isLong);
-    if (!read.type && read.knownDtType)
-        failAt(typeNode,
-            QStringLiteral("field '%1' has the unknown %2 type '%3'")
-                .arg(f.name, QString::fromUtf8(dtType.data(), qsizetype(dtType.size())),
-                    QString::fromUtf8(dbType.data(), qsizetype(dbType.size()))));
-    if (!read.type)
-        failAt(typeNode,
-            QStringLiteral("field '%1' has the type '%2', which is not supported")
-                .arg(f.name, QString::fromUtf8(dtType.data(), qsizetype(dtType.size()))));
-    f.type = *read.type;
-    if (f.type == DataType::Currency)
-        f.numericScale = 4;
-    if (DataTypes::isBcd(f.type)) {
-        f.numericScale = number32(XmlText::rowsetNs, "scale", 0);
-        if (f.numericScale > Decimal::maxScale)
-            failAt(typeNode,
-                QStringLiteral("field '%1' has %2 decimals; at most %3 are supported")
-                    .arg(f.name)
-                    .arg(f.numericScale)
-                    .arg(Decimal::maxScale));
-    }
-    if (!DataTypes::isText(f.type) || f.type == DataType::Guid)
-        f.definedSize = 0; // the byte size of a fixed type says nothing more
-    else if (f.definedSize == 1073741823 && f.type != DataType::VarChar)
-        f.type = DataType::LongVarWChar;
-    return f;
-}
-
-void Reader::readSchema(const pugi::xml_node& schema)
-{
-    pugi::xml_node elementType;
-    for (pugi::xml_node child = schema.first_child(); child; child = child.next_sibling()) {
-        if (isElement(child, XmlText::schemaNs, "ElementType")) {
-            elementType = child;
-            break;
-        }
-    }
-    if (!elementType)
-        failAt(schema, QStringLiteral("s:Schema without s:ElementType"));
-    const char* rowName = attribute(elementType, nullptr, "name");
-    if (!rowName || !*rowName)
-        failAt(elementType, QStringLiteral("s:ElementType without a name"));
-    m_rowName = rowName;
-
-    std::vector<std::pair<int, FieldDef>> numbered;
-    std::vector<QByteArray> attributeNames;
-    QSet<QByteArray> declared;
-    for (pugi::xml_node child = elementType.first_child(); child; child = child.next_sibling()) {
-        if (!isElement(child, XmlText::schemaNs, "AttributeType"))
-            continue;
-        int number = -1;
-        FieldDef f = readField(child, &number);
-        const char* attributeName = attribute(child, nullptr, "name");
-        if (declared.contains(attributeName))
-            failAt(
-                child, QStringLiteral("field '%1' is declared twice").arg(QString::fromUtf8(attributeName)));
-        declared.insert(attributeName);
-        attributeNames.push_back(attributeName);
-        numbered.emplace_back(number < 0 ? int(numbered.size()) + 1 : number, std::move(f));
-    }
-    // Fields come in rs:number order when the document gives numbers.
-    std::vector<int> order(numbered.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(),
-        [&](int a, int b) { return numbered[size_t(a)].first < numbered[size_t(b)].first; });
-    std::vector<QByteArray> names(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        m_fields.push_back(numbered[size_t(order[i])].second);
-        names[i] = attributeNames[size_t(order[i])];
-    }
-    m_rows.emplace(
-        m_fields, std::move(names), [this](size_t offset, const QString& what) { failAt(offset, what); });
 }
 
 bool Reader::readRow(const pugi::xml_node& row)
@@ -505,7 +309,12 @@ pugi::xml_node Reader::parseTree()
     }
     if (!m_schema)
         failAt(root, QStringLiteral("no s:Schema in the namespace ") + QLatin1String(XmlText::schemaNs));
-    readSchema(m_schema);
+    XmlSchemaReader::Schema schema = XmlSchemaReader([this](const pugi::xml_node& node, const QString& what) {
+        failAt(node, what);
+    }).read(m_schema);
+    m_rowName = schema.rowName;
+    m_rows.emplace(std::move(schema.fields), std::move(schema.attributeNames),
+        [this](size_t offset, const QString& what) { failAt(offset, what); });
     return root;
 }
 
@@ -635,63 +444,6 @@ RecordsetPtr read(QByteArrayView utf8)
 {
     Reader reader(utf8);
     return reader.run();
-}
-
-RecordsetPtr read(QStringView text)
-{
-    // A lone surrogate has no UTF-8 form: the conversion would put a
-    // replacement character in its place without a word. Four code units
-    // at a time pass when none is a surrogate; the line and column are
-    // counted only for a fault.
-    const char16_t* p = text.utf16();
-    const qsizetype n = text.size();
-    constexpr quint64 lows = 0x0001000100010001ULL;
-    constexpr quint64 tops = 0x8000800080008000ULL;
-    for (qsizetype i = 0; i < n;) {
-        if (i + 4 <= n) {
-            quint64 w = 0;
-            std::memcpy(&w, p + i, sizeof w);
-            // Lanes that are 0 once a surrogate's top five bits are cleared.
-            const quint64 x = (w & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL;
-            if (((x - lows) & ~x & tops) == 0) {
-                i += 4;
-                continue;
-            }
-        }
-        if (!QChar::isSurrogate(p[i])) {
-            ++i;
-        } else if (QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            i += 2;
-        } else {
-            const QStringView before = text.first(i);
-            const qsizetype lineStart = before.lastIndexOf(u'\n') + 1;
-            throw EDatabaseError(QStringLiteral("Record set XML, line %1, column %2: a lone surrogate U+%3")
-                                     .arg(before.count(u'\n') + 1)
-                                     .arg(i - lineStart + 1)
-                                     .arg(uint(p[i]), 4, 16, QLatin1Char('0')));
-        }
-    }
-    const QByteArray utf8 = text.toUtf8();
-    return read(QByteArrayView(utf8));
-}
-
-QByteArray write(const Recordset& recordset)
-{
-    RecordsetXmlWriter writer(recordset.fields());
-    const qsizetype rows = recordset.recordCount();
-    const int fields = recordset.fieldCount();
-    for (qsizetype r = 0; r < rows; ++r) {
-        writer.beginRow();
-        for (int f = 0; f < fields; ++f)
-            writer.addValue(recordset.valueAt(r, f));
-        writer.endRow();
-    }
-    return writer.finish();
-}
-
-QString writeString(const Recordset& recordset)
-{
-    return QString::fromUtf8(write(recordset));
 }
 
 } // namespace RecordsetXml
