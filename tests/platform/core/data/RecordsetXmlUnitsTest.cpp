@@ -3,6 +3,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/data/RowBuilder.h"
+#include "platform/core/data/TextInterner.h"
 #include "platform/core/data/XmlCharacters.h"
 #include "platform/core/data/XmlFieldTypes.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 TEST(XmlCharacters, FindsTheFirstFaultOfARangeAndSaysWhatItIs)
@@ -96,6 +98,34 @@ TEST(XmlFieldTypes, EveryTypeReadsBackFromItsSpellingAndOtherSpellingsReadAsMean
         EXPECT_EQ(read.type, c.type) << c.dtType << " " << c.dbType;
         EXPECT_EQ(read.knownDtType, c.knownDtType) << c.dtType << " " << c.dbType;
     }
+}
+
+// Equal bytes give one string, whatever comes between (a run of one text,
+// the text that followed the last one when it was new, any other); the
+// last plain text is offered for the next row, and a normalised one not.
+TEST(TextInterner, GivesEachDistinctTextOneStringInAnyOrder)
+{
+    Column column(FieldDef { QStringLiteral("km"), DataType::VarWChar });
+    TextInterner texts;
+    std::vector<std::string> values;
+    for (int i = 0; i < 3000; ++i)
+        values.push_back("1002" + std::to_string(i) + (i % 3 ? "股票" : ""));
+    std::vector<quint32> ids;
+    for (const std::string& v : values)
+        ids.push_back(texts.intern(v, true, column));
+    std::mt19937 random(28);
+    for (int round = 0; round < 6000; ++round) {
+        // In order again (each the one after the last), runs, and at random.
+        const size_t i = round < 3000 ? size_t(round) : round % 2 ? size_t(random() % values.size()) : 7;
+        ASSERT_EQ(texts.intern(values[i], true, column), ids[i]) << values[i];
+        ASSERT_EQ(texts.lastPlain(), values[i]);
+        ASSERT_EQ(texts.lastId(), ids[i]);
+    }
+    EXPECT_EQ(column.texts().size(), values.size() + 1); // and the null string
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(column.texts()[ids[i]].toString().toStdString(), values[i]);
+    texts.intern("a&b", false, column);
+    EXPECT_TRUE(texts.lastPlain().empty());
 }
 
 namespace {
