@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -296,5 +298,87 @@ TEST(Recordset, DateAndTimeFieldsKeepOnlyTheirPartOfAValue)
         EXPECT_EQ(order.join(u','), QStringLiteral("1,3,2"));
         const std::vector<Variant> key { Variant::fromOleDate(45000), Variant::fromOleDate(0.75) };
         EXPECT_EQ(r->valueAt(r->find({ 0, 1 }, key, Qt::CaseSensitive), 2).toInt(), 2);
+    }
+}
+
+// A cursor's counts, caches and position stay true to the rows through any
+// mix of moves, deletes, appends and jumps, and a sorted clone follows:
+// both against a plain list of the rows shown.
+TEST(Recordset, ACursorAndASortedCloneAgreeWithAPlainListThroughDeletesAndAppends)
+{
+    auto rs = Recordset::create({ { QStringLiteral("n"), DataType::Integer } });
+    std::vector<int> shown; // the values in store order
+    int nextValue = 0;
+    const auto append = [&] {
+        const int v = (nextValue++ * 7919) % 100003;
+        rs->addRow({ v });
+        shown.push_back(v);
+    };
+    for (int i = 0; i < 300; ++i)
+        append();
+    auto clone = rs->clone();
+    clone->setSort(QStringLiteral("n DESC"));
+    qsizetype pos = 0; // -1 BOF, shown.size() EOF
+    std::mt19937 random(3);
+    for (int step = 0; step < 4000; ++step) {
+        const qsizetype n = qsizetype(shown.size());
+        switch (random() % 8) {
+        case 0:
+        case 1:
+            if (pos < n) {
+                rs->moveNext();
+                ++pos;
+            }
+            break;
+        case 2:
+            if (pos >= 0) {
+                rs->movePrevious();
+                --pos;
+            }
+            break;
+        case 3:
+        case 4:
+            if (pos >= 0 && pos < n) {
+                rs->deleteCurrent();
+                shown.erase(shown.begin() + pos);
+            }
+            break;
+        case 5: {
+            const bool atEnd = pos >= n;
+            append();
+            if (atEnd)
+                pos = qsizetype(shown.size());
+            if (pos < 0 || shown.size() == 1)
+                pos = 0;
+            break;
+        }
+        case 6:
+            if (n > 0) {
+                pos = qsizetype(random() % size_t(n));
+                rs->setAbsolutePosition(pos + 1);
+            }
+            break;
+        default:
+            if (n > 0) {
+                const qsizetype i = qsizetype(random() % size_t(n));
+                ASSERT_EQ(rs->valueAt(i, 0).toInt(), shown[size_t(i)]);
+                ASSERT_EQ(rs->indexOf(rs->bookmarkAt(i)), i);
+            }
+        }
+        const qsizetype count = qsizetype(shown.size());
+        ASSERT_EQ(rs->recordCount(), count) << step;
+        ASSERT_EQ(rs->bof(), pos < 0 || count == 0) << step;
+        ASSERT_EQ(rs->eof(), pos >= count || count == 0) << step;
+        ASSERT_EQ(rs->absolutePosition(), pos >= 0 && pos < count ? pos + 1 : 0) << step;
+        if (pos >= 0 && pos < count) {
+            ASSERT_EQ(rs->value(0).toInt(), shown[size_t(pos)]) << step;
+        }
+        if (step % 97 == 0) {
+            std::vector<int> sorted = shown;
+            std::sort(sorted.rbegin(), sorted.rend());
+            ASSERT_EQ(clone->recordCount(), count);
+            for (qsizetype i = 0; i < count; i += 13)
+                ASSERT_EQ(clone->valueAt(i, 0).toInt(), sorted[size_t(i)]) << step;
+        }
     }
 }
