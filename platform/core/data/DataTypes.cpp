@@ -4,6 +4,25 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The date alone, or the time of day alone, of an OLE date, as a field of
+// the type holds it: what its text form (the date or the time the writer
+// writes) reads back as, so that a value sorts and locates alike before and
+// after a write and a read. The time to the second: the reader takes no
+// fractions of a second without a date. A value that is no date is left as
+// it is.
+std::optional<double> datePart(double days, DataType type)
+{
+    QByteArray text;
+    if (!TextNumbers::appendDate(text, days))
+        return days;
+    const QByteArray part = type == DataType::DBDate ? text.left(10) : text.mid(11, 8);
+    return TextNumbers::parseDate(std::string_view(part.constData(), size_t(part.size())));
+}
+
+} // namespace
+
 namespace DataTypes {
 
 bool isInteger(DataType type)
@@ -176,15 +195,15 @@ Variant coerce(const Variant& value, DataType type, int numericScale, bool* ok)
         if (d)
             return Variant(*d);
     } else if (isDate(type)) {
-        if (value.isDate())
-            return value;
-        if (value.isString()) {
-            const std::optional<double> days = TextNumbers::parseDate(value.toString());
-            if (days)
-                return Variant::fromOleDate(*days);
-        } else if (value.isNumeric()) {
-            return Variant::fromOleDate(value.toDouble());
-        }
+        std::optional<double> days;
+        if (value.isDate() || value.isNumeric())
+            days = value.isDate() ? value.toOleDate() : value.toDouble();
+        else if (value.isString())
+            days = TextNumbers::parseDate(value.toString());
+        if (days && (type == DataType::DBDate || type == DataType::DBTime))
+            days = datePart(*days, type);
+        if (days)
+            return Variant::fromOleDate(*days);
     } else if (type == DataType::Boolean) {
         if (value.isBool())
             return value;

@@ -389,7 +389,7 @@ bool evaluate(
         }
         return false;
     case Node::Kind::Like: {
-        const Column& column = store.columns[size_t(node.field)];
+        const Column& column = store.column(node.field);
         if (column.isNull(row))
             return false;
         if (column.kind() == Column::Kind::Text)
@@ -398,7 +398,7 @@ bool evaluate(
         return node.pattern->matches(column.value(row).toString());
     }
     case Node::Kind::Compare: {
-        const Column& column = store.columns[size_t(node.field)];
+        const Column& column = store.column(node.field);
         if (node.constantNull)
             return column.isNull(row) == (node.op == Op::Eq);
         if (column.isNull(row))

@@ -2,20 +2,21 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/data/FilterExpression.h"
+#include "platform/core/data/KeyIndex.h"
 #include "platform/core/data/LikePattern.h"
 #include "platform/core/data/RecordStore.h"
+#include "platform/core/data/RecordView.h"
 #include "platform/core/data/SortExpression.h"
 
 Recordset::Recordset(QList<FieldDef> fields)
-    : m_store(std::make_shared<RecordStore>(std::move(fields))), m_view(std::make_unique<RecordView>())
+    : m_store(std::make_shared<RecordStore>(std::move(fields)))
+    , m_view(std::make_unique<RecordView>(*m_store))
 {
 }
 
 Recordset::Recordset(std::shared_ptr<RecordStore> store, bool readOnly)
-    : m_store(std::move(store)), m_view(std::make_unique<RecordView>()), m_readOnly(readOnly)
+    : m_store(std::move(store)), m_view(std::make_unique<RecordView>(*m_store)), m_readOnly(readOnly)
 {
-    m_view->rebuild(*m_store);
-    m_view->pos = 0;
 }
 
 Recordset::~Recordset() = default;
@@ -32,16 +33,14 @@ RecordsetPtr Recordset::adopt(std::shared_ptr<RecordStore> store)
 
 void Recordset::reserve(qsizetype rows)
 {
-    for (Column& column : m_store->columns)
-        column.reserve(rows);
-    m_store->alive.reserve(size_t(rows));
+    m_store->reserve(rows);
 }
 
 void Recordset::addRow(std::span<const Variant> values)
 {
     if (m_readOnly)
         throw EDatabaseError(QStringLiteral("Cannot add a row to a read-only record set"));
-    const QList<FieldDef>& fields = m_store->fields;
+    const QList<FieldDef>& fields = m_store->fields();
     if (qsizetype(values.size()) != fields.size()) {
         throw EDatabaseError(
             QStringLiteral("A row needs %1 values, not %2").arg(fields.size()).arg(values.size()));
@@ -62,46 +61,23 @@ void Recordset::addRow(std::span<const Variant> values)
 void Recordset::addRowUnchecked(std::span<const Variant> values)
 {
     refreshIfStale();
-    RecordStore& store = *m_store;
-    for (size_t f = 0; f < store.columns.size(); ++f)
-        store.columns[f].append(f < values.size() ? values[f] : Variant::null());
-    const int row = int(store.alive.size());
-    store.addRows(1);
-    ++store.appendGeneration;
-    // The new row shows at the end when it passes the filter; a sorted view
-    // is sorted again.
-    RecordView& view = *m_view;
-    const bool atEof = view.pos >= qsizetype(view.order.size());
-    if (!view.filter || view.filter->matches(store, row)) {
-        if (view.sortKeys.empty()) {
-            view.compact();
-            view.order.push_back(row);
-            view.invalidatePositions();
-            if (atEof)
-                view.pos = qsizetype(view.order.size());
-        } else {
-            view.rebuild(store);
-            view.pos = 0;
-        }
-    }
-    view.seenAppendGeneration = store.appendGeneration;
-    if (view.pos < 0 || view.liveCount() == 1)
-        view.pos = view.nextLive(0);
+    m_store->appendRow(values);
+    m_view->rowAppended(*m_store, int(m_store->rowCount() - 1));
 }
 
 const QList<FieldDef>& Recordset::fields() const
 {
-    return m_store->fields;
+    return m_store->fields();
 }
 
 int Recordset::fieldCount() const
 {
-    return m_store->stride;
+    return m_store->fieldCount();
 }
 
 int Recordset::fieldIndex(const QString& name) const
 {
-    const QList<FieldDef>& fields = m_store->fields;
+    const QList<FieldDef>& fields = m_store->fields();
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -111,30 +87,14 @@ int Recordset::fieldIndex(const QString& name) const
 
 const FieldDef& Recordset::field(int index) const
 {
-    return m_store->fields.at(index);
+    return m_store->fields().at(index);
 }
 
 void Recordset::refreshIfStale() const
 {
-    RecordView& view = *m_view;
-    const RecordStore& store = *m_store;
-    if (view.seenDeleteGeneration == store.deleteGeneration
-        && view.seenAppendGeneration == store.appendGeneration)
-        return;
-    // Rows were deleted through another cursor over the same rows: rebuild,
-    // staying on the same record when it is still there, else at the same
-    // place.
-    view.compact();
-    const qsizetype oldPos = view.pos;
-    const int oldRow = oldPos >= 0 && oldPos < qsizetype(view.order.size()) ? view.order[size_t(oldPos)] : -1;
-    view.rebuild(store);
-    const qsizetype n = qsizetype(view.order.size());
-    if (oldRow >= 0 && store.alive[size_t(oldRow)])
-        view.pos = view.positionOf(oldRow);
-    else
-        view.pos = std::clamp<qsizetype>(oldPos, oldPos < 0 ? -1 : 0, n);
-    if (view.pos < 0 && oldPos >= 0)
-        view.pos = std::min<qsizetype>(oldPos, n);
+    // Rows were deleted or added through another cursor over the same rows.
+    if (m_view->isStale(*m_store))
+        m_view->catchUp(*m_store);
 }
 
 qsizetype Recordset::recordCount() const
@@ -146,50 +106,46 @@ qsizetype Recordset::recordCount() const
 Variant Recordset::valueAt(qsizetype index, int field) const
 {
     refreshIfStale();
-    RecordView& view = *m_view;
-    view.compact();
-    if (index < 0 || index >= qsizetype(view.order.size()) || field < 0 || field >= m_store->stride)
+    const int row = m_view->rowAt(index);
+    if (row < 0 || field < 0 || field >= m_store->fieldCount())
         return Variant::null();
-    return m_store->at(view.order[size_t(index)], field);
+    return m_store->at(row, field);
 }
 
 Bookmark Recordset::bookmarkAt(qsizetype index) const
 {
     refreshIfStale();
-    RecordView& view = *m_view;
-    view.compact();
-    if (index < 0 || index >= qsizetype(view.order.size()))
-        return {};
-    return Bookmark { view.order[size_t(index)] };
+    const int row = m_view->rowAt(index);
+    return row < 0 ? Bookmark() : Bookmark { row };
 }
 
 qsizetype Recordset::indexOf(Bookmark bookmark) const
 {
     refreshIfStale();
-    if (!bookmark.isValid() || bookmark.row >= m_store->rowCount() || !m_store->alive[size_t(bookmark.row)])
+    if (!bookmark.isValid() || bookmark.row >= m_store->rowCount() || !m_store->isAlive(bookmark.row))
         return -1;
-    return m_view->positionOf(int(bookmark.row));
+    return m_view->indexOf(int(bookmark.row));
 }
 
 bool Recordset::bof() const
 {
     refreshIfStale();
-    return m_view->pos < 0 || m_view->liveCount() == 0;
+    return m_view->atBof();
 }
 
 bool Recordset::eof() const
 {
     refreshIfStale();
-    return m_view->pos >= qsizetype(m_view->order.size()) || m_view->liveCount() == 0;
+    return m_view->atEof();
 }
 
 Variant Recordset::value(int field) const
 {
     refreshIfStale();
-    const RecordView& view = *m_view;
-    if (view.pos < 0 || view.pos >= qsizetype(view.order.size()) || field < 0 || field >= m_store->stride)
+    const int row = m_view->currentRow();
+    if (row < 0 || field < 0 || field >= m_store->fieldCount())
         return Variant::null();
-    return m_store->at(view.order[size_t(view.pos)], field);
+    return m_store->at(row, field);
 }
 
 Variant Recordset::value(const QString& fieldName) const
@@ -203,60 +159,54 @@ Variant Recordset::value(const QString& fieldName) const
 void Recordset::moveFirst()
 {
     refreshIfStale();
-    m_view->pos = m_view->nextLive(0);
+    m_view->moveFirst();
 }
 
 void Recordset::moveLast()
 {
     refreshIfStale();
-    m_view->pos = m_view->prevLive(qsizetype(m_view->order.size()) - 1);
-    if (m_view->pos < 0)
-        m_view->pos = qsizetype(m_view->order.size()); // empty: BOF and EOF
+    m_view->moveLast();
 }
 
 void Recordset::moveNext()
 {
     refreshIfStale();
-    RecordView& view = *m_view;
-    if (view.pos >= qsizetype(view.order.size()))
+    if (m_view->afterLast())
         throw EDatabaseError(QStringLiteral("Cannot move past the end of the record set"));
-    view.pos = view.nextLive(view.pos + 1);
+    m_view->moveNext();
 }
 
 void Recordset::movePrevious()
 {
     refreshIfStale();
-    RecordView& view = *m_view;
-    if (view.pos < 0)
+    if (m_view->beforeFirst())
         throw EDatabaseError(QStringLiteral("Cannot move before the start of the record set"));
-    view.pos = view.prevLive(view.pos - 1);
+    m_view->movePrevious();
 }
 
 qsizetype Recordset::absolutePosition() const
 {
     if (bof() || eof())
         return 0;
-    return m_view->rank(m_view->pos) + 1;
+    return m_view->currentIndex() + 1;
 }
 
 void Recordset::setAbsolutePosition(qsizetype position)
 {
     refreshIfStale();
-    RecordView& view = *m_view;
-    if (position < 1 || position > view.liveCount()) {
+    if (position < 1 || position > m_view->liveCount()) {
         throw EDatabaseError(QStringLiteral("Position %1 is outside the record set (1 to %2)")
                                  .arg(position)
-                                 .arg(view.liveCount()));
+                                 .arg(m_view->liveCount()));
     }
-    view.compact();
-    view.pos = position - 1;
+    m_view->setCurrentIndex(position - 1);
 }
 
 Bookmark Recordset::bookmark() const
 {
     if (bof() || eof())
         return {};
-    return Bookmark { m_view->order[size_t(m_view->pos)] };
+    return Bookmark { m_view->currentRow() };
 }
 
 void Recordset::setBookmark(Bookmark bookmark)
@@ -264,7 +214,7 @@ void Recordset::setBookmark(Bookmark bookmark)
     const qsizetype index = indexOf(bookmark);
     if (index < 0)
         throw EDatabaseError(QStringLiteral("The bookmarked record is not in the record set"));
-    m_view->pos = index;
+    m_view->setCurrentIndex(index);
 }
 
 void Recordset::deleteCurrent()
@@ -273,28 +223,10 @@ void Recordset::deleteCurrent()
         throw EDatabaseError(QStringLiteral("Cannot delete from a read-only record set"));
     if (bof() || eof())
         throw EDatabaseError(QStringLiteral("There is no current record to delete"));
-    RecordView& view = *m_view;
-    RecordStore& store = *m_store;
-    const int row = view.order[size_t(view.pos)];
-    store.alive[size_t(row)] = 0;
-    --store.liveCount;
-    ++store.deleteGeneration;
-    view.seenDeleteGeneration = store.deleteGeneration;
-    view.markDead(view.pos);
-    view.pos = view.nextLive(view.pos + 1);
+    m_view->deleteCurrent(*m_store);
 }
 
 namespace {
-
-// Whether the view shows every stored row in store order: no filter, no
-// sort, nothing deleted. Then a row's position is its number and every row
-// is alive, and a lookup need not read either (two more cache misses a
-// lookup on a large record set).
-bool showsEveryRowAsStored(const RecordStore& store, const RecordView& view)
-{
-    return !view.filter && view.sortKeys.empty() && view.deadCount == 0
-        && qsizetype(view.order.size()) == store.rowCount();
-}
 
 enum class TextMatch { Whole, Prefix };
 
@@ -304,7 +236,6 @@ enum class TextMatch { Whole, Prefix };
 qsizetype scanFor(const RecordStore& store, RecordView& view, const std::vector<int>& fields,
     std::span<const Variant> values, Qt::CaseSensitivity cs, TextMatch match)
 {
-    view.compact();
     struct Key
     {
         const Column* column;
@@ -317,7 +248,7 @@ qsizetype scanFor(const RecordStore& store, RecordView& view, const std::vector<
     };
     std::vector<Key> keys;
     for (size_t k = 0; k < fields.size(); ++k) {
-        Key key { &store.columns[size_t(fields[k])], &values[k], {}, cs, {} };
+        Key key { &store.column(fields[k]), &values[k], {}, cs, {} };
         key.whole = key.column->kind() == Column::Kind::Int && values[k].type() == Variant::Type::Int;
         key.number = key.whole ? values[k].toInt() : 0;
         if (values[k].isString()) {
@@ -339,10 +270,11 @@ qsizetype scanFor(const RecordStore& store, RecordView& view, const std::vector<
     // A view of every row as stored is walked by row number, with neither
     // its order nor the rows' alive flags read: at a million rows that is
     // half of the bytes the pass reads.
-    const bool asStored = showsEveryRowAsStored(store, view);
-    for (size_t p = 0; p < view.order.size(); ++p) {
-        const int row = asStored ? int(p) : view.order[p];
-        if (!asStored && !store.alive[size_t(row)])
+    const std::vector<int>& rows = view.rows();
+    const bool asStored = view.showsEveryRowAsStored(store);
+    for (size_t p = 0; p < rows.size(); ++p) {
+        const int row = asStored ? int(p) : rows[p];
+        if (!asStored && !store.isAlive(row))
             continue;
         bool same = true;
         for (size_t k = 0; k < keys.size() && same; ++k) {
@@ -380,36 +312,30 @@ qsizetype Recordset::find(
     if (fields.size() != values.size() || fields.empty())
         return -1;
     RecordStore& store = *m_store;
-    const RecordStore::KeyIndex* repeated = store.keyIndexOnRepeat(fields, cs);
-    if (!repeated)
+    const KeyIndex* index = store.keyIndexOnRepeat(fields, cs);
+    if (!index)
         return scanFor(store, *m_view, fields, values, cs, TextMatch::Whole);
-    const RecordStore::KeyIndex& index = *repeated;
-    size_t h = 0;
-    for (const Variant& v : values)
-        h = h ^ (hashValue(v, cs) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    h = keyIndexHash(h);
-    const auto tag = quint32(h >> 32);
-    const bool asStored = showsEveryRowAsStored(store, *m_view);
+    const bool asStored = m_view->showsEveryRowAsStored(store);
     qsizetype best = -1;
-    for (size_t slot = h & index.mask; index.entries[slot].row >= 0; slot = (slot + 1) & index.mask) {
-        const int row = index.entries[slot].row;
-        if (index.entries[slot].tag != tag || (!asStored && !store.alive[size_t(row)]))
-            continue;
-        bool same = true;
-        for (size_t k = 0; k < fields.size() && same; ++k) {
-            same = store.columns[size_t(fields[k])].sameAs(row, values[k], cs);
+    index->visitCandidates(values, [&](int row) {
+        if (!asStored && !store.isAlive(row))
+            return false;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            if (!store.column(fields[k]).sameAs(row, values[k], cs))
+                return false;
         }
-        if (!same)
-            continue;
-        if (asStored)
-            return row; // the first row of the key along the probe is the first shown
-        const qsizetype position = m_view->positionOf(row);
+        if (asStored) {
+            best = row; // the first row of the key along the probe is the first shown
+            return true;
+        }
+        const qsizetype position = m_view->indexOf(row);
         if (position >= 0 && (best < 0 || position < best)) {
             best = position;
-            if (m_view->sortKeys.empty())
-                break; // rows of a key come in store order, which is the view's order
+            // Rows of a key come in store order, which is the view's order.
+            return !m_view->isSorted();
         }
-    }
+        return false;
+    });
     return best;
 }
 
@@ -424,32 +350,22 @@ qsizetype Recordset::findPartial(
 
 QString Recordset::filter() const
 {
-    return m_view->filterText;
+    return m_view->filterText();
 }
 
 void Recordset::setFilter(const QString& expression)
 {
-    std::shared_ptr<const FilterExpression> parsed = FilterExpression::parse(expression, m_store->fields);
-    RecordView& view = *m_view;
-    view.filter = std::move(parsed);
-    view.filterText = view.filter ? expression : QString();
-    view.rebuild(*m_store);
-    view.pos = view.nextLive(0);
+    m_view->setFilter(*m_store, FilterExpression::parse(expression, m_store->fields()), expression);
 }
 
 QString Recordset::sort() const
 {
-    return m_view->sortText;
+    return m_view->sortText();
 }
 
 void Recordset::setSort(const QString& expression)
 {
-    std::vector<RecordView::SortKey> keys = parseSortExpression(expression, m_store->fields);
-    RecordView& view = *m_view;
-    view.sortKeys = std::move(keys);
-    view.sortText = view.sortKeys.empty() ? QString() : expression;
-    view.rebuild(*m_store);
-    view.pos = view.nextLive(0);
+    m_view->setSort(*m_store, parseSortExpression(expression, m_store->fields()), expression);
 }
 
 bool Recordset::isReadOnly() const
@@ -464,22 +380,17 @@ RecordsetPtr Recordset::clone() const
 
 qsizetype Recordset::storedRowCount() const
 {
-    return m_store->liveCount;
+    return m_store->liveCount();
 }
 
 qsizetype Recordset::currentIndex() const
 {
     refreshIfStale();
-    RecordView& view = *m_view;
-    if (view.pos < 0)
-        return -1;
-    return view.rank(std::min<qsizetype>(view.pos, qsizetype(view.order.size())));
+    return m_view->currentIndex();
 }
 
 void Recordset::setCurrentIndex(qsizetype index)
 {
     refreshIfStale();
-    RecordView& view = *m_view;
-    view.compact();
-    view.pos = std::clamp<qsizetype>(index, -1, qsizetype(view.order.size()));
+    m_view->setCurrentIndex(index);
 }

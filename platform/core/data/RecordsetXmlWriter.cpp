@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/data/TextNumbers.h"
+#include "platform/core/data/XmlFieldTypes.h"
 #include "platform/core/data/XmlText.h"
 
 #include <QSet>
@@ -28,91 +29,6 @@ bool isPlainAttributeName(const QString& name)
             return false;
     }
     return true;
-}
-
-struct TypeText
-{
-    const char* dtType;
-    const char* dbType; // nullptr: none written
-    bool fixedLength;
-};
-
-TypeText typeText(DataType type)
-{
-    switch (type) {
-    case DataType::Boolean:
-        return { "boolean", nullptr, true };
-    case DataType::TinyInt:
-        return { "i1", nullptr, true };
-    case DataType::UnsignedTinyInt:
-        return { "ui1", nullptr, true };
-    case DataType::SmallInt:
-        return { "i2", nullptr, true };
-    case DataType::UnsignedSmallInt:
-        return { "ui2", nullptr, true };
-    case DataType::Integer:
-        return { "int", nullptr, true };
-    case DataType::UnsignedInt:
-        return { "ui4", nullptr, true };
-    case DataType::BigInt:
-        return { "i8", nullptr, true };
-    case DataType::Single:
-        return { "r4", nullptr, true };
-    case DataType::Double:
-        return { "float", nullptr, true };
-    case DataType::Currency:
-        return { "number", "currency", true };
-    case DataType::Numeric:
-        return { "number", "numeric", true };
-    case DataType::Decimal:
-        return { "number", "decimal", true };
-    case DataType::Date:
-        return { "dateTime", "variantdate", true };
-    case DataType::DBDate:
-        return { "date", nullptr, true };
-    case DataType::DBTime:
-        return { "time", nullptr, true };
-    case DataType::DBTimeStamp:
-        return { "dateTime", "timestamp", true };
-    case DataType::Char:
-        return { "string", "str", true };
-    case DataType::VarChar:
-        return { "string", "str", false };
-    case DataType::WChar:
-        return { "string", nullptr, true };
-    case DataType::Guid:
-        return { "uuid", nullptr, true };
-    case DataType::Empty:
-    case DataType::VarWChar:
-    case DataType::LongVarWChar:
-        break;
-    }
-    return { "string", nullptr, false };
-}
-
-int fixedSize(DataType type)
-{
-    switch (type) {
-    case DataType::Boolean:
-        return 2;
-    case DataType::TinyInt:
-    case DataType::UnsignedTinyInt:
-        return 1;
-    case DataType::SmallInt:
-    case DataType::UnsignedSmallInt:
-        return 2;
-    case DataType::Integer:
-    case DataType::UnsignedInt:
-    case DataType::Single:
-        return 4;
-    case DataType::Guid:
-        return 16;
-    case DataType::Numeric:
-    case DataType::Decimal:
-        return 19;
-    default:
-        return 8;
-    }
 }
 
 void appendAttribute(QByteArray& out, const char* name, const QByteArray& value)
@@ -214,18 +130,18 @@ RecordsetXmlWriter::RecordsetXmlWriter(QList<FieldDef> fields) : m_fields(std::m
             appendAttribute(m_out, "rs:hidden", "true");
         appendAttribute(m_out, "rs:writeunknown", "true");
         m_out.append(">\n\t\t\t<s:datatype");
-        const TypeText t = typeText(f.type);
-        appendAttribute(m_out, "dt:type", t.dtType);
-        if (t.dbType)
-            appendAttribute(m_out, "rs:dbtype", t.dbType);
+        const XmlFieldTypes::Spelling& t = XmlFieldTypes::spellingOf(f.type);
+        appendAttribute(m_out, "dt:type", QByteArray(t.dtType.data(), qsizetype(t.dtType.size())));
+        if (!t.dbType.empty())
+            appendAttribute(m_out, "rs:dbtype", QByteArray(t.dbType.data(), qsizetype(t.dbType.size())));
         if (DataTypes::isText(f.type) && f.type != DataType::Guid) {
             const int size = f.type == DataType::LongVarWChar ? 1073741823 : f.definedSize;
             if (size > 0)
                 appendAttribute(m_out, "dt:maxLength", QByteArray::number(size));
-            if (f.type == DataType::LongVarWChar)
+            if (t.isLong)
                 appendAttribute(m_out, "rs:long", "true");
         } else {
-            appendAttribute(m_out, "dt:maxLength", QByteArray::number(fixedSize(f.type)));
+            appendAttribute(m_out, "dt:maxLength", QByteArray::number(t.fixedSize));
         }
         if (DataTypes::isBcd(f.type)) {
             appendAttribute(m_out, "rs:scale", QByteArray::number(f.numericScale));

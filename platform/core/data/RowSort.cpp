@@ -1,3 +1,5 @@
+#include "platform/core/data/RowSort.h"
+
 #include "platform/core/data/RecordStore.h"
 
 #include "platform/core/text/Collation.h"
@@ -171,8 +173,8 @@ quint64 orderedBits(const Column& column, bool whole, int row)
 std::vector<Digit> numberDigits(
     const RecordStore& store, int field, const std::vector<int>& rows, bool descending)
 {
-    const Column& column = store.columns[size_t(field)];
-    const bool whole = keyKindOf(store.fields[field].type) == KeyKind::Int;
+    const Column& column = store.column(field);
+    const bool whole = keyKindOf(store.fields()[field].type) == KeyKind::Int;
     quint64 low = ~quint64(0);
     quint64 high = 0;
     for (int row : rows) {
@@ -364,8 +366,8 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
     };
     for (const RecordView::SortKey& key : keys) {
         std::vector<Digit> keyDigits;
-        if (keyKindOf(store.fields[key.field].type) == KeyKind::Text)
-            keyDigits.push_back(textDigit(store.columns[size_t(key.field)], rows, key.descending));
+        if (keyKindOf(store.fields()[key.field].type) == KeyKind::Text)
+            keyDigits.push_back(textDigit(store.column(key.field), rows, key.descending));
         else
             keyDigits = numberDigits(store, key.field, rows, key.descending);
         for (Digit& digit : keyDigits)
@@ -402,12 +404,12 @@ void sortRows(const RecordStore& store, std::vector<int>& rows, const std::vecto
 int compareForSort(const RecordStore& store, const std::vector<RecordView::SortKey>& keys, int a, int b)
 {
     for (const RecordView::SortKey& key : keys) {
-        const Column& column = store.columns[size_t(key.field)];
+        const Column& column = store.column(key.field);
         int c = 0;
         if (column.isNull(a) || column.isNull(b)) {
             c = int(column.isNull(b)) - int(column.isNull(a));
         } else {
-            switch (keyKindOf(store.fields[key.field].type)) {
+            switch (keyKindOf(store.fields()[key.field].type)) {
             case KeyKind::Text: {
                 std::string x;
                 std::string y;

@@ -5,7 +5,9 @@
 //   vc_km DESC, [l_ywlb] ASC
 // A blank text gives no keys (store order).
 
-#include "platform/core/data/RecordStore.h"
+#include "platform/core/data/RecordView.h"
+#include "platform/core/data/Recordset.h"
+#include "platform/core/data/RowSort.h"
 
 #include <vector>
 

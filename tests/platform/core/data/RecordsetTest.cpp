@@ -1,11 +1,15 @@
 #include "platform/core/data/Recordset.h"
 #include "platform/core/Errors.h"
+#include "platform/core/data/RecordsetXml.h"
 
 #include "DataTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -255,6 +259,127 @@ TEST(Recordset, FindInTheRowsOrderAnswersThePositionAmongTheShownRows)
         if (rs->recordCount() < 5) {
             EXPECT_EQ(rs->find(fields, deletedKey, Qt::CaseSensitive), -1) << c.name;
             EXPECT_EQ(rs->findPartial(fields, deletedKey, Qt::CaseSensitive), -1) << c.name;
+        }
+    }
+}
+
+// A Double field holds no NaN that a key of NaN could find (NaN equals
+// nothing), by a pass over the rows or through the index.
+TEST(Recordset, FindOfNaNInADoubleFieldFindsNothing)
+{
+    auto rs = Recordset::create({ { QStringLiteral("r"), DataType::Double } });
+    for (double r : { 1.5, 0.0, std::numeric_limits<double>::quiet_NaN(), -2.0 })
+        rs->addRow({ r });
+    const std::vector<Variant> nan { std::numeric_limits<double>::quiet_NaN() };
+    const std::vector<Variant> two { -2.0 };
+    for (int twice = 0; twice < 2; ++twice) { // a scan, then the index
+        EXPECT_EQ(rs->find({ 0 }, nan, Qt::CaseSensitive), -1);
+        EXPECT_EQ(rs->find({ 0 }, two, Qt::CaseSensitive), 3);
+    }
+}
+
+// A date field keeps the date alone and a time field the time of day alone,
+// whatever part of a date and time it is given: the values then sort and
+// find alike before and after a write and a read.
+TEST(Recordset, DateAndTimeFieldsKeepOnlyTheirPartOfAValue)
+{
+    auto rs = Recordset::create({ { QStringLiteral("day"), DataType::DBDate },
+        { QStringLiteral("at"), DataType::DBTime }, { QStringLiteral("n"), DataType::Integer } });
+    rs->addRow({ Variant::fromOleDate(45000.75), Variant::fromOleDate(45000.25), 1 });
+    rs->addRow({ Variant::fromOleDate(45000.25), Variant::fromOleDate(44000.75), 2 });
+    rs->addRow({ QStringLiteral("2023-03-15T18:00:00"), QStringLiteral("2023-03-15T06:00:00"), 3 });
+    EXPECT_EQ(rs->valueAt(0, 0).toOleDate(), 45000.0);
+    EXPECT_EQ(rs->valueAt(0, 1).toOleDate(), 0.25);
+    auto back = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*rs)));
+    for (Recordset* r : { rs.get(), back.get() }) {
+        r->setSort(QStringLiteral("day, at"));
+        QStringList order;
+        for (qsizetype i = 0; i < r->recordCount(); ++i)
+            order << r->valueAt(i, 2).toString();
+        EXPECT_EQ(order.join(u','), QStringLiteral("1,3,2"));
+        const std::vector<Variant> key { Variant::fromOleDate(45000), Variant::fromOleDate(0.75) };
+        EXPECT_EQ(r->valueAt(r->find({ 0, 1 }, key, Qt::CaseSensitive), 2).toInt(), 2);
+    }
+}
+
+// A cursor's counts, caches and position stay true to the rows through any
+// mix of moves, deletes, appends and jumps, and a sorted clone follows:
+// both against a plain list of the rows shown.
+TEST(Recordset, ACursorAndASortedCloneAgreeWithAPlainListThroughDeletesAndAppends)
+{
+    auto rs = Recordset::create({ { QStringLiteral("n"), DataType::Integer } });
+    std::vector<int> shown; // the values in store order
+    int nextValue = 0;
+    const auto append = [&] {
+        const int v = (nextValue++ * 7919) % 100003;
+        rs->addRow({ v });
+        shown.push_back(v);
+    };
+    for (int i = 0; i < 300; ++i)
+        append();
+    auto clone = rs->clone();
+    clone->setSort(QStringLiteral("n DESC"));
+    qsizetype pos = 0; // -1 BOF, shown.size() EOF
+    std::mt19937 random(3);
+    for (int step = 0; step < 4000; ++step) {
+        const qsizetype n = qsizetype(shown.size());
+        switch (random() % 8) {
+        case 0:
+        case 1:
+            if (pos < n) {
+                rs->moveNext();
+                ++pos;
+            }
+            break;
+        case 2:
+            if (pos >= 0) {
+                rs->movePrevious();
+                --pos;
+            }
+            break;
+        case 3:
+        case 4:
+            if (pos >= 0 && pos < n) {
+                rs->deleteCurrent();
+                shown.erase(shown.begin() + pos);
+            }
+            break;
+        case 5: {
+            const bool atEnd = pos >= n;
+            append();
+            if (atEnd)
+                pos = qsizetype(shown.size());
+            if (pos < 0 || shown.size() == 1)
+                pos = 0;
+            break;
+        }
+        case 6:
+            if (n > 0) {
+                pos = qsizetype(random() % size_t(n));
+                rs->setAbsolutePosition(pos + 1);
+            }
+            break;
+        default:
+            if (n > 0) {
+                const qsizetype i = qsizetype(random() % size_t(n));
+                ASSERT_EQ(rs->valueAt(i, 0).toInt(), shown[size_t(i)]);
+                ASSERT_EQ(rs->indexOf(rs->bookmarkAt(i)), i);
+            }
+        }
+        const qsizetype count = qsizetype(shown.size());
+        ASSERT_EQ(rs->recordCount(), count) << step;
+        ASSERT_EQ(rs->bof(), pos < 0 || count == 0) << step;
+        ASSERT_EQ(rs->eof(), pos >= count || count == 0) << step;
+        ASSERT_EQ(rs->absolutePosition(), pos >= 0 && pos < count ? pos + 1 : 0) << step;
+        if (pos >= 0 && pos < count) {
+            ASSERT_EQ(rs->value(0).toInt(), shown[size_t(pos)]) << step;
+        }
+        if (step % 97 == 0) {
+            std::vector<int> sorted = shown;
+            std::sort(sorted.rbegin(), sorted.rend());
+            ASSERT_EQ(clone->recordCount(), count);
+            for (qsizetype i = 0; i < count; i += 13)
+                ASSERT_EQ(clone->valueAt(i, 0).toInt(), sorted[size_t(i)]) << step;
         }
     }
 }

@@ -116,7 +116,7 @@ TEST(RecordsetXml, RepeatedTextsOfEveryLengthReadBackAsWritten)
     EXPECT_EQ(cells(*back), cells(*rs)); // Null shows as <null>, apart from the empty text
     // Each distinct text is held once, also when it comes again just after
     // it was new; the first string of a column is the one Null rows name.
-    for (const Column& column : back->store().columns)
+    for (const Column& column : back->store().columns())
         EXPECT_EQ(column.texts().size(), size_t(count) + 1);
 }
 
@@ -286,6 +286,22 @@ TEST(RecordsetXml, MalformedOrHostileDocumentsGiveAClearErrorWithPosition)
             QByteArray(header).replace("name='t' rs:number='2'", "name='t' rs:number='2' rs:nullable='false'")
                 + "<z:row n='1' t='x'/>\n<z:row n='2'/></rs:data></xml>",
             "line 5, column 2: field 't' cannot be Null" },
+        // What XML does not allow and a lenient parser lets pass.
+        { "two hyphens inside a comment", header + "<!-- a -- b --><z:row n='1'/></rs:data></xml>",
+            "line 4, column 1: '--' inside a comment" },
+        { "a comment that ends in a hyphen", header + "</rs:data></xml><!-- a --->",
+            "'--' inside a comment" },
+        { "a raw < in a value", header + "<z:row n='1' t='a<b'/></rs:data></xml>",
+            "line 4, column 18: '<' in the value of attribute 't'" },
+        { "a raw < in the schema",
+            QByteArray(header).replace("name='row'", "name='r<w'") + "</rs:data></xml>",
+            "'<' in the value of attribute 'name'" },
+        { "text after the root element", header + "</rs:data></xml>\nmore",
+            "line 5, column 1: text after the root" },
+        { "an XML declaration after the root", header + "</rs:data></xml><?xml version='1.0'?>",
+            "an XML declaration that does not start the document" },
+        { "an XML declaration after a blank", " <?xml version='1.0'?>" + header + "</rs:data></xml>",
+            "an XML declaration that does not start the document" },
         { "unsupported type",
             QByteArray(header).replace("dt:type='int'", "dt:type='bin.hex'") + "</rs:data></xml>",
             "bin.hex" },
@@ -520,4 +536,28 @@ TEST(RecordsetXml, MutatedDocumentsFailCleanlyOrReadTheSameThroughBothPaths)
         }
     }
     EXPECT_GT(read, 50); // enough documents survived to compare
+}
+
+// A record set read from XML takes further rows: its text columns find the
+// texts the reader added (their index was once made for none of them, and
+// appending hung for ever once a column held 64 or more distinct texts).
+TEST(RecordsetXml, RowsAppendedToARecordSetReadFromXmlFindTheTextsRead)
+{
+    auto rs = Recordset::create(
+        { { QStringLiteral("n"), DataType::Integer }, { QStringLiteral("km"), DataType::VarWChar } });
+    const int distinct = 300;
+    for (int i = 0; i < distinct; ++i)
+        rs->addRow({ i, QStringLiteral("1002%1").arg(i) });
+    auto back = RecordsetXml::read(QByteArrayView(RecordsetXml::write(*rs)));
+    for (int i = 0; i < distinct; i += 7) {
+        back->addRow({ -i, QStringLiteral("1002%1").arg(i) });
+        back->addRow({ -i, QStringLiteral("new%1").arg(i) });
+    }
+    EXPECT_EQ(back->recordCount(), distinct + 2 * ((distinct + 6) / 7));
+    EXPECT_EQ(back->store().column(1).texts().size(), size_t(distinct + (distinct + 6) / 7 + 1));
+    back->setSort(QStringLiteral("n DESC"));
+    EXPECT_EQ(back->valueAt(0, 1).toString(), QStringLiteral("1002299"));
+    const std::vector<Variant> key { QStringLiteral("100214") };
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_EQ(back->valueAt(back->find({ 1 }, key, Qt::CaseSensitive), 0).toInt(), 14);
 }

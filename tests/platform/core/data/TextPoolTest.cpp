@@ -1,4 +1,4 @@
-#include "platform/core/data/RecordStore.h"
+#include "platform/core/data/TextPool.h"
 
 #include <gtest/gtest.h>
 
