@@ -114,7 +114,7 @@ PgTransport HostSession::transportSetting()
     return transport;
 }
 
-bool HostSession::prepareSqliteDatabase(const QString& file)
+std::unique_ptr<SqliteBusinessService> HostSession::prepareSqliteDatabase(const QString& file)
 {
     // The folders made for the database are its owner's alone; the host's
     // own data folder is made so also when an older start made it open.
@@ -127,15 +127,16 @@ bool HostSession::prepareSqliteDatabase(const QString& file)
     }
     // A new database gets the demo data, so that the host has categories,
     // accounts and users to work with.
-    SqliteBusinessService service(file, {}, SqliteBusinessService::NewDatabase::DemoData);
+    auto service = std::make_unique<SqliteBusinessService>(
+        file, QString(), SqliteBusinessService::NewDatabase::DemoData);
     // The file passed its check on opening: this copy is the way back should
     // it be damaged later. Without it the host still works.
     try {
-        service.saveLastGoodCopy();
+        service->saveLastGoodCopy();
     } catch (const QlError& error) {
         qWarning("%s", qUtf8Printable(error.message()));
     }
-    return service.createdDatabase();
+    return service;
 }
 
 std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool canAsk)
@@ -177,9 +178,12 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
         }
         PgConnection::setTimeouts({ lockSeconds * 1000, statementSeconds * 1000 });
     }
-    const bool created = !isPostgresSetting(database) && prepareSqliteDatabase(database);
-    std::optional<SignInResult> signedIn = HostSignIn::run(
-        { database, options.user, options.password, transportSetting() }, canAsk, lastUser());
+    std::unique_ptr<SqliteBusinessService> opened
+        = isPostgresSetting(database) ? nullptr : prepareSqliteDatabase(database);
+    const bool created = opened && opened->createdDatabase();
+    std::optional<SignInResult> signedIn
+        = HostSignIn::run({ database, options.user, options.password, transportSetting() }, canAsk,
+            lastUser(), std::move(opened));
     if (!signedIn)
         return nullptr;
     rememberUser(signedIn->userCode);

@@ -9,7 +9,8 @@
 
 namespace HostSignIn {
 
-std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const QString& lastUser)
+std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const QString& lastUser,
+    std::unique_ptr<SqliteBusinessService> opened)
 {
     using Outcome = SignInResult::Outcome;
     const QString& database = request.database;
@@ -20,7 +21,7 @@ std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const
         // libpq has a default user of its own; SQLite has the host's.
         const QString who
             = user.isEmpty() && !isPostgresSetting(database) ? SqliteBusinessService::kDefaultUser : user;
-        SignInResult result = signIn({ database, who, password, request.transport });
+        SignInResult result = signIn({ database, who, password, request.transport }, opened);
         if (result.outcome == Outcome::SignedIn)
             return result;
         if (result.outcome == Outcome::Failed)
@@ -39,8 +40,8 @@ std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const
     }
 
     HostLoginDialog dialog(
-        [&request](const QString& name, const QString& typed) {
-            return signIn({ request.database, name, typed, request.transport });
+        [&request, &opened](const QString& name, const QString& typed) {
+            return signIn({ request.database, name, typed, request.transport }, opened);
         },
         user.isEmpty() ? lastUser : user);
     if (isPostgresSetting(database) && !request.transport.encrypted())

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class SqliteBusinessService;
 
 struct SignInRequest;
 struct SignInResult;
@@ -28,6 +31,11 @@ namespace HostSignIn {
 // Answers the signed-in result, or nothing when the person cancelled the
 // log-in. A failure other than a wrong pair raises a QlError. The dialog
 // says "连接未加密" for a server when its connections may go in the clear.
-std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const QString& lastUser = {});
+//
+// `opened`, when given, is a service the host already opened on the
+// request's SQLite file: every try signs in on it instead of opening the
+// file again.
+std::optional<SignInResult> run(const SignInRequest& request, bool canAsk, const QString& lastUser = {},
+    std::unique_ptr<SqliteBusinessService> opened = {});
 
 } // namespace HostSignIn
