@@ -191,22 +191,44 @@ qint64 Save(Method method, const QString& params)
     return call(method, params, result, error);
 }
 
-std::optional<AccountChart> LoadAccounts()
+std::shared_ptr<const AccountChart> KeptAccounts()
 {
-    Variant result;
+    // The answer's text is the chart's whole content, so the same text is the
+    // same chart, whoever changed the accounts meanwhile (another window,
+    // another program, another user on the server); comparing it costs far
+    // less than reading and indexing it again.
+    static QByteArray keptAnswer;
+    static std::shared_ptr<const AccountChart> kept;
+    const MethodSpec& m = spec(Method::AccountList);
+    QByteArray answer;
     QString error;
-    if (call(Method::AccountList, QString(), result, error) < 0)
-        return std::nullopt;
-    const RecordsetPtr accounts = records(result);
-    const QStringList& fields = spec(Method::AccountList).resultFields;
+    if (BussinessMethodUtf8(QString::fromUtf8(m.name), QString(), answer, error) < 0)
+        return nullptr;
+    if (kept && answer == keptAnswer)
+        return kept;
+    kept.reset();
+    keptAnswer.clear();
+    RecordsetPtr accounts;
+    UTF8XmlToRecordSet(answer, accounts);
+    const QStringList& fields = m.resultFields;
     if (!accounts || accounts->fieldIndex(fields.at(0)) < 0 || accounts->fieldIndex(fields.at(1)) < 0)
-        return std::nullopt;
+        return nullptr;
     std::vector<AccountChart::Account> chart;
     chart.reserve(size_t(accounts->recordCount()));
     for (accounts->moveFirst(); !accounts->eof(); accounts->moveNext())
         chart.push_back(
             { accounts->value(fields.at(0)).toString(), accounts->value(fields.at(1)).toString() });
-    return AccountChart(std::move(chart));
+    kept = std::make_shared<const AccountChart>(std::move(chart));
+    keptAnswer = std::move(answer);
+    return kept;
+}
+
+std::optional<AccountChart> LoadAccounts()
+{
+    const std::shared_ptr<const AccountChart> chart = KeptAccounts();
+    if (!chart)
+        return std::nullopt;
+    return *chart;
 }
 
 std::optional<UsedAccounts> LoadUsedAccounts(const QString& category)

@@ -132,6 +132,10 @@ qint64 Save(Method method, const QString& params);
 // result without those fields), which is not reported: the dialog and the
 // import do without the chart then, and leave the check to the service.
 std::optional<AccountChart> LoadAccounts();
+// The same chart, shared: kept from the last call while the host answers the
+// same text, so that each opening of the record dialog does not read and
+// index the whole chart again. Null when the host cannot answer.
+std::shared_ptr<const AccountChart> KeptAccounts();
 
 // The accounts the filter records of one category use, from "KMSXWH_List"
 // (with an empty ywlbmc), for the marks of the record dialog; nothing when
