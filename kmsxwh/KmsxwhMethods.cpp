@@ -19,6 +19,10 @@ constexpr int kExclamation = 48;
 constexpr int kStop = 16;
 constexpr int kInformation = 64;
 
+// The rows handed to the service at once in a batch: the service commits
+// them in groups of its own bounds and answers how many it ran.
+constexpr qsizetype kRowsPerGroup = 300;
+
 const QStringList keyNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km") };
 const QStringList saveNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km"),
     QStringLiteral("old_jdfx"), QStringLiteral("old_km") };
@@ -257,12 +261,25 @@ qint64 DeleteRows(const Variant& selects, bool* stopped)
     qint64 deleted = 0;
     bool failed = false;
     QString error;
-    for (; deleted < rows && job.step(deleted); ++deleted) {
-        xml.SetElement(QString(), m.names, keyTexts(selects.at(deleted + 1)), QString(), 0);
-        Variant result;
-        if (invoke(m, xml.DOMDocument().xml(), result, error) < 0) {
-            failed = true;
-            break;
+    // The rows go to the service a group at a time, which it commits in few
+    // transactions; cancel is seen between groups, each a fraction of a
+    // second, and only rows the service committed count as deleted.
+    while (!failed && deleted < rows && job.step(deleted)) {
+        QStringList documents;
+        for (qint64 row = deleted; row < rows && documents.size() < kRowsPerGroup; ++row) {
+            xml.SetElement(QString(), m.names, keyTexts(selects.at(row + 1)), QString(), 0);
+            documents.append(xml.DOMDocument().xml());
+        }
+        QList<qint64> outcomes;
+        QStringList errors;
+        BussinessMethodGroup(QString::fromUtf8(m.name), documents, true, outcomes, errors);
+        for (qsizetype i = 0; i < outcomes.size() && !failed; ++i) {
+            if (outcomes.at(i) < 0) {
+                failed = true;
+                error = errors.at(i);
+            } else {
+                ++deleted;
+            }
         }
     }
     // The window goes first, so that no box hides behind it.

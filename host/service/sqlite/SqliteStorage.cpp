@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -147,21 +148,26 @@ void SqliteStorage::begin()
 {
     // IMMEDIATE takes the write lock at once, so two writers never deadlock
     // upgrading a read lock.
-    m_db->exec("BEGIN IMMEDIATE");
+    m_db->exec(m_depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
+    ++m_depth;
 }
 
 void SqliteStorage::commit()
 {
-    m_db->exec("COMMIT");
+    // Counted down once done: a commit that fails leaves the transaction
+    // open, for the rollback that follows.
+    m_db->exec(m_depth == 1 ? "COMMIT" : "RELEASE nested");
+    --m_depth;
 }
 
 void SqliteStorage::rollback() noexcept
 {
     try {
-        m_db->exec("ROLLBACK");
+        m_db->exec(m_depth > 1 ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
     } catch (const SqliteError&) {
         // SQLite may have rolled back already (a failed commit, a full disk).
     }
+    m_depth = std::max(0, m_depth - 1);
 }
 
 qint64 SqliteStorage::insertRecord(const FilterKey& key)

@@ -34,12 +34,15 @@ public:
     void begin() override;
     void commit() override;
     void rollback() noexcept override;
+    bool nestsTransactions() const override { return true; }
     qint64 insertRecord(const FilterKey& key) override;
     bool updateRecord(const FilterKey& old, const FilterKey& now) override;
     bool deleteRecord(const FilterKey& key) override;
 
 private:
     std::unique_ptr<SqliteDatabase> m_db;
+    // Transactions begun and not ended: the outer one and those nested in it.
+    int m_depth = 0;
     // The rows that break a rule, as last read, and the database's data
     // version and count of changes then.
     std::optional<QList<BusinessRules::Violation>> m_violations;

@@ -1,0 +1,205 @@
+// Long batches of writes in few transactions: the service runs consecutive
+// calls of one write method in groups of bounded size and time, each call
+// nested in the group's transaction, and answers exactly the calls it ran,
+// all committed. What the caller sees of each call is what call() answers.
+
+#include "ForwardingStorage.h"
+#include "ServiceTestSupport.h"
+
+#include "host/service/sqlite/ServiceUpkeep.h"
+#include "host/service/sqlite/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteStorage.h"
+
+#include <QThread>
+
+namespace {
+
+using Service = StoredBusinessService;
+
+// Counts the storage's outer transactions, and can fail or slow one call.
+class WatchedStorage final : public ForwardingStorage
+{
+public:
+    using ForwardingStorage::ForwardingStorage;
+    void begin() override
+    {
+        m_inner->begin();
+        if (m_depth++ == 0)
+            ++transactions;
+    }
+    void commit() override
+    {
+        m_inner->commit();
+        --m_depth;
+    }
+    void rollback() noexcept override
+    {
+        m_inner->rollback();
+        --m_depth;
+    }
+    bool deleteRecord(const FilterKey& key) override
+    {
+        if (key.km == failingAccount)
+            throw StorageError(StorageError::Kind::Other, QStringLiteral("disk I/O error"));
+        QThread::msleep(ulong(deleteMilliseconds));
+        return m_inner->deleteRecord(key);
+    }
+
+    int transactions = 0;
+    QString failingAccount;
+    int deleteMilliseconds = 0;
+
+private:
+    int m_depth = 0;
+};
+
+QString account(int i)
+{
+    return QStringLiteral("5001%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QString addDoc(int i)
+{
+    return paramDoc("param",
+        { { "ywlb", "1" }, { "jdfx", "3" }, { "km", account(i) }, { "old_jdfx", "" }, { "old_km", "" } });
+}
+
+QString delDoc(int i)
+{
+    return paramDoc("Params", { { "ywlb", "1" }, { "jdfx", "3" }, { "km", account(i) } });
+}
+
+class GroupedCallsTest : public ServiceTest
+{
+protected:
+    static constexpr int kRows = 700;
+
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        {
+            SqliteDatabase db(path());
+            db.exec("BEGIN");
+            for (int i = 0; i < kRows; ++i)
+                ServiceUpkeep::addAccount(db, account(i), QStringLiteral("明细科目"), 2);
+            db.exec("COMMIT");
+        }
+        auto storage = std::make_unique<WatchedStorage>(
+            std::make_unique<SqliteStorage>(std::make_unique<SqliteDatabase>(path())));
+        watched = storage.get();
+        grouped = std::make_unique<ServiceOverStorage>(std::move(storage), QStringLiteral("admin"));
+    }
+
+    // Sends `documents` as a caller does: the rest again after each group,
+    // until all ran or one failed when `stopAtFailure`.
+    QList<qint64> runAll(const char* method, const QStringList& documents, bool stopAtFailure)
+    {
+        QList<qint64> all;
+        while (all.size() < documents.size()) {
+            QList<qint64> outcomes;
+            QStringList errors;
+            const qsizetype ran = grouped->callGroup(
+                QString::fromUtf8(method), documents.mid(all.size()), stopAtFailure, outcomes, errors);
+            EXPECT_EQ(ran, outcomes.size());
+            EXPECT_EQ(errors.size(), outcomes.size());
+            all += outcomes;
+            if (ran == 0 || (stopAtFailure && all.last() < 0))
+                break;
+        }
+        return all;
+    }
+
+    // The records of category 1 direction 3, as another connection sees them
+    // (what is committed).
+    qsizetype committedRows() { return allRecords(*open()).filter(QStringLiteral("1|3|")).size(); }
+
+    QStringList documents(QString (*doc)(int))
+    {
+        QStringList all;
+        for (int i = 0; i < kRows; ++i)
+            all.append(doc(i));
+        return all;
+    }
+
+    WatchedStorage* watched = nullptr;
+    std::unique_ptr<ServiceOverStorage> grouped;
+};
+
+TEST_F(GroupedCallsTest, ABatchCommitsInFewTransactionsAndEveryCallAnswersAsAlone)
+{
+    const QList<qint64> added = runAll("KMSXWH_Add_cg", documents(addDoc), false);
+    ASSERT_EQ(added.size(), kRows);
+    EXPECT_TRUE(std::all_of(added.begin(), added.end(), [](qint64 id) { return id > 0; }))
+        << "each add answers its record's number";
+    EXPECT_EQ(committedRows(), kRows);
+    EXPECT_EQ(watched->transactions, 3) << "groups of at most 300 calls";
+
+    watched->transactions = 0;
+    const QList<qint64> deleted = runAll("KMSXWH_Del_cg", documents(delDoc), true);
+    EXPECT_EQ(deleted, QList<qint64>(kRows, 0));
+    EXPECT_EQ(committedRows(), 0);
+    EXPECT_EQ(watched->transactions, 3);
+}
+
+TEST_F(GroupedCallsTest, AFailedCallStopsADeleteWithTheRowsBeforeItCommitted)
+{
+    runAll("KMSXWH_Add_cg", documents(addDoc), false);
+    // Row 5 is gone already: another user deleted it.
+    ASSERT_EQ(call("KMSXWH_Del_cg", delDoc(5)).code, 0);
+    QList<qint64> outcomes;
+    QStringList errors;
+    const qsizetype ran
+        = grouped->callGroup(QStringLiteral("KMSXWH_Del_cg"), documents(delDoc), true, outcomes, errors);
+    EXPECT_EQ(ran, 6);
+    EXPECT_EQ(outcomes, (QList<qint64> { 0, 0, 0, 0, 0, Service::Gone }));
+    EXPECT_EQ(errors.last(), QStringLiteral("要删除的记录已不存在，可能已被其他用户删除，请刷新后重试"));
+    EXPECT_EQ(committedRows(), kRows - 6) << "the five before it are deleted and committed, the rest stay";
+}
+
+TEST_F(GroupedCallsTest, AnImportGoesOnPastARefusedRowWhichAloneIsTakenBack)
+{
+    ASSERT_GT(call("KMSXWH_Add_cg", addDoc(3)).code, 0);
+    QStringList rows = documents(addDoc).mid(0, 10);
+    // A row whose account is not in the chart: refused after nothing else.
+    rows[7] = paramDoc("param",
+        { { "ywlb", "1" }, { "jdfx", "3" }, { "km", "9999" }, { "old_jdfx", "" }, { "old_km", "" } });
+    QList<qint64> outcomes;
+    QStringList errors;
+    EXPECT_EQ(grouped->callGroup(QStringLiteral("KMSXWH_Add_cg"), rows, false, outcomes, errors), 10);
+    EXPECT_EQ(outcomes.at(3), Service::Duplicate);
+    EXPECT_EQ(outcomes.at(7), Service::BadValue);
+    EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(), [](qint64 id) { return id > 0; }), 8);
+    EXPECT_EQ(committedRows(), 9) << "eight added beside the one there before";
+    EXPECT_EQ(watched->transactions, 1);
+}
+
+TEST_F(GroupedCallsTest, AGroupEndsAfterAboutFiftyMilliseconds)
+{
+    runAll("KMSXWH_Add_cg", documents(addDoc), false);
+    watched->deleteMilliseconds = 20;
+    QList<qint64> outcomes;
+    QStringList errors;
+    const qsizetype ran
+        = grouped->callGroup(QStringLiteral("KMSXWH_Del_cg"), documents(delDoc), true, outcomes, errors);
+    EXPECT_GE(ran, 1);
+    EXPECT_LE(ran, 3) << "a slow group gives the other writers their turn";
+    EXPECT_EQ(committedRows(), kRows - ran);
+}
+
+TEST_F(GroupedCallsTest, AFailureOfTheDatabaseTakesBackTheWholeGroupAndSaysSo)
+{
+    runAll("KMSXWH_Add_cg", documents(addDoc), false);
+    watched->failingAccount = account(4);
+    QList<qint64> outcomes;
+    QStringList errors;
+    EXPECT_EQ(
+        grouped->callGroup(QStringLiteral("KMSXWH_Del_cg"), documents(delDoc), true, outcomes, errors), 1);
+    EXPECT_EQ(outcomes, QList<qint64> { Service::DatabaseFailed });
+    EXPECT_EQ(errors, QStringList { QStringLiteral("数据库错误：disk I/O error") });
+    EXPECT_EQ(committedRows(), kRows) << "nothing of the group is kept, and none of it was reported done";
+    // The service goes on working after it.
+    watched->failingAccount.clear();
+    EXPECT_EQ(runAll("KMSXWH_Del_cg", documents(delDoc), true), QList<qint64>(kRows, 0));
+}
+
+} // namespace
