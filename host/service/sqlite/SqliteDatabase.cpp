@@ -49,7 +49,30 @@ SqliteDatabase::SqliteDatabase(const QString& path, Open open, int busyTimeoutMs
 
 SqliteDatabase::~SqliteDatabase()
 {
+    for (const auto& [sql, statement] : m_prepared)
+        sqlite3_finalize(statement);
     sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt* SqliteDatabase::takePrepared(const char* sql)
+{
+    const auto kept = m_prepared.find(sql);
+    if (kept == m_prepared.end())
+        return nullptr;
+    sqlite3_stmt* statement = kept->second;
+    m_prepared.erase(kept);
+    return statement;
+}
+
+void SqliteDatabase::keepPrepared(const char* sql, sqlite3_stmt* statement)
+{
+    // The service has a few dozen statements; a caller that makes its SQL
+    // as it goes fills the cache no further than this.
+    constexpr size_t kMostKept = 64;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (m_prepared.size() >= kMostKept || !m_prepared.try_emplace(sql, statement).second)
+        sqlite3_finalize(statement);
 }
 
 void SqliteDatabase::exec(const char* sql)
@@ -158,8 +181,11 @@ void SqliteDatabase::raise(int resultCode, const char* what) const
     throw failure(resultCode, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), reason));
 }
 
-SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql) : m_db(db)
+SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql)
+    : m_db(db), m_sql(sql), m_stmt(db.takePrepared(sql))
 {
+    if (m_stmt)
+        return;
     const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         db.raise(rc, "prepare");
@@ -167,7 +193,8 @@ SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql) : m_db(db)
 
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(m_stmt);
+    if (m_stmt)
+        m_db.keepPrepared(m_sql, m_stmt);
 }
 
 SqliteStatement& SqliteStatement::bind(int index, qint64 value)

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -61,15 +63,28 @@ public:
     static constexpr int kBusyTimeoutMs = 5000;
 
 private:
+    friend class SqliteStatement;
+
     SqliteError failure(int resultCode, const QString& text) const;
+    // A prepared statement of this SQL kept from an earlier use, taken out of
+    // the cache; nullptr when there is none.
+    sqlite3_stmt* takePrepared(const char* sql);
+    // Keeps a reset statement for the next use of its SQL (or finalizes it).
+    void keepPrepared(const char* sql, sqlite3_stmt* statement);
 
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_busyTimeoutMs;
+    // Preparing a statement costs more than running most of the service's
+    // ones: a batch of writes would spend most of its time preparing the same
+    // few statements again for every row.
+    std::unordered_map<std::string, sqlite3_stmt*> m_prepared;
 };
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.
-// Reset on destruction and by reset(), so one statement may be reused.
+// Reset on destruction and by reset(), so one statement may be reused; on
+// destruction it goes back to its database, which hands it to the next
+// statement of the same SQL.
 class SqliteStatement
 {
 public:
@@ -96,6 +111,7 @@ public:
 
 private:
     SqliteDatabase& m_db;
+    const char* m_sql;
     sqlite3_stmt* m_stmt = nullptr;
 };
 

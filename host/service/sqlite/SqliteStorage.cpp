@@ -148,7 +148,7 @@ void SqliteStorage::begin()
 {
     // IMMEDIATE takes the write lock at once, so two writers never deadlock
     // upgrading a read lock.
-    m_db->exec(m_depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
+    SqliteStatement(*m_db, m_depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT nested").run();
     ++m_depth;
 }
 
@@ -156,14 +156,19 @@ void SqliteStorage::commit()
 {
     // Counted down once done: a commit that fails leaves the transaction
     // open, for the rollback that follows.
-    m_db->exec(m_depth == 1 ? "COMMIT" : "RELEASE nested");
+    SqliteStatement(*m_db, m_depth == 1 ? "COMMIT" : "RELEASE nested").run();
     --m_depth;
 }
 
 void SqliteStorage::rollback() noexcept
 {
     try {
-        m_db->exec(m_depth > 1 ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
+        if (m_depth > 1) {
+            SqliteStatement(*m_db, "ROLLBACK TO nested").run();
+            SqliteStatement(*m_db, "RELEASE nested").run();
+        } else {
+            m_db->exec("ROLLBACK");
+        }
     } catch (const SqliteError&) {
         // SQLite may have rolled back already (a failed commit, a full disk).
     }
