@@ -146,9 +146,10 @@ bool TKmsxwhImportRules::AlreadyThere(const QString& verdict)
         || (verdict.startsWith(QStringLiteral("与第 ")) && verdict.endsWith(QStringLiteral(" 行重复")));
 }
 
-QString TKmsxwhImportRules::Add(const QStringList& values)
+QStringList TKmsxwhImportRules::Add(const QList<QStringList>& rows)
 {
-    QString error;
-    KmsxwhMethods::AddQuietly(KeyOf(values), error);
-    return error;
+    QList<QStringList> keys;
+    for (const QStringList& values : rows)
+        keys.append(KeyOf(values));
+    return KmsxwhMethods::AddQuietly(keys);
 }

@@ -37,7 +37,9 @@ public:
     // Whether a verdict of Check says the row's record is there already (in
     // the list, or from an earlier row of the file): skipped, not wrong.
     static bool AlreadyThere(const QString& verdict);
-    QString Add(const QStringList& values);
+    // Adds rows in order, as many as the service takes in one group: for
+    // each, why it failed, empty when added.
+    QStringList Add(const QList<QStringList>& rows);
 
 private:
     // The row's key as the methods carry it (category number, direction

@@ -296,14 +296,22 @@ qint64 DeleteRows(const Variant& selects, bool* stopped)
     return deleted;
 }
 
-qint64 AddQuietly(const QStringList& key, QString& error)
+QStringList AddQuietly(const QList<QStringList>& keys)
 {
-    Variant result;
-    const qint64 outcome = invoke(spec(Method::Add),
-        buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
-    if (outcome < 0 && error.isEmpty())
-        error = QStringLiteral("业务服务拒绝了这条记录，未说明原因");
-    return outcome;
+    const MethodSpec& m = spec(Method::Add);
+    QStringList documents;
+    for (const QStringList& key : keys)
+        documents.append(buildParams(Method::Add, key + QStringList { QString(), QString() }));
+    QList<qint64> outcomes;
+    QStringList errors;
+    BussinessMethodGroup(QString::fromUtf8(m.name), documents, false, outcomes, errors);
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        if (outcomes.at(i) >= 0)
+            errors[i].clear();
+        else if (errors.at(i).isEmpty())
+            errors[i] = QStringLiteral("业务服务拒绝了这条记录，未说明原因");
+    }
+    return errors;
 }
 
 } // namespace KmsxwhMethods

@@ -154,9 +154,11 @@ std::optional<UsedAccounts> LoadUsedAccounts(const QString& category);
 // stopped the batch.
 qint64 DeleteRows(const Variant& selects, bool* stopped = nullptr);
 
-// "KMSXWH_Add_cg" for one row of a batch that reports at its end: the
-// method's answer, and on failure its error text (a general one when the
-// service gives none); nothing is shown.
-qint64 AddQuietly(const QStringList& key, QString& error);
+// "KMSXWH_Add_cg" for the rows of a batch that reports at its end, each key
+// (ywlb, jdfx, km) in order, grouped by the service into few transactions:
+// for each row the service took (at least the first), its error text, empty
+// when added (a general one when the service gives none); a failed row does
+// not stop the rows after it. Nothing is shown.
+QStringList AddQuietly(const QList<QStringList>& keys);
 
 } // namespace KmsxwhMethods

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The rows offered to the adder at once; it may take fewer.
+constexpr qsizetype kRowsPerAdd = 300;
+
 bool IsEmptyRow(const SheetRow& row)
 {
     return std::all_of(
@@ -175,12 +178,22 @@ int TListImport::Commit()
     size_t done = 0;
     {
         WaitJob job(QStringLiteral("正在导入..."), qint64(ticked.size()));
-        for (; done < ticked.size() && job.step(qint64(done)); ++done) {
-            const QString error = m_add(ticked[done]->values);
-            if (error.isEmpty())
-                ++added;
-            else
-                failed << RowText(*ticked[done]) + QStringLiteral("：") + error;
+        // Cancel is seen between the adder's groups, each a fraction of a
+        // second; every row it answered for was added or refused for good.
+        while (done < ticked.size() && job.step(qint64(done))) {
+            QList<QStringList> rows;
+            for (size_t i = done; i < ticked.size() && rows.size() < kRowsPerAdd; ++i)
+                rows.append(ticked[i]->values);
+            const QStringList errors = m_add(rows);
+            if (errors.isEmpty())
+                break;
+            for (const QString& error : errors) {
+                if (error.isEmpty())
+                    ++added;
+                else
+                    failed << RowText(*ticked[done]) + QStringLiteral("：") + error;
+                ++done;
+            }
         }
         job.finish();
     }
