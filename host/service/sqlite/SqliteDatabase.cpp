@@ -31,7 +31,7 @@ SqliteDatabase::SqliteDatabase(const QString& path, Open open, int busyTimeoutMs
         throw SqliteError(rc, QStringLiteral("无法打开数据库「%1」：%2").arg(path, reason));
     }
     sqlite3_extended_result_codes(m_db, 0);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_busy_handler(m_db, &SqliteDatabase::waitForTurn, this);
     try {
         exec("PRAGMA foreign_keys = ON");
         // Reading the schema reads the file header: a file that is no
@@ -45,6 +45,17 @@ SqliteDatabase::SqliteDatabase(const QString& path, Open open, int busyTimeoutMs
         throw SqliteError(
             error.resultCode(), QStringLiteral("无法打开数据库「%1」：%2").arg(path, error.message()));
     }
+}
+
+int SqliteDatabase::waitForTurn(void* context, int tries)
+{
+    auto* db = static_cast<SqliteDatabase*>(context);
+    if (tries == 0)
+        db->m_busySince.start();
+    if (db->m_busySince.elapsed() >= db->m_busyTimeoutMs)
+        return 0;
+    QThread::usleep(kBusyRetryMicroseconds);
+    return 1;
 }
 
 SqliteDatabase::~SqliteDatabase()

@@ -3,6 +3,7 @@
 #include "host/service/ServiceStorage.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <string>
@@ -61,11 +62,19 @@ public:
     [[noreturn]] void raise(int resultCode, const char* what) const;
 
     static constexpr int kBusyTimeoutMs = 5000;
+    // How often a connection that waits for a busy file tries again. SQLite's
+    // own wait sleeps longer and longer, up to a tenth of a second, and so
+    // misses the moments between another writer's transactions: one edit
+    // would wait for a whole batch of another window.
+    static constexpr unsigned long kBusyRetryMicroseconds = 500;
 
 private:
     friend class SqliteStatement;
 
     SqliteError failure(int resultCode, const QString& text) const;
+    // SQLite's busy handler: tries again every kBusyRetryMicroseconds until
+    // the busy timeout.
+    static int waitForTurn(void* context, int tries);
     // A prepared statement of this SQL kept from an earlier use, taken out of
     // the cache; nullptr when there is none.
     sqlite3_stmt* takePrepared(const char* sql);
@@ -75,6 +84,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_busyTimeoutMs;
+    QElapsedTimer m_busySince;
     // Preparing a statement costs more than running most of the service's
     // ones: a batch of writes would spend most of its time preparing the same
     // few statements again for every row.

@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -146,6 +147,13 @@ double SqliteStorage::databaseDate()
 
 void SqliteStorage::begin()
 {
+    // A connection that has just committed leaves the file free a moment
+    // before it takes it again, so that the writers waiting on it (which try
+    // again at shorter intervals) get their turn between its transactions.
+    if (m_depth == 0 && m_lastCommit.isValid()) {
+        if (const qint64 since = m_lastCommit.nsecsElapsed() / 1000; since < kTurnMicroseconds)
+            QThread::usleep(ulong(kTurnMicroseconds - since));
+    }
     // IMMEDIATE takes the write lock at once, so two writers never deadlock
     // upgrading a read lock.
     SqliteStatement(*m_db, m_depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT nested").run();
@@ -157,7 +165,8 @@ void SqliteStorage::commit()
     // Counted down once done: a commit that fails leaves the transaction
     // open, for the rollback that follows.
     SqliteStatement(*m_db, m_depth == 1 ? "COMMIT" : "RELEASE nested").run();
-    --m_depth;
+    if (--m_depth == 0)
+        m_lastCommit.start();
 }
 
 void SqliteStorage::rollback() noexcept

@@ -10,7 +10,11 @@
 #include "host/service/sqlite/SqliteDatabase.h"
 #include "host/service/sqlite/SqliteStorage.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -200,6 +204,66 @@ TEST_F(GroupedCallsTest, AFailureOfTheDatabaseTakesBackTheWholeGroupAndSaysSo)
     // The service goes on working after it.
     watched->failingAccount.clear();
     EXPECT_EQ(runAll("KMSXWH_Del_cg", documents(delDoc), true), QList<qint64>(kRows, 0));
+}
+
+TEST_F(GroupedCallsTest, WhileABulkImportRunsAnotherWindowsEditWaitsLittleAndNoRowIsBusy)
+{
+    constexpr int kBulkAccounts = 3000;
+    {
+        SqliteDatabase db(path());
+        db.exec("BEGIN");
+        for (int i = 0; i < kBulkAccounts; ++i)
+            ServiceUpkeep::addAccount(
+                db, QStringLiteral("6001%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("批量科目"), 2);
+        db.exec("COMMIT");
+    }
+    QStringList bulkRows;
+    for (int i = 0; i < kBulkAccounts; ++i) {
+        for (const char* jdfx : { "0", "1", "2", "3" })
+            bulkRows.append(paramDoc("param",
+                { { "ywlb", "2" }, { "jdfx", jdfx },
+                    { "km", QStringLiteral("6001%1").arg(i, 5, 10, QLatin1Char('0')) }, { "old_jdfx", "" },
+                    { "old_km", "" } }));
+    }
+    // One window imports through its own service, another edits a record
+    // through another, as two windows (or two computers) on one file do.
+    std::unique_ptr<SqliteBusinessService> bulk = open();
+    std::atomic<bool> running = true;
+    QStringList bulkFailures;
+    std::thread importer([&] {
+        qsizetype done = 0;
+        while (done < bulkRows.size()) {
+            QList<qint64> outcomes;
+            QStringList errors;
+            done += bulk->callGroup(
+                QStringLiteral("KMSXWH_Add_cg"), bulkRows.mid(done), false, outcomes, errors);
+            for (qsizetype i = 0; i < outcomes.size(); ++i) {
+                if (outcomes.at(i) < 0)
+                    bulkFailures.append(errors.at(i));
+            }
+        }
+        running = false;
+    });
+    qint64 longest = 0;
+    int edits = 0;
+    const char* directions[] = { "1", "4" };
+    while (running) {
+        QElapsedTimer clock;
+        clock.start();
+        const Answer edited = call("KMSXWH_Edit_cg",
+            paramDoc("param",
+                { { "ywlb", "1" }, { "jdfx", directions[(edits + 1) % 2] }, { "km", "1101" },
+                    { "old_jdfx", directions[edits % 2] }, { "old_km", "1101" } }));
+        longest = std::max(longest, clock.elapsed());
+        EXPECT_EQ(edited.code, 0) << qPrintable(edited.error);
+        ++edits;
+        QThread::msleep(5);
+    }
+    importer.join();
+    EXPECT_GE(edits, 5) << "the import ran long enough to meet the edits";
+    EXPECT_LE(longest, 200) << "an edit waited for the import";
+    EXPECT_EQ(bulkFailures, QStringList()) << "no row of the import fails for the edits";
+    EXPECT_EQ(committedRows(), 0);
 }
 
 } // namespace
