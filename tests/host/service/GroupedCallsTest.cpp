@@ -5,15 +5,20 @@
 
 #include "ForwardingStorage.h"
 #include "ServiceTestSupport.h"
+#include "support/ChildProcess.h"
 
 #include "host/service/sqlite/ServiceUpkeep.h"
 #include "host/service/sqlite/SqliteDatabase.h"
 #include "host/service/sqlite/SqliteStorage.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <thread>
 
 namespace {
@@ -264,6 +269,62 @@ TEST_F(GroupedCallsTest, WhileABulkImportRunsAnotherWindowsEditWaitsLittleAndNoR
     EXPECT_LE(longest, 200) << "an edit waited for the import";
     EXPECT_EQ(bulkFailures, QStringList()) << "no row of the import fails for the edits";
     EXPECT_EQ(committedRows(), 0);
+}
+
+TEST_F(GroupedCallsTest, ABatchKilledInTheMiddleKeepsEveryRowItReportedAndRowsOnlyInOrder)
+{
+    constexpr int kLoops = 8;
+    constexpr int kAccounts = 2000;
+    const auto prefix = [](int loop) { return QStringLiteral("7%1").arg(loop); };
+    {
+        SqliteDatabase db(path());
+        db.exec("BEGIN");
+        for (int loop = 0; loop < kLoops; ++loop) {
+            for (int i = 0; i < kAccounts; ++i)
+                ServiceUpkeep::addAccount(db,
+                    prefix(loop) + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                    QStringLiteral("科目"), 2);
+        }
+        db.exec("COMMIT");
+    }
+    std::mt19937 random(31);
+    int killedMidway = 0;
+    for (int loop = 0; loop < kLoops; ++loop) {
+        SCOPED_TRACE(loop);
+        QProcess writer;
+        writer.start(QStringLiteral(SERVICE_WRITER),
+            { QStringLiteral("batch"), path(), prefix(loop), QString::number(kAccounts) });
+        ASSERT_TRUE(writer.waitForStarted(10000)) << qPrintable(writer.errorString());
+        QByteArray output;
+        ASSERT_TRUE(waitForReady(writer, output)) << writer.readAllStandardError().constData();
+        QElapsedTimer running;
+        running.start();
+        readThenKill(writer, running, std::uniform_int_distribution<qint64>(2, 60)(random), output);
+        qsizetype reported = 0;
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.startsWith("done "))
+                reported = line.mid(5).toLongLong();
+        }
+        // What the batch committed: the first rows of its order, no other,
+        // and at least every row it reported.
+        const QStringList stored
+            = allRecords(*open()).filter(QRegularExpression(QStringLiteral("^1\\|\\d\\|") + prefix(loop)));
+        EXPECT_GE(stored.size(), reported);
+        if (reported > 0 && stored.size() < kAccounts * 6)
+            ++killedMidway;
+        QStringList expected;
+        for (qsizetype row = 0; row < stored.size(); ++row)
+            expected.append(QStringLiteral("1|%1|%2%3|股票买入")
+                                .arg(row % 6)
+                                .arg(prefix(loop))
+                                .arg(row / 6, 5, 10, QLatin1Char('0')));
+        QStringList sorted = stored;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sorted, expected);
+        EXPECT_EQ(integrityCheck(path()), QStringLiteral("ok"));
+    }
+    EXPECT_GE(killedMidway, kLoops / 2) << "the kills fell after some groups and before the last";
 }
 
 } // namespace
