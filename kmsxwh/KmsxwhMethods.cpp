@@ -188,6 +188,19 @@ bool LoadItem(const QStringList& key, RecordsetPtr& recordset)
     return callForRecords(Method::Item, buildParams(Method::Item, key), recordset);
 }
 
+bool RecordExists(const QStringList& key)
+{
+    QByteArray result;
+    QString error;
+    if (BussinessMethodUtf8(
+            QString::fromUtf8(spec(Method::Item).name), buildParams(Method::Item, key), result, error)
+        < 0)
+        return false;
+    RecordsetPtr record;
+    UTF8XmlToRecordSet(result, record);
+    return record && record->recordCount() > 0;
+}
+
 qint64 Save(Method method, const QString& params)
 {
     Variant result;

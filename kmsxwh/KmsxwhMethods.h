@@ -120,6 +120,10 @@ bool LoadList(const QString& params, RecordsetPtr& recordset, QString* notice = 
 
 // "KMSXWH_Item" for one record's key (ywlb, jdfx, km); as LoadList.
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset);
+// Whether "KMSXWH_Item" answers a record of the key. A failed call is not
+// reported and counts as no record: the service still refuses to add a
+// second record of a key.
+bool RecordExists(const QStringList& key);
 
 // "KMSXWH_Add_cg" or "KMSXWH_Edit_cg" with a document of
 // buildParams(method, {ywlb, jdfx, km, old_jdfx, old_km}, start): the
