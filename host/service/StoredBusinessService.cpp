@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtGlobal>
 
 const QString StoredBusinessService::kKmsxwhWindow = QStringLiteral("FrmKMSXWH_Container");
@@ -90,6 +91,11 @@ qsizetype StoredBusinessService::callGroup(const QString& method, const QStringL
     QElapsedTimer clock;
     clock.start();
     QString groupError;
+    m_inGroup = true;
+    const auto leaveGroup = qScopeGuard([this] {
+        m_inGroup = false;
+        m_groupGrant.reset();
+    });
     const qint64 group = guarded(method, params.first(), groupError, [&]() -> qint64 {
         StorageTransaction transaction(*m_storage);
         while (outcomes.size() < params.size() && outcomes.size() < kGroupCalls

@@ -93,4 +93,7 @@ private:
     // The call whose commit answer was lost, until the next call.
     QString m_uncertainMethod;
     QString m_uncertainParams;
+    // While a group of calls runs: the current user's rights, once read.
+    bool m_inGroup = false;
+    std::optional<int> m_groupGrant;
 };

@@ -66,7 +66,7 @@ public:
     // own wait sleeps longer and longer, up to a tenth of a second, and so
     // misses the moments between another writer's transactions: one edit
     // would wait for a whole batch of another window.
-    static constexpr unsigned long kBusyRetryMicroseconds = 500;
+    static constexpr unsigned long kBusyRetryMicroseconds = 250;
 
 private:
     friend class SqliteStatement;
