@@ -182,6 +182,21 @@ TEST_F(GroupedCallsTest, AnImportGoesOnPastARefusedRowWhichAloneIsTakenBack)
     EXPECT_EQ(watched->transactions, 1);
 }
 
+TEST_F(GroupedCallsTest, AUserWithoutTheRightIsRefusedEveryRowOfAGroup)
+{
+    runAll("KMSXWH_Add_cg", documents(addDoc), false);
+    auto clerk = std::make_unique<ServiceOverStorage>(
+        std::make_unique<SqliteStorage>(std::make_unique<SqliteDatabase>(path())), QStringLiteral("clerk"));
+    QList<qint64> outcomes;
+    QStringList errors;
+    EXPECT_EQ(clerk->callGroup(
+                  QStringLiteral("KMSXWH_Del_cg"), documents(delDoc).mid(0, 3), false, outcomes, errors),
+        3);
+    EXPECT_EQ(outcomes, QList<qint64>(3, Service::NoRight));
+    EXPECT_EQ(errors.first(), QStringLiteral("您没有删除科目筛选记录的权限"));
+    EXPECT_EQ(committedRows(), kRows);
+}
+
 TEST_F(GroupedCallsTest, AGroupEndsAfterAboutFiftyMilliseconds)
 {
     runAll("KMSXWH_Add_cg", documents(addDoc), false);
