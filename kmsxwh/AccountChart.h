@@ -11,8 +11,9 @@
 
 // The chart of accounts as the record dialog looks account codes up in it:
 // by the exact code for the name beside the box, and by what the user typed
-// for the drop-down of candidates. Made once per dialog from the host's
-// account list; it keeps the accounts in the order they came (code order).
+// for the drop-down of candidates. Made from the host's account list and
+// kept while the list stays the same (KmsxwhMethods::KeptAccounts); it keeps
+// the accounts in the order they came (code order).
 class AccountChart
 {
 public:

@@ -70,18 +70,20 @@ bool TKmsxwhImportRules::Load()
         }
     }
     m_chart = LoadAccounts();
-    RecordsetPtr all;
-    // The window has shown the service's notice about the rows already.
-    QString shown;
-    if (!LoadList(buildParams(Method::List, { QStringLiteral("0"), QStringLiteral("全部") }), all, &shown))
-        return false;
-    if (all) {
-        for (all->moveFirst(); !all->eof(); all->moveNext())
-            m_existing.insert(KeyText({ all->value(QStringLiteral("l_ywlb")).toString(),
-                all->value(QStringLiteral("l_jdfx")).toString(),
-                all->value(QStringLiteral("vc_km")).toString() }));
-    }
     return true;
+}
+
+bool TKmsxwhImportRules::Exists(const QStringList& key, const QString& text)
+{
+    // Only the keys the file holds are asked for, each once: reading every
+    // record's key would cost the same for a file of three rows as for the
+    // whole list.
+    const auto known = m_existing.constFind(text);
+    if (known != m_existing.constEnd())
+        return *known;
+    const bool exists = KmsxwhMethods::RecordExists(key);
+    m_existing.insert(text, exists);
+    return exists;
 }
 
 QString TKmsxwhImportRules::Notice() const
@@ -147,7 +149,7 @@ bool TKmsxwhImportRules::Check(int line, const QStringList& values, QString& ver
         return false;
     }
     const QString text = KeyText(key);
-    if (m_existing.contains(text)) {
+    if (Exists(key, text)) {
         verdict = AlreadyThereVerdict;
         return false;
     }
@@ -168,9 +170,10 @@ bool TKmsxwhImportRules::AlreadyThere(const QString& verdict)
         || (verdict.startsWith(QStringLiteral("与第 ")) && verdict.endsWith(QStringLiteral(" 行重复")));
 }
 
-QString TKmsxwhImportRules::Add(const QStringList& values)
+QStringList TKmsxwhImportRules::Add(const QList<QStringList>& rows)
 {
-    QString error;
-    KmsxwhMethods::AddQuietly(KeyOf(values), error);
-    return error;
+    QList<QStringList> keys;
+    for (const QStringList& values : rows)
+        keys.append(KeyOf(values));
+    return KmsxwhMethods::AddQuietly(keys);
 }

@@ -26,10 +26,10 @@ public:
     // The format and a sample, for 导入说明.
     static QString Instructions();
 
-    // Loads the categories, the chart of accounts and every record's key;
-    // false when the categories or the records could not be loaded
-    // (reported as the methods report it). The import goes on without the
-    // chart, and Notice() says so.
+    // Loads the categories and the chart of accounts; false when the
+    // categories could not be loaded (reported as the methods report it).
+    // The import goes on without the chart, and Notice() says so. Check asks
+    // the service for the records of the file's keys.
     bool Load();
     // What the preview tells the user once about the checks: empty, or that
     // the chart could not be read.
@@ -39,17 +39,21 @@ public:
     // Whether a verdict of Check says the row's record is there already (in
     // the list, or from an earlier row of the file): skipped, not wrong.
     static bool AlreadyThere(const QString& verdict);
-    QString Add(const QStringList& values);
+    // Adds rows in order, as many as the service takes in one group: for
+    // each, why it failed, empty when added.
+    QStringList Add(const QList<QStringList>& rows);
 
 private:
     // The row's key as the methods carry it (category number, direction
     // code, account code); empty parts when they are not known.
     QStringList KeyOf(const QStringList& values) const;
+    // Whether the service has a record of the key (`text` its KeyText).
+    bool Exists(const QStringList& key, const QString& text);
 
     QHash<QString, QStringList> m_categoryByName; // name -> numbers (more than one: the name is ambiguous)
     QSet<QString> m_categoryNumbers;
     std::optional<AccountChart> m_chart;
-    QSet<QString> m_existing; // "ywlb|jdfx|km"
+    QHash<QString, bool> m_existing; // "ywlb|jdfx|km" -> whether the service has the record
     QHash<QString, int> m_inFile; // key -> line of the file's first row with it
     int m_lastLine = 0; // of the last row checked
 };

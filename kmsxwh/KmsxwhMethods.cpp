@@ -19,6 +19,10 @@ constexpr int kExclamation = 48;
 constexpr int kStop = 16;
 constexpr int kInformation = 64;
 
+// The rows handed to the service at once in a batch: the service commits
+// them in groups of its own bounds and answers how many it ran.
+constexpr qsizetype kRowsPerGroup = 300;
+
 const QStringList keyNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km") };
 const QStringList saveNames { QStringLiteral("ywlb"), QStringLiteral("jdfx"), QStringLiteral("km"),
     QStringLiteral("old_jdfx"), QStringLiteral("old_km") };
@@ -184,6 +188,19 @@ bool LoadItem(const QStringList& key, RecordsetPtr& recordset)
     return callForRecords(Method::Item, buildParams(Method::Item, key), recordset);
 }
 
+bool RecordExists(const QStringList& key)
+{
+    QByteArray result;
+    QString error;
+    if (BussinessMethodUtf8(
+            QString::fromUtf8(spec(Method::Item).name), buildParams(Method::Item, key), result, error)
+        < 0)
+        return false;
+    RecordsetPtr record;
+    UTF8XmlToRecordSet(result, record);
+    return record && record->recordCount() > 0;
+}
+
 qint64 Save(Method method, const QString& params)
 {
     Variant result;
@@ -191,22 +208,44 @@ qint64 Save(Method method, const QString& params)
     return call(method, params, result, error);
 }
 
-std::optional<AccountChart> LoadAccounts()
+std::shared_ptr<const AccountChart> KeptAccounts()
 {
-    Variant result;
+    // The answer's text is the chart's whole content, so the same text is the
+    // same chart, whoever changed the accounts meanwhile (another window,
+    // another program, another user on the server); comparing it costs far
+    // less than reading and indexing it again.
+    static QByteArray keptAnswer;
+    static std::shared_ptr<const AccountChart> kept;
+    const MethodSpec& m = spec(Method::AccountList);
+    QByteArray answer;
     QString error;
-    if (call(Method::AccountList, QString(), result, error) < 0)
-        return std::nullopt;
-    const RecordsetPtr accounts = records(result);
-    const QStringList& fields = spec(Method::AccountList).resultFields;
+    if (BussinessMethodUtf8(QString::fromUtf8(m.name), QString(), answer, error) < 0)
+        return nullptr;
+    if (kept && answer == keptAnswer)
+        return kept;
+    kept.reset();
+    keptAnswer.clear();
+    RecordsetPtr accounts;
+    UTF8XmlToRecordSet(answer, accounts);
+    const QStringList& fields = m.resultFields;
     if (!accounts || accounts->fieldIndex(fields.at(0)) < 0 || accounts->fieldIndex(fields.at(1)) < 0)
-        return std::nullopt;
+        return nullptr;
     std::vector<AccountChart::Account> chart;
     chart.reserve(size_t(accounts->recordCount()));
     for (accounts->moveFirst(); !accounts->eof(); accounts->moveNext())
         chart.push_back(
             { accounts->value(fields.at(0)).toString(), accounts->value(fields.at(1)).toString() });
-    return AccountChart(std::move(chart));
+    kept = std::make_shared<const AccountChart>(std::move(chart));
+    keptAnswer = std::move(answer);
+    return kept;
+}
+
+std::optional<AccountChart> LoadAccounts()
+{
+    const std::shared_ptr<const AccountChart> chart = KeptAccounts();
+    if (!chart)
+        return std::nullopt;
+    return *chart;
 }
 
 std::optional<UsedAccounts> LoadUsedAccounts(const QString& category)
@@ -235,12 +274,25 @@ qint64 DeleteRows(const Variant& selects, bool* stopped)
     qint64 deleted = 0;
     bool failed = false;
     QString error;
-    for (; deleted < rows && job.step(deleted); ++deleted) {
-        xml.SetElement(QString(), m.names, keyTexts(selects.at(deleted + 1)), QString(), 0);
-        Variant result;
-        if (invoke(m, xml.DOMDocument().xml(), result, error) < 0) {
-            failed = true;
-            break;
+    // The rows go to the service a group at a time, which it commits in few
+    // transactions; cancel is seen between groups, each a fraction of a
+    // second, and only rows the service committed count as deleted.
+    while (!failed && deleted < rows && job.step(deleted)) {
+        QStringList documents;
+        for (qint64 row = deleted; row < rows && documents.size() < kRowsPerGroup; ++row) {
+            xml.SetElement(QString(), m.names, keyTexts(selects.at(row + 1)), QString(), 0);
+            documents.append(xml.DOMDocument().xml());
+        }
+        QList<qint64> outcomes;
+        QStringList errors;
+        BussinessMethodGroup(QString::fromUtf8(m.name), documents, true, outcomes, errors);
+        for (qsizetype i = 0; i < outcomes.size() && !failed; ++i) {
+            if (outcomes.at(i) < 0) {
+                failed = true;
+                error = errors.at(i);
+            } else {
+                ++deleted;
+            }
         }
     }
     // The window goes first, so that no box hides behind it.
@@ -257,14 +309,22 @@ qint64 DeleteRows(const Variant& selects, bool* stopped)
     return deleted;
 }
 
-qint64 AddQuietly(const QStringList& key, QString& error)
+QStringList AddQuietly(const QList<QStringList>& keys)
 {
-    Variant result;
-    const qint64 outcome = invoke(spec(Method::Add),
-        buildParams(Method::Add, key + QStringList { QString(), QString() }), result, error);
-    if (outcome < 0 && error.isEmpty())
-        error = QStringLiteral("业务服务拒绝了这条记录，未说明原因");
-    return outcome;
+    const MethodSpec& m = spec(Method::Add);
+    QStringList documents;
+    for (const QStringList& key : keys)
+        documents.append(buildParams(Method::Add, key + QStringList { QString(), QString() }));
+    QList<qint64> outcomes;
+    QStringList errors;
+    BussinessMethodGroup(QString::fromUtf8(m.name), documents, false, outcomes, errors);
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        if (outcomes.at(i) >= 0)
+            errors[i].clear();
+        else if (errors.at(i).isEmpty())
+            errors[i] = QStringLiteral("业务服务拒绝了这条记录，未说明原因");
+    }
+    return errors;
 }
 
 } // namespace KmsxwhMethods

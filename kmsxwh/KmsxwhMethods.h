@@ -120,6 +120,10 @@ bool LoadList(const QString& params, RecordsetPtr& recordset, QString* notice = 
 
 // "KMSXWH_Item" for one record's key (ywlb, jdfx, km); as LoadList.
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset);
+// Whether "KMSXWH_Item" answers a record of the key. A failed call is not
+// reported and counts as no record: the service still refuses to add a
+// second record of a key.
+bool RecordExists(const QStringList& key);
 
 // "KMSXWH_Add_cg" or "KMSXWH_Edit_cg" with a document of
 // buildParams(method, {ywlb, jdfx, km, old_jdfx, old_km}, start): the
@@ -132,6 +136,10 @@ qint64 Save(Method method, const QString& params);
 // result without those fields), which is not reported: the dialog and the
 // import do without the chart then, and leave the check to the service.
 std::optional<AccountChart> LoadAccounts();
+// The same chart, shared: kept from the last call while the host answers the
+// same text, so that each opening of the record dialog does not read and
+// index the whole chart again. Null when the host cannot answer.
+std::shared_ptr<const AccountChart> KeptAccounts();
 
 // The accounts the filter records of one category use, from "KMSXWH_List"
 // (with an empty ywlbmc), for the marks of the record dialog; nothing when
@@ -150,9 +158,11 @@ std::optional<UsedAccounts> LoadUsedAccounts(const QString& category);
 // stopped the batch.
 qint64 DeleteRows(const Variant& selects, bool* stopped = nullptr);
 
-// "KMSXWH_Add_cg" for one row of a batch that reports at its end: the
-// method's answer, and on failure its error text (a general one when the
-// service gives none); nothing is shown.
-qint64 AddQuietly(const QStringList& key, QString& error);
+// "KMSXWH_Add_cg" for the rows of a batch that reports at its end, each key
+// (ywlb, jdfx, km) in order, grouped by the service into few transactions:
+// for each row the service took (at least the first), its error text, empty
+// when added (a general one when the service gives none); a failed row does
+// not stop the rows after it. Nothing is shown.
+QStringList AddQuietly(const QList<QStringList>& keys);
 
 } // namespace KmsxwhMethods

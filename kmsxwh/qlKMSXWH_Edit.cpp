@@ -131,10 +131,11 @@ void TFrmKMSXWH_Edit::FormShow(QObject* Sender)
 {
     TBaseDialogForm::FormShow(Sender);
     Bevel2->SetVisible(true);
-    if (FChart.isEmpty()) {
-        FChart = KmsxwhMethods::LoadAccounts().value_or(AccountChart());
-        if (!FChart.isEmpty() && !edtKm->ReadOnly()) {
-            FAccounts = new AccountCompleter(edtKm, FChart);
+    if (FChart->isEmpty()) {
+        if (auto chart = KmsxwhMethods::KeptAccounts())
+            FChart = std::move(chart);
+        if (!FChart->isEmpty() && !edtKm->ReadOnly()) {
+            FAccounts = new AccountCompleter(edtKm, *FChart);
             FAccounts->popup()->installEventFilter(this);
             edtKm->installEventFilter(this);
             btnKmck->SetVisible(true);
@@ -175,7 +176,7 @@ void TFrmKMSXWH_Edit::UpdateUsedCodes()
 void TFrmKMSXWH_Edit::edtKmChange(QObject*)
 {
     const QString code = Trim(edtKm->Text());
-    const AccountChart::Account* account = FChart.find(code);
+    const AccountChart::Account* account = FChart->find(code);
     const bool used = account && FUsedCodes.contains(code);
     QPalette palette = lblKmmc->palette();
     palette.setColor(QPalette::WindowText, account && !used ? clWindowText() : QColor(192, 0, 0));
@@ -183,8 +184,8 @@ void TFrmKMSXWH_Edit::edtKmChange(QObject*)
     // Without a chart nothing can be told about the code; while the user is
     // still typing a text that finds accounts to choose from, it is a search,
     // not a code.
-    const bool searching = edtKm->hasFocus() && !FChart.search(code, 1).empty();
-    if (code.isEmpty() || FChart.isEmpty() || (!account && searching))
+    const bool searching = edtKm->hasFocus() && !FChart->search(code, 1).empty();
+    if (code.isEmpty() || FChart->isEmpty() || (!account && searching))
         lblKmmc->SetCaption(QString());
     else
         lblKmmc->SetCaption(!account ? QStringLiteral("会计科目表中没有此科目代码")
@@ -194,12 +195,12 @@ void TFrmKMSXWH_Edit::edtKmChange(QObject*)
 
 void TFrmKMSXWH_Edit::btnKmckClick(QObject*)
 {
-    if (FChart.isEmpty() || edtKm->ReadOnly())
+    if (FChart->isEmpty() || edtKm->ReadOnly())
         return;
     if (FAccounts)
         FAccounts->popup()->hide();
     QString code = Trim(edtKm->Text());
-    if (TFrmAccountReference::Choose(FChart, FUsedCodes, code))
+    if (TFrmAccountReference::Choose(*FChart, FUsedCodes, code))
         edtKm->SetText(code);
     edtKm->setFocus();
     edtKmChange(edtKm);
@@ -218,7 +219,7 @@ bool TFrmKMSXWH_Edit::Modified() const
 QString TFrmKMSXWH_Edit::RecordDescription() const
 {
     const QString code = Trim(edtKm->Text());
-    const AccountChart::Account* account = FChart.find(code);
+    const AccountChart::Account* account = FChart->find(code);
     return KmsxwhMethods::describeRecord(
         cbbYwlb->Text(), cbbJdfx->Value().toInt(), code, account ? account->name : QString());
 }

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class AccountCompleter;
 class FieldFocusMark;
 class TEdit;
@@ -48,9 +50,10 @@ public:
     // The name of the account edtKm holds, or that the chart has none.
     TLabel* lblKmmc;
     // The host's chart of accounts, loaded when the dialog is shown (empty
-    // when the host has none to give), and the drop-down it gives edtKm
+    // when the host has none to give; shared with the dialogs opened before
+    // while the chart has not changed), and the drop-down it gives edtKm
     // where the code can be typed.
-    AccountChart FChart;
+    std::shared_ptr<const AccountChart> FChart = std::make_shared<const AccountChart>();
     AccountCompleter* FAccounts = nullptr;
     // The accounts other records use already (given by the list, completed
     // for a category it did not hold), and of them the codes of the chosen

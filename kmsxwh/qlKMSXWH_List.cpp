@@ -342,7 +342,7 @@ void TFramKMSXWH_List::actImportExecute(QObject*)
         [&](int line, const QStringList& values, QString& verdict) {
             return rules.Check(line, values, verdict);
         },
-        [&](const QStringList& values) { return rules.Add(values); });
+        [&](const QList<QStringList>& rows) { return rules.Add(rows); });
     import.SetNotice(rules.Notice());
     try {
         import.Load(path);

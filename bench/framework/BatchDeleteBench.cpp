@@ -1,9 +1,13 @@
 // Deleting 10,000 and 100,000 ticked rows as the record list does, one
-// "KMSXWH_Del_cg" call per row through the gateway to the SQLite service, on
-// the wait window with its progress and cancel; beside a prepared DELETE per
-// row, each in a transaction of its own, on a database of the same shape.
-// Both commit every row, so the difference is what the business call and the
-// window add.
+// "KMSXWH_Del_cg" document per row through the gateway to the SQLite service,
+// which commits them in groups of a few hundred rows or about 50 ms, on the
+// wait window with its progress and cancel; beside the same prepared DELETE
+// per row in one transaction for all rows (the least a delete of these rows
+// costs on disk), and in a transaction for each row (what a row-by-row
+// commit costs).
+//   BM_BatchDelete/100000 vs BM_SqliteOneTransactionDelete/100000: ratio <= 3
+// The service is set up for sharing (write-ahead log, synchronous FULL) and
+// so are the peers' connections.
 
 #include "host/qlxaLib/BusinessGateway.h"
 #include "host/service/sqlite/ServiceUpkeep.h"
@@ -54,6 +58,13 @@ struct Database
     }
 };
 
+void deleteEach(SqliteDatabase& db, const VariantArray& keys)
+{
+    SqliteStatement remove(db, "DELETE FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
+    for (const Variant& key : keys)
+        remove.bind(1, key.at(0).toInt()).bind(2, key.at(1).toInt()).bind(3, key.at(2).toString()).run();
+}
+
 void BM_BatchDelete(benchmark::State& state)
 {
     const int rows = int(state.range(0));
@@ -83,18 +94,36 @@ void BM_SqlitePreparedDelete(benchmark::State& state)
         state.PauseTiming();
         Database database(rows);
         SqliteDatabase db(database.path);
+        db.enableSharing();
         state.ResumeTiming();
-        SqliteStatement remove(db, "DELETE FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
-        for (const Variant& key : database.keys)
-            remove.bind(1, key.at(0).toInt()).bind(2, key.at(1).toInt()).bind(3, key.at(2).toString()).run();
+        deleteEach(db, database.keys);
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// A minute or more per run at 100,000: once each.
-BENCHMARK(BM_BatchDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Repetitions(3);
-BENCHMARK(BM_SqlitePreparedDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Repetitions(3);
-BENCHMARK(BM_BatchDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100000);
-BENCHMARK(BM_SqlitePreparedDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100000);
+void BM_SqliteOneTransactionDelete(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Database database(rows);
+        SqliteDatabase db(database.path);
+        db.enableSharing();
+        state.ResumeTiming();
+        SqliteTransaction transaction(db);
+        deleteEach(db, database.keys);
+        transaction.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+BENCHMARK(BM_BatchDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_SqliteOneTransactionDelete)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(10000)
+    ->Arg(100000);
+// A commit per row: a minute or more per run at 100,000.
+BENCHMARK(BM_SqlitePreparedDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000);
 
 } // namespace

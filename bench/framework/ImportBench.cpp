@@ -161,7 +161,7 @@ size_t Import(const RecordsWorkbook& book)
             verdict = QStringLiteral("新记录");
             return true;
         },
-        [](const QStringList&) { return QString(); });
+        [](const QList<QStringList>& rows) { return QStringList(rows.size(), QString()); });
     import.Load(book.Path());
     return import.Rows().size();
 }

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The rows offered to the adder at once; it may take fewer.
+constexpr qsizetype kRowsPerAdd = 300;
+
 QString RowText(const TListImport::Row& row)
 {
     return QStringLiteral("第 %1 行（%2）").arg(row.line).arg(row.values.join(QStringLiteral("，")));
@@ -261,12 +264,22 @@ int TListImport::Commit()
     size_t done = 0;
     {
         WaitJob job(QStringLiteral("正在导入..."), qint64(ticked.size()));
-        for (; done < ticked.size() && job.step(qint64(done)); ++done) {
-            const QString error = m_add(ticked[done]->values);
-            if (error.isEmpty())
-                ++added;
-            else
-                failed << RowText(*ticked[done]) + QStringLiteral("：") + error;
+        // Cancel is seen between the adder's groups, each a fraction of a
+        // second; every row it answered for was added or refused for good.
+        while (done < ticked.size() && job.step(qint64(done))) {
+            QList<QStringList> rows;
+            for (size_t i = done; i < ticked.size() && rows.size() < kRowsPerAdd; ++i)
+                rows.append(ticked[i]->values);
+            const QStringList errors = m_add(rows);
+            if (errors.isEmpty())
+                break;
+            for (const QString& error : errors) {
+                if (error.isEmpty())
+                    ++added;
+                else
+                    failed << RowText(*ticked[done]) + QStringLiteral("：") + error;
+                ++done;
+            }
         }
         job.finish();
     }

@@ -36,8 +36,10 @@ public:
     // file order; another sheet starts again at a line not after the last);
     // true when the row can be added.
     using Check = std::function<bool(int line, const QStringList& values, QString& verdict)>;
-    // Adds one row; answers why it failed, empty when it was added.
-    using Add = std::function<QString(const QStringList& values)>;
+    // Adds rows in order, as many as it gets through in one go (at least
+    // one), so that a long import commits in few transactions: answers, for
+    // each row it took, why it failed, empty when it was added.
+    using Add = std::function<QStringList(const QList<QStringList>& rows)>;
 
     TListImport(QStringList titles, Check check, Add add);
 

@@ -116,7 +116,7 @@ HostListFiles::ImportOutcome HostListFiles::importFile(const QString& path, bool
         [&](int line, const QStringList& values, QString& verdict) {
             return rules.Check(line, values, verdict);
         },
-        [&](const QStringList& values) { return rules.Add(values); });
+        [&](const QList<QStringList>& rows) { return rules.Add(rows); });
     try {
         import.Load(path);
     } catch (const QlError& error) {

@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
 #include <QStandardPaths>
+#include <map>
 
 namespace {
 
@@ -122,7 +124,7 @@ PgTransport HostSession::transportSetting()
     return transport;
 }
 
-bool HostSession::prepareSqliteDatabase(const QString& file)
+std::unique_ptr<SqliteBusinessService> HostSession::prepareSqliteDatabase(const QString& file)
 {
     // The folders made for the database are its owner's alone; the host's
     // own data folder is made so also when an older start made it open.
@@ -135,15 +137,16 @@ bool HostSession::prepareSqliteDatabase(const QString& file)
     }
     // A new database gets the demo data, so that the host has categories,
     // accounts and users to work with.
-    SqliteBusinessService service(file, {}, SqliteBusinessService::NewDatabase::DemoData);
+    auto service = std::make_unique<SqliteBusinessService>(
+        file, QString(), SqliteBusinessService::NewDatabase::DemoData);
     // The file passed its check on opening: this copy is the way back should
     // it be damaged later. Without it the host still works.
     try {
-        service.saveLastGoodCopy();
+        service->saveLastGoodCopy();
     } catch (const QlError& error) {
         qWarning("%s", qUtf8Printable(error.message()));
     }
-    return service.createdDatabase();
+    return service;
 }
 
 std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool canAsk)
@@ -185,15 +188,21 @@ std::unique_ptr<HostSession> HostSession::open(const HostOptions& options, bool 
         PgConnection::setTimeouts({ lockSeconds * 1000, statementSeconds * 1000 });
     }
     HostLedgers ledgers = ledgersOffered(options);
-    // Each file the person tries is made ready once.
-    QSet<QString> prepared;
+    // Each file the person tries is made ready and checked once; the service
+    // opened on it is the one the person signs in on.
+    std::map<QString, std::unique_ptr<SqliteBusinessService>> opened;
     QSet<QString> created;
-    const auto prepare = [&prepared, &created](const QString& database) {
-        if (isPostgresSetting(database) || prepared.contains(database))
-            return;
-        if (prepareSqliteDatabase(database))
-            created.insert(database);
-        prepared.insert(database);
+    const auto prepare
+        = [&opened, &created](const QString& database) -> std::unique_ptr<SqliteBusinessService>* {
+        if (isPostgresSetting(database))
+            return nullptr;
+        auto found = opened.find(database);
+        if (found == opened.end()) {
+            found = opened.emplace(database, prepareSqliteDatabase(database)).first;
+            if (found->second->createdDatabase())
+                created.insert(database);
+        }
+        return &found->second;
     };
     std::optional<SignInResult> signedIn = HostSignIn::run(
         ledgers, { options.user, options.password, transportSetting(), canAsk, lastUser(), prepare });

@@ -10,6 +10,7 @@
 class HostLedgers;
 struct HostOptions;
 struct SignInResult;
+class SqliteBusinessService;
 class StoredBusinessService;
 
 // Everything the host sets up before its main window opens, in this order:
@@ -40,8 +41,10 @@ public:
     // What the windows say of a connection that is not encrypted.
     static const QString kUnencryptedNotice;
     // Makes an SQLite database file ready for signing in: its folder, and
-    // for a new file the schema and the demo data. True when it made the file.
-    static bool prepareSqliteDatabase(const QString& file);
+    // for a new file the schema and the demo data. Answers the service it
+    // opened on the file (createdDatabase() tells whether it made it), for
+    // signing in without opening and checking the file a second time.
+    static std::unique_ptr<SqliteBusinessService> prepareSqliteDatabase(const QString& file);
 
     // Sets the session up; `canAsk` tells whether a person can answer the
     // log-in dialog (see HostSignIn). Nothing when the person cancelled the

@@ -45,11 +45,11 @@ int runSetPassword(const HostOptions& options)
         return 1;
     }
     try {
-        HostSession::prepareSqliteDatabase(database);
+        const std::unique_ptr<SqliteBusinessService> service = HostSession::prepareSqliteDatabase(database);
         const std::optional<QString> password = readNewPassword();
         if (!password)
             return 1;
-        SqliteBusinessService(database, {}).setPassword(options.setPasswordUser, *password);
+        service->setPassword(options.setPasswordUser, *password);
     } catch (const QlError& error) {
         std::fprintf(stderr, "qlhost: %s\n", qUtf8Printable(error.message()));
         return 1;

@@ -36,9 +36,10 @@ std::optional<SignInResult> run(HostLedgers& ledgers, const Request& request)
 {
     using Outcome = SignInResult::Outcome;
     const auto attempt = [&request](const QString& database, const QString& user, const QString& password) {
-        if (request.prepare)
-            request.prepare(database);
-        return signIn({ database, user, password, request.transport });
+        std::unique_ptr<SqliteBusinessService> none;
+        std::unique_ptr<SqliteBusinessService>* opened
+            = request.prepare ? request.prepare(database) : nullptr;
+        return signIn({ database, user, password, request.transport }, opened ? *opened : none);
     };
     const QString& user = request.user;
     const QString& password = request.password;

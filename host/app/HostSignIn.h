@@ -5,9 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class HostLedgers;
+class SqliteBusinessService;
 struct SignInResult;
 
 // Who works with the host: signs a person in to a ledger at the host's
@@ -26,8 +28,10 @@ struct Request
     // The one who signed in last, for the dialog when no user is given.
     QString lastUser;
     // Makes a ledger ready before signing in to it (an SQLite file made with
-    // the demo data, say); raises a QlError when it cannot be.
-    std::function<void(const QString& database)> prepare;
+    // the demo data, say) and answers the service it opened on an SQLite
+    // file, which each try signs in on instead of opening and checking the
+    // file again (none for a server); raises a QlError when it cannot be.
+    std::function<std::unique_ptr<SqliteBusinessService>*(const QString& database)> prepare;
 };
 
 // Signs in to the ledger selected in `ledgers`, or to the one the person

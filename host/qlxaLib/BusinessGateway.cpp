@@ -84,6 +84,28 @@ qint64 BussinessMethodUtf8(
     });
 }
 
+qsizetype BussinessMethodGroup(const QString& methodName, const QStringList& params, bool stopAtFailure,
+    QList<qint64>& outcomes, QStringList& errors)
+{
+    outcomes.clear();
+    errors.clear();
+    if (params.isEmpty())
+        return 0;
+    qsizetype ran = 0;
+    QString error;
+    const qint64 outcome = callService(methodName, ran, error, [&](BusinessService& service) -> qint64 {
+        return qint64(service.callGroup(methodName, params, stopAtFailure, outcomes, errors));
+    });
+    if (outcome < 0 || outcomes.size() != qsizetype(outcome) || errors.size() != outcomes.size()) {
+        // No service, or one that failed the group as a whole: nothing of it
+        // was kept, which the caller hears as a failed first call.
+        outcomes = { outcome < 0 ? outcome : BusinessGateway::kServiceFailed };
+        errors = { error };
+        return 1;
+    }
+    return qsizetype(outcome);
+}
+
 int GetFormGrantFunc(WId formHandle)
 {
     if (!g_service || formHandle == 0)

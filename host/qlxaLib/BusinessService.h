@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,30 @@ public:
         const qint64 outcome = call(method, params, text, error);
         result = text.toUtf8();
         return outcome;
+    }
+
+    // Runs a write method once for each document of `params`, in order, as
+    // call() runs it, but in as few transactions as keep the other writers of
+    // the database waiting little: a service may commit consecutive calls
+    // together, in groups of bounded size and time. Stops after the first
+    // failed call when `stopAtFailure`, and at a group's bound. Answers how
+    // many calls ran, their outcomes and errors (texts, empty for none) in
+    // `outcomes` and `errors`; everything they wrote is committed when it
+    // returns. The caller sends the rest again. By default one call, in its
+    // own transaction.
+    virtual qsizetype callGroup(const QString& method, const QStringList& params, bool stopAtFailure,
+        QList<qint64>& outcomes, QStringList& errors)
+    {
+        Q_UNUSED(stopAtFailure);
+        outcomes.clear();
+        errors.clear();
+        if (params.isEmpty())
+            return 0;
+        QString result;
+        QString error;
+        outcomes.append(call(method, params.first(), result, error));
+        errors.append(error);
+        return 1;
     }
 
     // The current user's rights on a window, by the window's name: bit 0 (1)

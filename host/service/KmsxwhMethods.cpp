@@ -324,7 +324,12 @@ std::optional<qint64> StoredBusinessService::settledEarlier(
 
 int StoredBusinessService::checkRight(int bit, QString& error)
 {
-    const std::optional<int> grant = m_storage->formGrant(m_user, kKmsxwhWindow);
+    // A group's calls run in one transaction, which holds the file's write
+    // lock: no one changes the rights meanwhile, so they are read once.
+    const std::optional<int> grant
+        = m_groupGrant ? m_groupGrant : m_storage->formGrant(m_user, kKmsxwhWindow);
+    if (m_inGroup)
+        m_groupGrant = grant;
     if (!grant) {
         error = QStringLiteral("当前用户「%1」不存在，不能修改数据").arg(m_user);
         return NoRight;

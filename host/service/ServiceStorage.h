@@ -102,10 +102,14 @@ public:
 
     // Writes run between begin and commit. A begun transaction sees no other
     // writer's changes to the records it checked until it ends.
+    // On a storage that nestsTransactions(), a begin inside a begun
+    // transaction starts a nested one, whose commit keeps its writes for the
+    // outer transaction to commit and whose rollback takes back only them.
     virtual void begin() = 0;
     virtual void commit() = 0;
     // Ends a begun transaction without keeping it; never throws.
     virtual void rollback() noexcept = 0;
+    virtual bool nestsTransactions() const { return false; }
     // The new record's number.
     virtual qint64 insertRecord(const FilterKey& key) = 0;
     // Both false when there was no record with the key (`old`).

@@ -39,16 +39,13 @@ SignInResult failed(const QString& message)
     return result;
 }
 
-SignInResult signInSqlite(const SignInRequest& request)
+// Signs the user in on a service open on the file; a signed-in result takes
+// the service.
+SignInResult signInOn(std::unique_ptr<SqliteBusinessService>& service, const SignInRequest& request)
 {
-    // Opening a missing file would make an empty database in its place.
-    if (!QFileInfo(request.database).isFile())
-        return failed(
-            QStringLiteral("数据库文件 %1 不存在。").arg(QDir::toNativeSeparators(request.database)));
     if (request.user.isEmpty())
         return wrongCredentials();
     try {
-        auto service = std::make_unique<SqliteBusinessService>(request.database, request.user);
         using Answer = SqliteBusinessService::Authentication::Answer;
         const auto [answer, code] = service->authenticate(request.user, request.password);
         if (answer == Answer::NoPassword)
@@ -68,6 +65,21 @@ SignInResult signInSqlite(const SignInRequest& request)
     } catch (const QlError& error) {
         return failed(error.message());
     }
+}
+
+SignInResult signInSqlite(const SignInRequest& request)
+{
+    // Opening a missing file would make an empty database in its place.
+    if (!QFileInfo(request.database).isFile())
+        return failed(
+            QStringLiteral("数据库文件 %1 不存在。").arg(QDir::toNativeSeparators(request.database)));
+    std::unique_ptr<SqliteBusinessService> service;
+    try {
+        service = std::make_unique<SqliteBusinessService>(request.database, request.user);
+    } catch (const QlError& error) {
+        return failed(error.message());
+    }
+    return signInOn(service, request);
 }
 
 } // namespace
@@ -103,4 +115,9 @@ bool isPostgresSetting(const QString& database)
 SignInResult signIn(const SignInRequest& request)
 {
     return isPostgresSetting(request.database) ? signInPostgres(request) : signInSqlite(request);
+}
+
+SignInResult signIn(const SignInRequest& request, std::unique_ptr<SqliteBusinessService>& opened)
+{
+    return opened ? signInOn(opened, request) : signIn(request);
 }

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class SqliteBusinessService;
+
 // What a person gives when the host starts: the database setting (an SQLite
 // file, or a PostgreSQL connection URI or libpq key=value string), their user
 // name, and their password (empty when none was typed: libpq may still find
@@ -59,3 +61,9 @@ QString foldedUserName(const QString& user);
 // must exist; a user without a password gets in by name alone, the
 // password left empty.
 SignInResult signIn(const SignInRequest& request);
+
+// As signIn, on a service the caller opened on the request's SQLite file
+// (none: as signIn), so that a start reads and checks the file once: a
+// signed-in result takes the service; any other answer leaves it with the
+// caller for the next try.
+SignInResult signIn(const SignInRequest& request, std::unique_ptr<SqliteBusinessService>& opened);

@@ -6,12 +6,19 @@
 #include "platform/core/Variant.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtGlobal>
 
 const QString StoredBusinessService::kKmsxwhWindow = QStringLiteral("FrmKMSXWH_Container");
 const QString StoredBusinessService::kDefaultUser = QStringLiteral("admin");
 
 namespace {
+
+// A group of calls ends at either bound, whichever comes first, so that the
+// other writers of the database never wait long for their turn.
+constexpr qsizetype kGroupCalls = 300;
+constexpr qint64 kGroupMilliseconds = 50;
 
 bool isWrite(const QString& method)
 {
@@ -53,7 +60,7 @@ qint64 StoredBusinessService::callUtf8(
     error.clear();
     const QString uncertainMethod = std::exchange(m_uncertainMethod, QString());
     const QString uncertainParams = std::exchange(m_uncertainParams, QString());
-    try {
+    const qint64 outcome = guarded(method, params, error, [&]() -> qint64 {
         if (method == uncertainMethod && params == uncertainParams) {
             ParamDocument document;
             if (document.parse(params, error)) {
@@ -63,8 +70,66 @@ qint64 StoredBusinessService::callUtf8(
             error.clear();
         }
         return dispatch(method, params, result, error);
-    } catch (const StorageError& failure) {
+    });
+    if (outcome < 0)
         result.clear();
+    return outcome;
+}
+
+qsizetype StoredBusinessService::callGroup(const QString& method, const QStringList& params,
+    bool stopAtFailure, QList<qint64>& outcomes, QStringList& errors)
+{
+    if (!m_storage->nestsTransactions() || !isWrite(method))
+        return BusinessService::callGroup(method, params, stopAtFailure, outcomes, errors);
+    outcomes.clear();
+    errors.clear();
+    if (params.isEmpty())
+        return 0;
+    // Each call's own transaction nests in the group's, so that a failed call
+    // takes back only what it wrote (and its entries with it) and the group
+    // commits the calls before and after it.
+    QElapsedTimer clock;
+    clock.start();
+    QString groupError;
+    m_inGroup = true;
+    const auto leaveGroup = qScopeGuard([this] {
+        m_inGroup = false;
+        m_groupGrant.reset();
+    });
+    const qint64 group = guarded(method, params.first(), groupError, [&]() -> qint64 {
+        StorageTransaction transaction(*m_storage);
+        while (outcomes.size() < params.size() && outcomes.size() < kGroupCalls
+            && (outcomes.isEmpty() || clock.elapsed() < kGroupMilliseconds)) {
+            QByteArray result;
+            QString error;
+            outcomes.append(callUtf8(method, params.at(outcomes.size()), result, error));
+            errors.append(error);
+            // A failure of the database itself may have ended the group's
+            // transaction: none of the group is kept then.
+            if (outcomes.last() == DatabaseFailed) {
+                groupError = errors.last();
+                return DatabaseFailed;
+            }
+            if (stopAtFailure && outcomes.last() < 0)
+                break;
+        }
+        transaction.commit();
+        return 0;
+    });
+    if (group < 0) {
+        // The group did not begin or commit: none of its calls was kept.
+        outcomes = { group };
+        errors = { groupError };
+    }
+    return outcomes.size();
+}
+
+qint64 StoredBusinessService::guarded(
+    const QString& method, const QString& params, QString& error, const std::function<qint64()>& work)
+{
+    try {
+        return work();
+    } catch (const StorageError& failure) {
         switch (failure.kind()) {
         case StorageError::Kind::Busy:
             error = QStringLiteral("数据库正忙：%1。本次操作未完成，请稍后重试").arg(failure.message());
@@ -92,7 +157,6 @@ qint64 StoredBusinessService::callUtf8(
         }
         return DatabaseFailed;
     } catch (const QlError& failure) {
-        result.clear();
         error = failure.message();
         return DatabaseFailed;
     }

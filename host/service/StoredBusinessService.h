@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,11 @@ public:
     qint64 call(const QString& method, const QString& params, QString& result, QString& error) override;
     qint64 callUtf8(
         const QString& method, const QString& params, QByteArray& result, QString& error) override;
+    // Runs the calls of a write method in transactions of at most a few
+    // hundred calls or about 50 ms each, on a storage that nests
+    // transactions; one call at a time on any other.
+    qsizetype callGroup(const QString& method, const QStringList& params, bool stopAtFailure,
+        QList<qint64>& outcomes, QStringList& errors) override;
     int formGrant(const QString& windowName) override;
     int dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
     double databaseDate() override;
@@ -86,6 +92,10 @@ protected:
     ServiceStorage& storage() { return *m_storage; }
 
 private:
+    // Runs `work`, answering a storage's failure as the methods do
+    // (DatabaseFailed or NoRight, `error` saying why).
+    qint64 guarded(
+        const QString& method, const QString& params, QString& error, const std::function<qint64()>& work);
     qint64 dispatch(const QString& method, const QString& params, QByteArray& result, QString& error);
     int listCategories(QByteArray& result, QString& error);
     int listAccounts(QByteArray& result);
@@ -107,4 +117,7 @@ private:
     // The call whose commit answer was lost, until the next call.
     QString m_uncertainMethod;
     QString m_uncertainParams;
+    // While a group of calls runs: the current user's rights, once read.
+    bool m_inGroup = false;
+    std::optional<int> m_groupGrant;
 };

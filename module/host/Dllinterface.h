@@ -3,7 +3,9 @@
 #include "platform/core/Variant.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGui/qwindowdefs.h>
 
 // The host's business gateway: runs a named business method of the host's
@@ -23,6 +25,16 @@ qint64 BussinessMethod(const QString& methodName, const QString& params, Variant
 // from the service to its record set held once, in one encoding.
 qint64 BussinessMethodUtf8(
     const QString& methodName, const QString& params, QByteArray& result, QString& errorText);
+
+// Runs a write method once for each document of `params`, in order, the
+// service grouping consecutive calls into transactions of bounded size and
+// time, so that a long batch neither commits row by row nor keeps other
+// writers waiting. Stops after the first failed call when `stopAtFailure`,
+// and at a group's bound: answers how many calls ran, each committed, with
+// their outcomes and error texts; the caller sends the rest again. With no
+// service installed, the first call fails as BussinessMethod's would.
+qsizetype BussinessMethodGroup(const QString& methodName, const QStringList& params, bool stopAtFailure,
+    QList<qint64>& outcomes, QStringList& errors);
 
 // The entry `procName` exported by the library `dllName` ("qlCommon.dll"),
 // nullptr when the library or the name is not there. Never raises.

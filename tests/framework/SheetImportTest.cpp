@@ -404,9 +404,10 @@ protected:
                 verdict = QStringLiteral("可以导入");
                 return true;
             },
-            [this](const QStringList& values) {
-                added << values.join(u'|');
-                return QString();
+            [this](const QList<QStringList>& rows) {
+                for (const QStringList& values : rows)
+                    added << values.join(u'|');
+                return QStringList(rows.size(), QString());
             });
     }
 

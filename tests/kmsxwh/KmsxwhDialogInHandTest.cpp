@@ -283,6 +283,29 @@ TEST_F(KmsxwhDialogInHand, TheNameBesideTheCodeOrThatTheChartHasNone)
     EXPECT_EQ(shown, (QStringList { "", "会计科目表中没有此科目代码" }));
 }
 
+TEST_F(KmsxwhDialogInHand, TheChartIsKeptWhileItIsUnchangedAndReadAgainAfterAChange)
+{
+    const AccountChart* first = nullptr;
+    QStringList shown;
+    const auto look = [&](TFrmKMSXWH_Edit* dialog) {
+        Type(dialog->edtKm, QStringLiteral("9999"));
+        shown << dialog->lblKmmc->Caption();
+    };
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        first = dialog->FChart.get();
+        look(dialog);
+    });
+    OnNewDialog([&](TFrmKMSXWH_Edit* dialog) {
+        EXPECT_EQ(dialog->FChart.get(), first) << "an unchanged chart is not read again";
+        look(dialog);
+    });
+    // Another window or program changes the chart: the next dialog has it.
+    database->addAccount(QStringLiteral("9999"), QStringLiteral("新增科目"), 1);
+    OnNewDialog(look);
+    EXPECT_EQ(
+        shown, (QStringList { "会计科目表中没有此科目代码", "会计科目表中没有此科目代码", "新增科目" }));
+}
+
 TEST_F(KmsxwhDialogInHand, WithoutAChartTheCodeIsTypedAsBefore)
 {
     service.answerWith(QStringLiteral("KMSXWH_kmList"), [](const QString&) {

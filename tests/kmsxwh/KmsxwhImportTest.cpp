@@ -121,6 +121,10 @@ TEST_F(KmsxwhImportTest, PreviewsEachRowsVerdictAddsTheTickedOnesAndSumsUp)
             "10|债券买入|5|2002|新记录+" }));
     EXPECT_EQ(outcome.notices, QStringList {}) << "the chart was read";
     EXPECT_EQ(Calls("KMSXWH_kmList").size(), 1) << "one chart per import, not one per row";
+    EXPECT_EQ(Calls("KMSXWH_Item"),
+        (QStringList {
+            "Params ywlb=1 jdfx=1 km=1003", "Params ywlb=1 jdfx=0 km=1001", "Params ywlb=3 jdfx=5 km=2002" }))
+        << "the records of the file's keys are asked for, each once, not every record's key";
     EXPECT_EQ(Calls("KMSXWH_Add_cg"),
         (QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx= old_km=",
             "param ywlb=3 jdfx=5 km=2002 old_jdfx= old_km=" }));

@@ -8,10 +8,12 @@
 #include "platform/core/data/RecordsetXml.h"
 #include "platform/widgets/Application.h"
 #include "support/ScriptedBusinessService.h"
+#include "support/WaitWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 using namespace KmsxwhMethods;
@@ -333,6 +335,88 @@ TEST(DeleteRows, OneCallPerRowStoppingAtTheFirstFailureAndSayingWhatWasDone)
         if (row.calls > 1) {
             EXPECT_EQ(describe(service.calls.at(1).params), QStringLiteral("Params ywlb=3 jdfx=2 km=1002"));
         }
+        EXPECT_EQ(boxes.shown, QList<Box> { row.box }) << row.shows;
+    }
+    WaitJob::setTiming(500ms, 50ms);
+}
+
+// A service that runs the rows of a batch `perGroup` at a time, as the
+// database's service does in transactions of bounded size, through the
+// scripted answers of call().
+class GroupingService final : public ScriptedBusinessService
+{
+public:
+    qsizetype callGroup(const QString& method, const QStringList& params, bool stopAtFailure,
+        QList<qint64>& outcomes, QStringList& errors) override
+    {
+        groups.append(params.size());
+        if (duringGroup)
+            duringGroup(groups.size());
+        outcomes.clear();
+        errors.clear();
+        for (const QString& document : params.mid(0, perGroup)) {
+            QString result;
+            QString error;
+            outcomes.append(call(method, document, result, error));
+            errors.append(error);
+            if (stopAtFailure && outcomes.last() < 0)
+                break;
+        }
+        return outcomes.size();
+    }
+
+    qsizetype perGroup = 2;
+    QList<qsizetype> groups; // the rows offered to each group
+    std::function<void(qsizetype)> duringGroup;
+};
+
+TEST(DeleteRows, TheRowsGoInGroupsInOrderAndOnlyWhatTheServiceRanCounts)
+{
+    VariantArray selects { Variant(5) };
+    for (const char* km : { "1001", "1002", "1003", "1004", "1005" })
+        selects << key(3, 1, km);
+    struct Row
+    {
+        const char* shows;
+        int failingCall; // 0: none
+        bool cancelInSecondGroup;
+        qint64 deleted;
+        QList<qsizetype> groups;
+        Box box;
+    };
+    const Row rows[] = {
+        { "all rows go, the rest sent again after each group", 0, false, 5, { 5, 3, 1 },
+            { "已删除 5 条", "批量删除", 64 } },
+        { "a failure in a group keeps the rows before it", 4, false, 3, { 5, 3 },
+            { "已被使用\n已删除 3 条，失败于第 4 条", "删除数据", 48 } },
+        { "cancel takes effect after the group under way", 0, true, 4, { 5, 3 },
+            { "已删除 4 条，取消于第 5 条", "批量删除", 64 } },
+    };
+    WaitJob::setTiming(0ms, 0ms);
+    for (const Row& row : rows) {
+        GroupingService service;
+        int n = 0;
+        QStringList sent;
+        service.answerWith(QStringLiteral("KMSXWH_Del_cg"), [&](const QString& params) {
+            sent << describe(params);
+            return ++n == row.failingCall
+                ? ScriptedBusinessService::Answer { -1, {}, QStringLiteral("已被使用") }
+                : ScriptedBusinessService::Answer { 0, {}, {} };
+        });
+        if (row.cancelInSecondGroup) {
+            service.duringGroup = [](qsizetype group) {
+                if (group == 2) {
+                    QWidget* cancel = WaitCancelButton();
+                    ASSERT_NE(cancel, nullptr);
+                    PostClick(cancel);
+                }
+            };
+        }
+        Boxes boxes;
+        EXPECT_EQ(DeleteRows(Variant(selects)), row.deleted) << row.shows;
+        EXPECT_EQ(service.groups, row.groups) << row.shows;
+        EXPECT_EQ(sent.value(0), QStringLiteral("Params ywlb=3 jdfx=1 km=1001")) << row.shows;
+        EXPECT_EQ(sent.value(2), QStringLiteral("Params ywlb=3 jdfx=1 km=1003")) << row.shows;
         EXPECT_EQ(boxes.shown, QList<Box> { row.box }) << row.shows;
     }
     WaitJob::setTiming(500ms, 50ms);

@@ -33,7 +33,7 @@ SqliteDatabase::SqliteDatabase(const QString& path, Open open, int busyTimeoutMs
         throw SqliteError(rc, QStringLiteral("无法打开数据库「%1」：%2").arg(path, reason));
     }
     sqlite3_extended_result_codes(m_db, 0);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_busy_handler(m_db, &SqliteDatabase::waitForTurn, this);
     try {
         exec("PRAGMA foreign_keys = ON");
         // Reading the schema reads the file header: a file that is no
@@ -49,9 +49,43 @@ SqliteDatabase::SqliteDatabase(const QString& path, Open open, int busyTimeoutMs
     }
 }
 
+int SqliteDatabase::waitForTurn(void* context, int tries)
+{
+    auto* db = static_cast<SqliteDatabase*>(context);
+    if (tries == 0)
+        db->m_busySince.start();
+    if (db->m_busySince.elapsed() >= db->m_busyTimeoutMs)
+        return 0;
+    QThread::usleep(kBusyRetryMicroseconds);
+    return 1;
+}
+
 SqliteDatabase::~SqliteDatabase()
 {
+    for (const auto& [sql, statement] : m_prepared)
+        sqlite3_finalize(statement);
     sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt* SqliteDatabase::takePrepared(const char* sql)
+{
+    const auto kept = m_prepared.find(sql);
+    if (kept == m_prepared.end())
+        return nullptr;
+    sqlite3_stmt* statement = kept->second;
+    m_prepared.erase(kept);
+    return statement;
+}
+
+void SqliteDatabase::keepPrepared(const char* sql, sqlite3_stmt* statement)
+{
+    // The service has a few dozen statements; a caller that makes its SQL
+    // as it goes fills the cache no further than this.
+    constexpr size_t kMostKept = 64;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (m_prepared.size() >= kMostKept || !m_prepared.try_emplace(sql, statement).second)
+        sqlite3_finalize(statement);
 }
 
 void SqliteDatabase::exec(const char* sql)
@@ -160,8 +194,11 @@ void SqliteDatabase::raise(int resultCode, const char* what) const
     throw failure(resultCode, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), reason));
 }
 
-SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql) : m_db(db)
+SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql)
+    : m_db(db), m_sql(sql), m_stmt(db.takePrepared(sql))
 {
+    if (m_stmt)
+        return;
     const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         db.raise(rc, "prepare");
@@ -169,7 +206,8 @@ SqliteStatement::SqliteStatement(SqliteDatabase& db, const char* sql) : m_db(db)
 
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(m_stmt);
+    if (m_stmt)
+        m_db.keepPrepared(m_sql, m_stmt);
 }
 
 SqliteStatement& SqliteStatement::bind(int index, qint64 value)

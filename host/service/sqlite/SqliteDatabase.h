@@ -3,9 +3,12 @@
 #include "host/service/ServiceStorage.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -60,17 +63,39 @@ public:
     [[noreturn]] void raise(int resultCode, const char* what) const;
 
     static constexpr int kBusyTimeoutMs = 5000;
+    // How often a connection that waits for a busy file tries again. SQLite's
+    // own wait sleeps longer and longer, up to a tenth of a second, and so
+    // misses the moments between another writer's transactions: one edit
+    // would wait for a whole batch of another window.
+    static constexpr unsigned long kBusyRetryMicroseconds = 250;
 
 private:
+    friend class SqliteStatement;
+
     SqliteError failure(int resultCode, const QString& text) const;
+    // SQLite's busy handler: tries again every kBusyRetryMicroseconds until
+    // the busy timeout.
+    static int waitForTurn(void* context, int tries);
+    // A prepared statement of this SQL kept from an earlier use, taken out of
+    // the cache; nullptr when there is none.
+    sqlite3_stmt* takePrepared(const char* sql);
+    // Keeps a reset statement for the next use of its SQL (or finalizes it).
+    void keepPrepared(const char* sql, sqlite3_stmt* statement);
 
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_busyTimeoutMs;
+    QElapsedTimer m_busySince;
+    // Preparing a statement costs more than running most of the service's
+    // ones: a batch of writes would spend most of its time preparing the same
+    // few statements again for every row.
+    std::unordered_map<std::string, sqlite3_stmt*> m_prepared;
 };
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.
-// Reset on destruction and by reset(), so one statement may be reused.
+// Reset on destruction and by reset(), so one statement may be reused; on
+// destruction it goes back to its database, which hands it to the next
+// statement of the same SQL.
 class SqliteStatement
 {
 public:
@@ -97,6 +122,7 @@ public:
 
 private:
     SqliteDatabase& m_db;
+    const char* m_sql;
     sqlite3_stmt* m_stmt = nullptr;
 };
 

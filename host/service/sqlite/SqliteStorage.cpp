@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -147,23 +149,41 @@ double SqliteStorage::databaseDate()
 
 void SqliteStorage::begin()
 {
+    // A connection that has just committed leaves the file free a moment
+    // before it takes it again, so that the writers waiting on it (which try
+    // again at shorter intervals) get their turn between its transactions.
+    if (m_depth == 0 && m_lastCommit.isValid()) {
+        if (const qint64 since = m_lastCommit.nsecsElapsed() / 1000; since < kTurnMicroseconds)
+            QThread::usleep(ulong(kTurnMicroseconds - since));
+    }
     // IMMEDIATE takes the write lock at once, so two writers never deadlock
     // upgrading a read lock.
-    m_db->exec("BEGIN IMMEDIATE");
+    SqliteStatement(*m_db, m_depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT nested").run();
+    ++m_depth;
 }
 
 void SqliteStorage::commit()
 {
-    m_db->exec("COMMIT");
+    // Counted down once done: a commit that fails leaves the transaction
+    // open, for the rollback that follows.
+    SqliteStatement(*m_db, m_depth == 1 ? "COMMIT" : "RELEASE nested").run();
+    if (--m_depth == 0)
+        m_lastCommit.start();
 }
 
 void SqliteStorage::rollback() noexcept
 {
     try {
-        m_db->exec("ROLLBACK");
+        if (m_depth > 1) {
+            SqliteStatement(*m_db, "ROLLBACK TO nested").run();
+            SqliteStatement(*m_db, "RELEASE nested").run();
+        } else {
+            m_db->exec("ROLLBACK");
+        }
     } catch (const SqliteError&) {
         // SQLite may have rolled back already (a failed commit, a full disk).
     }
+    m_depth = std::max(0, m_depth - 1);
 }
 
 qint64 SqliteStorage::insertRecord(const FilterKey& key)

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "host/service/ServiceStorage.h"
+#include "host/service/sqlite/SqliteDatabase.h"
+
+#include <QElapsedTimer>
 
 #include <memory>
 #include <optional>
 #include <utility>
-
-class SqliteDatabase;
 
 // The business service's storage in an SQLite database file. Writes take
 // the file's write lock at begin (BEGIN IMMEDIATE), so the checks of a write
@@ -34,6 +35,7 @@ public:
     void begin() override;
     void commit() override;
     void rollback() noexcept override;
+    bool nestsTransactions() const override { return true; }
     qint64 insertRecord(const FilterKey& key) override;
     bool updateRecord(const FilterKey& old, const FilterKey& now) override;
     bool deleteRecord(const FilterKey& key) override;
@@ -49,6 +51,13 @@ public:
 
 private:
     std::unique_ptr<SqliteDatabase> m_db;
+    // Transactions begun and not ended: the outer one and those nested in it.
+    int m_depth = 0;
+    // The end of the last committed transaction, and the moment another
+    // writer gets before this connection begins the next one: twice the
+    // interval at which a waiting connection tries again.
+    QElapsedTimer m_lastCommit;
+    static constexpr qint64 kTurnMicroseconds = 2 * qint64(SqliteDatabase::kBusyRetryMicroseconds);
     // The rows that break a rule, as last read, and the database's data
     // version and count of changes then.
     std::optional<QList<BusinessRules::Violation>> m_violations;

@@ -10,6 +10,7 @@
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostOptions.h"
 #include "host/app/HostSession.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "module/host/Qliniutils.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/BitBtn.h"

@@ -15,6 +15,7 @@
 #include "host/service/PgTestServer.h"
 #include "host/service/SignIn.h"
 #include "host/service/StoredBusinessService.h"
+#include "host/service/sqlite/SqliteBusinessService.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/BitBtn.h"

@@ -34,6 +34,7 @@ public:
     void begin() override { m_inner->begin(); }
     void commit() override { m_inner->commit(); }
     void rollback() noexcept override { m_inner->rollback(); }
+    bool nestsTransactions() const override { return m_inner->nestsTransactions(); }
     qint64 insertRecord(const FilterKey& key) override { return m_inner->insertRecord(key); }
     bool updateRecord(const FilterKey& old, const FilterKey& now) override
     {

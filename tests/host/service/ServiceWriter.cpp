@@ -21,6 +21,12 @@
 //     <answer>" for each success and "refused <code> <write>\t<error>" for
 //     each refusal. Ends with "done <calls>".
 //
+//   service_writer batch DATABASE PREFIX ACCOUNTS
+//     adds the records of category 1 in every direction (0 to 5) of the
+//     account codes <prefix>00000 to <prefix><accounts - 1> as one batch of
+//     grouped calls, directions first. Prints "ready" before it, and after
+//     each group "done <rows>", the rows of the batch committed so far.
+//
 // A write is "add Y J K", "edit Y J K J2 K2" (direction and account of the
 // record Y J K become J2 K2) or "del Y J K"; a read is "item Y J K" or
 // "list". The answer of an add is the number it returned.
@@ -249,11 +255,43 @@ private:
 
 } // namespace
 
+int addBatch(SqliteBusinessService& service, const QString& prefix, int accounts)
+{
+    QStringList rows;
+    for (int i = 0; i < accounts; ++i) {
+        for (int jdfx = 0; jdfx < 6; ++jdfx)
+            rows.append(
+                QStringLiteral("<param ywlb=\"1\" jdfx=\"%1\" km=\"%2%3\" old_jdfx=\"\" old_km=\"\"/>")
+                    .arg(jdfx)
+                    .arg(prefix)
+                    .arg(i, 5, 10, QLatin1Char('0')));
+    }
+    printLine(QStringLiteral("ready"));
+    qsizetype done = 0;
+    while (done < rows.size()) {
+        QList<qint64> outcomes;
+        QStringList errors;
+        done += service.callGroup(QStringLiteral("KMSXWH_Add_cg"), rows.mid(done), false, outcomes, errors);
+        for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            if (outcomes.at(i) <= 0) {
+                std::fprintf(stderr, "add: %s\n", qPrintable(errors.at(i)));
+                return 1;
+            }
+        }
+        printLine(QStringLiteral("done %1").arg(done));
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
+    if (mode == QLatin1String("batch") && args.size() == 5) {
+        SqliteBusinessService service(args[2], QStringLiteral("admin"));
+        return addBatch(service, args[3], args[4].toInt());
+    }
     if (args.size() == 4 && mode != QLatin1String("stream") && mode != QLatin1String("mix")) {
         SqliteBusinessService service(args[1], QStringLiteral("admin"));
         return addMany(service, args[2], args[3].toInt());
@@ -267,6 +305,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr,
         "usage: service_writer DATABASE PREFIX COUNT\n"
         "       service_writer stream DATABASE SEED PREFIX ACCOUNTS\n"
-        "       service_writer mix DATABASE SEED PREFIX ACCOUNTS MILLISECONDS\n");
+        "       service_writer mix DATABASE SEED PREFIX ACCOUNTS MILLISECONDS\n"
+        "       service_writer batch DATABASE PREFIX ACCOUNTS\n");
     return 2;
 }
