@@ -290,3 +290,30 @@ TEST_F(KmsxwhImportTest, TheFormatOffersATemplateThatImportsItsExampleRow)
     Action("actImport")->Execute();
     EXPECT_EQ(preview, QStringList { "2|股票买入|借方科目|1101|新记录+" });
 }
+
+// The list's own workbook has its heading above the title row; imported
+// back, each of its rows is found below it and is already there.
+TEST_F(KmsxwhImportTest, TheListsOwnWorkbookImportsBackBelowItsHeading)
+{
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("list.xlsx"));
+    SetFileChoiceResponder([&](const FileChoice&) { return path; });
+    Open();
+    Action("actExcel")->Execute();
+    ASSERT_TRUE(QFile::exists(path)) << boxes.shown.value(0).text.toStdString();
+
+    QStringList preview;
+    Application()->SetModalHook([&](TForm* form) {
+        if (form->objectName() == u"ImportPreview") {
+            preview = PreviewRows(form);
+            Press(form, "BtnCancel");
+        }
+    });
+    Action("actImport")->Execute();
+    QStringList expected;
+    int line = 3; // below the heading and the title row
+    for (const QString& row : Rows())
+        expected << QString::number(line++) + u'|' + row.section(u'|', 0, 2) + QStringLiteral("|已存在");
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(preview, expected);
+}
