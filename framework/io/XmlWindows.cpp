@@ -273,7 +273,7 @@ void XmlWindows::Read(zip_file* file, qint64 cap, const std::function<void(const
         // The tags are made from the document before its buffer is reused.
         std::string open = OpenTags(*m_document, cut.name);
         carried = open.size();
-        window.assign(open); // the buffer is kept: windows are a few MB each
+        window.assign(open); // the buffer is kept: a window is a MB or more
         window += next;
         target = m_windowBytes;
     }

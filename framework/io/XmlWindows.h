@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads an XML part of a zip package in windows of whole elements, each
-// window parsed in place by pugixml: a few MB of the part at a time, cut
+// window parsed in place by pugixml: about a MB of the part at a time, cut
 // only after the end tag of an element named in the cuts (a sheet's rows,
 // the shared strings' items), so that a part of any length costs the memory
 // of one window. Each window's document starts with the start tags of the
