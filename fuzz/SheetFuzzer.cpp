@@ -8,19 +8,25 @@
 // 2. a workbook written from fuzzed cells (shared and inline strings with
 //    any character, escaped as the format requires, whole numbers, booleans,
 //    errors, at any place up to the last column): the wanted columns read
-//    back exactly as a plain model of the sheet has them.
+//    back exactly as a plain model of the sheet has them;
+// 3. fuzzed XML read in windows of a fuzzed size of a few bytes: when the
+//    windows take it, their rows are those of pugixml's reading of the
+//    whole part.
 //
 // In every mode the heap the read takes stays within the import's memory
 // bound (counted through the sanitizer's allocation hooks).
 
 #include "framework/io/SheetReader.h"
+#include "framework/io/XmlWindows.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/core/Errors.h"
 
+#include <pugixml.hpp>
 #include <zip.h>
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 
 #if defined(__has_feature)
@@ -261,6 +267,67 @@ void WrittenCells(Bytes& in)
     FUZZ_CHECK(line == table.lines.end(), "no row the sheet does not have");
 }
 
+// Every row and merged range under node, written out, in order.
+void CutElements(const pugi::xml_node& node, std::string& out)
+{
+    for (const pugi::xml_node& child : node.children()) {
+        const std::string name = child.name();
+        const std::string local = name.substr(name.rfind(':') + 1);
+        if (local == "row" || local == "mergeCell") {
+            std::ostringstream text;
+            child.print(text, "", pugi::format_raw);
+            out += text.str() + '\n';
+        } else {
+            CutElements(child, out);
+        }
+    }
+}
+
+// Mode 3: the part in windows of a few bytes, beside the whole part.
+void Windows(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    const size_t windowBytes = 1 + data[0] % 64;
+    const std::string xml(reinterpret_cast<const char*>(data + 1), size - 1);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
+    zip_source_keep(source);
+    zip_file_add(archive, "part.xml", zip_source_buffer(archive, xml.data(), xml.size(), 0), 0);
+    if (zip_close(archive) != 0)
+        zip_discard(archive);
+    archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_file_t* file = archive ? zip_fopen(archive, "part.xml", 0) : nullptr;
+    std::string windowed;
+    bool read = file != nullptr;
+    try {
+        if (file)
+            XmlWindows({ "row", "mergeCell" }, QStringLiteral("一行"), QString(), windowBytes)
+                .Read(
+                    file, 1 << 20, [&](const pugi::xml_document& window) { CutElements(window, windowed); });
+    } catch (const QlError&) {
+        read = false;
+    }
+    if (file)
+        zip_fclose(file);
+    if (archive)
+        zip_discard(archive);
+    else
+        zip_source_free(source);
+    zip_error_fini(&error);
+    if (!read)
+        return;
+    pugi::xml_document whole;
+    FUZZ_CHECK(whole.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                   pugi::encoding_utf8),
+        "what the windows read, the whole part parses");
+    std::string rows;
+    CutElements(whole, rows);
+    FUZZ_CHECK(windowed == rows, "the windows give the rows of the whole part");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -276,7 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const HeapPeak heap;
-    const uint8_t mode = data[0] % 3;
+    const uint8_t mode = data[0] % 4;
     const QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     try {
         if (mode == 0) {
@@ -291,9 +358,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckTable(SheetReader::ParseXlsxTable(Workbook(sheet.toStdString(), shared.toStdString()),
                            { QStringLiteral("甲"), QStringLiteral("乙") }),
                 2);
-        } else {
+        } else if (mode == 2) {
             Bytes in(data + 1, size - 1);
             WrittenCells(in);
+        } else {
+            Windows(data + 1, size - 1);
         }
     } catch (const QlError&) {
         FUZZ_CHECK(mode != 2, "a written sheet is read");

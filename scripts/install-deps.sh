@@ -9,7 +9,7 @@ packages=(
   libpugixml-dev libsqlite3-dev sqlite3 libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils fonts-arphic-uming fontconfig
-  libicu-dev libxlsxwriter-dev libzip-dev libexpat1-dev python3-openpyxl poppler-utils
+  libicu-dev libxlsxwriter-dev libzip-dev python3-openpyxl poppler-utils
   python3 unicode-data qt6-translations-l10n
   libpq-dev postgresql postgresql-common openssl
   librsvg2-bin lintian desktop-file-utils strace file dpkg-dev

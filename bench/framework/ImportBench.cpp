@@ -3,7 +3,7 @@
 // peer:
 //   BM_ImportXlsx100k          vs BM_PugixmlDomReadSheet100k
 //   BM_ImportXlsxDistinct100k  vs BM_PugixmlDomReadSheetDistinct100k
-// The case is the import's load: the streamed read of the sheet, keeping the
+// The case is the import's load: the read of the sheet in windows, keeping the
 // three wanted columns, and each row's verdict from checks like the list's
 // (category by name, direction by name, code length, rows twice in the file),
 // with no database. The peer is the plain way to read the same cells: unzip
@@ -11,9 +11,6 @@
 // DOM, resolve each cell of the three columns to its text. The workbook is
 // written once by libxlsxwriter with shared strings, as spreadsheet programs
 // write it; the distinct case gives every row its own code and name.
-//
-// BM_ExpatParseSheet100k is the floor of the streamed read: expat over the
-// same unpacked sheet with handlers that do nothing.
 //
 // Each case also reports peak_MB: the peak of the resident memory that one
 // run takes, measured in a child process of its own (the heap trimmed and
@@ -24,7 +21,6 @@
 #include "support/FilterRecords.h"
 
 #include <benchmark/benchmark.h>
-#include <expat.h>
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -38,7 +34,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <string>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -217,42 +212,13 @@ size_t DomRead(const RecordsWorkbook& book)
     return rows.size();
 }
 
-void XMLCALL CountElement(void* data, const XML_Char*, const XML_Char**)
-{
-    ++*static_cast<size_t*>(data);
-}
-
-void XMLCALL Ignore(void*, const XML_Char*)
-{
-}
-
-// Expat over the sheet already unpacked, nothing done with what it reads.
-size_t ExpatParse(const RecordsWorkbook& book)
-{
-    static const std::string sheet = [&] {
-        int error = 0;
-        const std::unique_ptr<zip_t, CloseZip> archive(
-            zip_open(QFile::encodeName(book.Path()).constData(), ZIP_RDONLY, &error));
-        size_t size = 0;
-        const std::unique_ptr<char[]> bytes = Unzip(archive.get(), "xl/worksheets/sheet1.xml", size);
-        return std::string(bytes.get(), size);
-    }();
-    size_t elements = 0;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &elements);
-    XML_SetElementHandler(parser, CountElement, Ignore);
-    XML_Parse(parser, sheet.data(), int(sheet.size()), 1);
-    XML_ParserFree(parser);
-    return elements;
-}
-
 template<size_t (*Read)(const RecordsWorkbook&)> void Run(benchmark::State& state, RecordShape shape)
 {
     const RecordsWorkbook& book = Workbook(shape);
     size_t rows = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(rows = Read(book));
-    state.counters["items"] = double(rows); // rows read; elements for the floor
+    state.counters["items"] = double(rows);
     state.counters["peak_MB"] = PeakMb([&] { benchmark::DoNotOptimize(Read(book)); });
 }
 
@@ -267,12 +233,6 @@ void BM_PugixmlDomReadSheet100k(benchmark::State& state)
     Run<DomRead>(state, RecordShape::Hierarchical);
 }
 BENCHMARK(BM_PugixmlDomReadSheet100k)->Unit(benchmark::kMillisecond);
-
-void BM_ExpatParseSheet100k(benchmark::State& state)
-{
-    Run<ExpatParse>(state, RecordShape::Hierarchical);
-}
-BENCHMARK(BM_ExpatParseSheet100k)->Unit(benchmark::kMillisecond);
 
 void BM_ImportXlsxDistinct100k(benchmark::State& state)
 {

@@ -82,15 +82,21 @@ QString SheetName(const QString& name)
 constexpr int PortraitPixels = int((210 / 25.4 - 2 * 0.7) * 96);
 constexpr uint8_t PaperA4 = 9;
 
+// The heading's row above the title row, as the print has it; our import
+// finds the title row below it.
+constexpr lxw_row_t HeadingRow = 0;
+constexpr lxw_row_t TitleRow = 1;
+
 // Printed as the list prints: the heading above the title row on every
-// page, the page numbers below, as wide as the page.
+// page, the page numbers below, as wide as the page. The title row is the
+// sheet's second, below the heading's row.
 void SetUpPrinting(lxw_worksheet* sheet, const QString& heading, int tableWidth)
 {
     worksheet_set_paper(sheet, PaperA4);
     if (tableWidth > PortraitPixels)
         worksheet_set_landscape(sheet);
     worksheet_fit_to_pages(sheet, 1, 0);
-    worksheet_repeat_rows(sheet, 0, 0);
+    worksheet_repeat_rows(sheet, TitleRow, TitleRow);
     // "&" starts a code in a header; a header holds at most 255 characters.
     QString text = heading.left(200);
     text.replace(u'&', QStringLiteral("&&"));
@@ -113,6 +119,11 @@ struct Formats
             format_set_num_format(format, numberFormat);
             return format;
         };
+        heading = workbook_add_format(workbook);
+        format_set_bold(heading);
+        format_set_font_size(heading, 14);
+        format_set_align(heading, LXW_ALIGN_CENTER);
+        format_set_align(heading, LXW_ALIGN_VERTICAL_CENTER);
         title = workbook_add_format(workbook);
         format_set_bold(title);
         text = make("@");
@@ -122,6 +133,7 @@ struct Formats
             decimals[scale] = make(("0." + QByteArray(qsizetype(scale), '0')).constData());
     }
 
+    lxw_format* heading;
     lxw_format* title;
     lxw_format* text;
     lxw_format* date;
@@ -171,17 +183,27 @@ bool TListExport::WriteXlsx(const QString& path) const
         const auto kind = columns[c].kind;
         worksheet_set_column_pixels(sheet, lxw_col_t(c), lxw_col_t(c), uint32_t(columns[c].width),
             kind == TShownRows::Kind::Text ? formats.text : nullptr);
-        worksheet_write_string(
-            sheet, 0, lxw_col_t(c), SheetText(columns[c].title).constData(), formats.title);
     }
-    worksheet_freeze_panes(sheet, 1, 0);
+    // The heading over the columns, as the print has it; a sheet of one
+    // column has no range to merge.
+    const QByteArray heading = SheetText(m_heading);
+    worksheet_set_row_pixels(sheet, HeadingRow, 30, nullptr);
+    if (columns.size() > 1)
+        worksheet_merge_range(sheet, HeadingRow, 0, HeadingRow, lxw_col_t(columns.size() - 1),
+            heading.constData(), formats.heading);
+    else
+        worksheet_write_string(sheet, HeadingRow, 0, heading.constData(), formats.heading);
+    for (size_t c = 0; c < columns.size(); ++c)
+        worksheet_write_string(
+            sheet, TitleRow, lxw_col_t(c), SheetText(columns[c].title).constData(), formats.title);
+    worksheet_freeze_panes(sheet, TitleRow + 1, 0);
     SetUpPrinting(sheet, m_heading, tableWidth);
 
     WaitJob job(QStringLiteral("正在导出..."), m_rows.RowCount());
     for (int row = 0; row < m_rows.RowCount(); ++row) {
         if (!job.step(row))
             return false;
-        const auto at = lxw_row_t(row + 1);
+        const auto at = lxw_row_t(TitleRow + 1 + row);
         for (size_t c = 0; c < columns.size(); ++c) {
             const auto col = lxw_col_t(c);
             const auto writeText = [&] {

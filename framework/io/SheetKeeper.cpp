@@ -14,6 +14,8 @@ bool IsEmpty(const SheetRow& row)
 
 // More merged ranges than this are no list a person made.
 constexpr size_t MaxMerges = 100000;
+// The rows in which the title row is looked for.
+constexpr int TitleSearchRows = 10;
 
 } // namespace
 
@@ -50,6 +52,8 @@ void SheetKeeper::CountCells(qsizetype more)
 
 void SheetKeeper::CheckCaps(const SheetCell& cell, int row)
 {
+    if (m_titleRow < 0 && !m_firstMissing.isEmpty() && row >= TitleSearchRows)
+        NoTitles();
     if (cell.text.size() > SheetLimits::CellChars)
         Refuse(QStringLiteral("第 %1 行有超过 %2 个字符的单元格").arg(row + 1).arg(SheetLimits::CellChars));
     m_chars += cell.text.size();
@@ -92,6 +96,20 @@ void SheetKeeper::EndRow(int row)
         return;
     }
     if (m_titleRow < 0) {
+        // The title row may stand below a heading (our own export writes the
+        // list's heading above it): the first of the first rows that holds
+        // every wanted title. Where none does, the first non-empty row is
+        // taken for the title row, and its missing title is the reason.
+        const QString missing = m_all ? QString() : MissingTitle(m_row);
+        if (!missing.isEmpty()) {
+            if (m_firstMissing.isEmpty())
+                m_firstMissing = missing;
+            if (row >= TitleSearchRows)
+                NoTitles();
+            m_cells -= qsizetype(m_row.size());
+            m_row.clear();
+            return;
+        }
         m_titleRow = row;
         m_table.titleLine = row + 1;
         m_table.titles = std::move(m_row);
@@ -102,6 +120,21 @@ void SheetKeeper::EndRow(int row)
     }
     m_table.lines.push_back({ row + 1, std::move(m_row) });
     m_row = SheetRow();
+}
+
+QString SheetKeeper::MissingTitle(const SheetRow& row) const
+{
+    for (const QString& wanted : m_wanted) {
+        if (std::none_of(
+                row.begin(), row.end(), [&](const SheetCell& c) { return c.text.trimmed() == wanted; }))
+            return wanted;
+    }
+    return {};
+}
+
+void SheetKeeper::NoTitles() const
+{
+    throw QlError(QStringLiteral("文件的标题行缺少「%1」列。").arg(m_firstMissing));
 }
 
 void SheetKeeper::FoundTitles()
@@ -201,6 +234,8 @@ void SheetKeeper::SpreadMerges()
 
 SheetTable SheetKeeper::Finish()
 {
+    if (m_titleRow < 0 && !m_firstMissing.isEmpty())
+        NoTitles();
     SpreadMerges();
     return std::move(m_table);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Keeps what an import needs of a sheet as its parser streams it: the
-// title row whole, then only the columns the wanted titles name, and the
+// title row whole (the first of the first ten rows that holds every wanted
+// title), then only the columns the wanted titles name, and the
 // values merged ranges spread over them. Raises QlError at a cap, naming the
 // file by its source. Without wanted titles it keeps every column of every
 // row (for readers that want the whole sheet), under the same caps.
@@ -39,6 +40,9 @@ private:
     void CountCells(qsizetype more);
     void CheckCaps(const SheetCell& cell, int row);
     void FoundTitles();
+    // The first wanted title the row lacks; empty when it has them all.
+    QString MissingTitle(const SheetRow& row) const;
+    [[noreturn]] void NoTitles() const;
     int KeptIndex(int column) const { return column < int(m_keptIndex.size()) ? m_keptIndex[column] : -1; }
     SheetCell* CellAt(int row, int index);
     void SpreadMerges();
@@ -48,6 +52,7 @@ private:
     bool m_all; // no wanted titles: every column is kept
     SheetTable m_table;
     int m_titleRow = -1;
+    QString m_firstMissing; // what the first non-empty row lacks, while the title row is looked for
     std::vector<int> m_keptIndex; // column -> index among the wanted titles, -1 when not kept
     SheetRow m_row; // the row being read, until its end
     int m_rowNumber = -1;

@@ -6,10 +6,11 @@
 // CSV file (RFC 4180; UTF-8 or UTF-16 with a byte-order mark, UTF-8 without
 // one, else code page 936, as spreadsheet programs here save it).
 //
-// The first non-empty row is the title row. Below it only the columns that
-// the wanted titles name are kept, so a file costs memory by what it holds
-// in those columns, never by the columns or rows it claims; beyond the caps
-// below a file is refused with the reason in Chinese.
+// The title row is the first of the first ten rows that holds every wanted
+// title (a heading may stand above it), else the first non-empty row. Below
+// it only the columns that the wanted titles name are kept, so a file costs
+// memory by what it holds in those columns, never by the columns or rows it
+// claims; beyond the caps below a file is refused with the reason in Chinese.
 
 #include <QString>
 #include <QStringList>

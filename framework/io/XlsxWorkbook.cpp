@@ -1,5 +1,6 @@
 #include "framework/io/XlsxWorkbook.h"
 
+#include "framework/io/XmlWindows.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Variant.h"
 
@@ -7,44 +8,19 @@
 #include <QDir>
 #include <QFile>
 
-#include <expat.h>
 #include <pugixml.hpp>
 #include <zip.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <map>
-
-// A handler's error, kept until the parser returns: nothing is thrown
-// through expat's C frames.
-struct ExpatRun
-{
-    XML_Parser parser = nullptr;
-    std::exception_ptr error;
-    QString prefix; // of the errors found in the part: "无法读取文件 a.xlsx：xl/worksheets/sheet1.xml："
-
-    [[noreturn]] void Fail(const QString& reason) const { throw QlError(prefix + reason); }
-
-    template<typename F> void Guarded(F f)
-    {
-        if (error)
-            return;
-        try {
-            f();
-        } catch (...) {
-            error = std::current_exception();
-            XML_StopParser(parser, XML_FALSE);
-        }
-    }
-};
 
 namespace {
 
-// What a part may unpack to: a sheet is streamed, so only time is at stake;
-// the shared strings are held; the workbook, its relations and its styles
-// are read whole.
+// What a part may unpack to: a sheet is read in windows, so only time is at
+// stake; the shared strings are held; the workbook, its relations and its
+// styles are read whole.
 constexpr qint64 MaxSheetBytes = qint64(1) << 30;
 constexpr qint64 MaxSharedBytes = qint64(512) << 20;
 constexpr size_t MaxSharedText = size_t(128) << 20;
@@ -65,18 +41,9 @@ bool Is(const char* name, const char* local)
     return std::strcmp(Local(name), local) == 0;
 }
 
-const char* Attribute(const char** attributes, const char* local)
-{
-    for (; *attributes; attributes += 2) {
-        if (Is(attributes[0], local))
-            return attributes[1];
-    }
-    return nullptr;
-}
-
 // The elements of a sheet that its reading looks at, told apart without a
 // string comparison for each: a sheet has several for every cell.
-enum class Tag { Other, Row, C, V, Is, T, RPh, MergeCell };
+enum class Tag { Other, Row, C, V, Is, MergeCell };
 
 Tag TagOf(const char* name)
 {
@@ -90,14 +57,10 @@ Tag TagOf(const char* name)
         return local[1] == 0 ? Tag::C : Tag::Other;
     case 'v':
         return local[1] == 0 ? Tag::V : Tag::Other;
-    case 't':
-        return local[1] == 0 ? Tag::T : Tag::Other;
     case 'i':
         return local[1] == 's' && local[2] == 0 ? Tag::Is : Tag::Other;
     case 'r':
-        return std::strcmp(local, "row") == 0 ? Tag::Row
-            : std::strcmp(local, "rPh") == 0  ? Tag::RPh
-                                              : Tag::Other;
+        return std::strcmp(local, "row") == 0 ? Tag::Row : Tag::Other;
     case 'm':
         return std::strcmp(local, "mergeCell") == 0 ? Tag::MergeCell : Tag::Other;
     default:
@@ -182,6 +145,25 @@ int ColumnOf(const char* reference)
 
 // A text as the format keeps it: "_xHHHH_" stands for the character with
 // that code ("_x000D_" a carriage return, "_x005F_" the underscore).
+QString NumberText(double number, std::string_view value)
+{
+    // A whole number as written keeps every digit, beyond the 15 that a
+    // double holds: 1234567890123456789, not 1.23456789012346e+18.
+    const size_t sign = !value.empty() && value[0] == '-' ? 1 : 0;
+    if (value.size() > sign && value.find_first_not_of("0123456789", sign) == std::string::npos) {
+        const size_t first = std::min(value.find_first_not_of('0', sign), value.size() - 1);
+        return QString::fromLatin1(value.substr(0, sign)) + QString::fromLatin1(value.substr(first));
+    }
+    if (std::fabs(number) < 9007199254740992.0 && number == std::floor(number))
+        return QString::number(qint64(number));
+    return QString::number(number, 'g', 15);
+}
+
+QString Utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 QString DecodeEscapes(QString text)
 {
     qsizetype at = text.indexOf(QLatin1String("_x"));
@@ -211,18 +193,11 @@ QString DecodeEscapes(QString text)
     return decoded;
 }
 
-QString NumberText(double number, const std::string& value)
+// A string item's text, its escapes decoded; most texts have none, and
+// are looked at only as bytes.
+QString ItemText(std::string_view utf8)
 {
-    // A whole number as written keeps every digit, beyond the 15 that a
-    // double holds: 1234567890123456789, not 1.23456789012346e+18.
-    const size_t sign = !value.empty() && value[0] == '-' ? 1 : 0;
-    if (value.size() > sign && value.find_first_not_of("0123456789", sign) == std::string::npos) {
-        const size_t first = std::min(value.find_first_not_of('0', sign), value.size() - 1);
-        return QString::fromLatin1(value.substr(0, sign) + value.substr(first));
-    }
-    if (std::fabs(number) < 9007199254740992.0 && number == std::floor(number))
-        return QString::number(qint64(number));
-    return QString::number(number, 'g', 15);
+    return utf8.find("_x") == std::string_view::npos ? Utf8(utf8) : DecodeEscapes(Utf8(utf8));
 }
 
 QString DateText(const QDateTime& at)
@@ -252,135 +227,165 @@ bool IsDateFormat(int id, const QString& code)
     return false;
 }
 
-// A document type may declare entities that expand without end; no part of
-// a workbook has one.
-void XMLCALL RefuseDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+// An element's text: its text and CDATA children one after another. Most
+// have one, which is read where it stands.
+std::string_view TextOf(const pugi::xml_node& node, std::string& scratch)
 {
-    auto* run = static_cast<ExpatRun*>(data);
-    run->Guarded([run] { run->Fail(QStringLiteral("含有文档类型声明")); });
+    const pugi::xml_node first = node.first_child();
+    if (!first)
+        return {};
+    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return first.value();
+    scratch.clear();
+    for (const pugi::xml_node& child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            scratch += child.value();
+    }
+    return scratch;
 }
 
-// The shared strings: each item's text, from its <t> or its runs' <t>,
-// without the phonetic runs (<rPh>).
-struct SharedStrings : ExpatRun
+// The text of a string item (a shared string, a cell's inline string): its
+// <t>, or its runs' <t>, without the phonetic runs (<rPh>).
+void AppendItemText(const pugi::xml_node& item, std::string& out)
 {
-    std::string* text = nullptr;
-    std::vector<quint32>* ends = nullptr;
-    int phonetic = 0;
-    bool inItem = false;
-    bool collecting = false;
-
-    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char**)
-    {
-        auto* s = static_cast<SharedStrings*>(static_cast<ExpatRun*>(data));
-        const char* local = Local(name);
-        if (std::strcmp(local, "si") == 0)
-            s->inItem = true;
-        else if (std::strcmp(local, "rPh") == 0)
-            ++s->phonetic;
-        else if (std::strcmp(local, "t") == 0)
-            s->collecting = s->inItem && s->phonetic == 0;
-    }
-    static void XMLCALL End(void* data, const XML_Char* name)
-    {
-        auto* s = static_cast<SharedStrings*>(static_cast<ExpatRun*>(data));
-        const char* local = Local(name);
-        if (std::strcmp(local, "t") == 0) {
-            s->collecting = false;
-        } else if (std::strcmp(local, "rPh") == 0) {
-            --s->phonetic;
-        } else if (std::strcmp(local, "si") == 0) {
-            s->inItem = false;
-            s->Guarded([s] {
-                if (s->ends->size() >= MaxSharedCount)
-                    s->Fail(QStringLiteral("共享字符串超过 %1 个").arg(MaxSharedCount));
-                s->ends->push_back(quint32(s->text->size()));
-            });
+    for (const pugi::xml_node& child : item.children()) {
+        const char* name = Local(child.name());
+        if (std::strcmp(name, "t") == 0) {
+            std::string scratch;
+            out += TextOf(child, scratch);
+        } else if (std::strcmp(name, "rPh") != 0) {
+            AppendItemText(child, out);
         }
     }
-    static void XMLCALL Text(void* data, const XML_Char* chars, int length)
-    {
-        auto* s = static_cast<SharedStrings*>(static_cast<ExpatRun*>(data));
-        if (!s->collecting)
-            return;
-        s->Guarded([&] {
-            if (s->text->size() + size_t(length) > MaxSharedText)
-                s->Fail(QStringLiteral("共享字符串超过 %1 MB").arg(MaxSharedText >> 20));
-            s->text->append(chars, size_t(length));
-        });
+}
+
+// The shared strings' items, wherever the windows hold them.
+void ReadItems(
+    const pugi::xml_node& node, std::string& text, std::vector<quint32>& ends, const QString& prefix)
+{
+    for (const pugi::xml_node& child : node.children()) {
+        if (std::strcmp(Local(child.name()), "si") != 0) {
+            ReadItems(child, text, ends, prefix);
+            continue;
+        }
+        AppendItemText(child, text);
+        if (text.size() > MaxSharedText)
+            throw QlError(prefix + QStringLiteral("共享字符串超过 %1 MB").arg(MaxSharedText >> 20));
+        if (ends.size() >= MaxSharedCount)
+            throw QlError(prefix + QStringLiteral("共享字符串超过 %1 个").arg(MaxSharedCount));
+        ends.push_back(quint32(text.size()));
     }
-};
+}
 
 } // namespace
 
-// A sheet's cells, rows and merged ranges, handed to the sink as they come.
-struct XlsxSheetStream : ExpatRun
+// A sheet's cells, rows and merged ranges, handed to the sink window by
+// window, in file order.
+struct XlsxSheetWalk
 {
     const XlsxWorkbook* book = nullptr;
     SheetSink* sink = nullptr;
-    int row = -1; // the open row
+    QString prefix; // of the errors: "无法读取文件 a.xlsx：xl/worksheets/sheet1.xml："
     int lastRow = -1;
-    int nextColumn = 0;
-    int column = -1; // the open cell, when it is kept; -1 otherwise
-    char type = 'n'; // its t attribute's first letter ("inlineStr" and "str" apart as 'i' and 'f')
-    int style = -1;
-    std::string value;
-    bool inCell = false;
-    bool inInline = false;
-    int phonetic = 0;
-    bool collecting = false;
+    std::string value; // a cell's text, when it is made of several pieces
+    std::string scratch;
 
-    void StartRow(const char** attributes)
+    [[noreturn]] void Fail(const QString& reason) const { throw QlError(prefix + reason); }
+
+    void Walk(const pugi::xml_node& node)
     {
-        const char* r = Attribute(attributes, "r");
+        for (const pugi::xml_node& child : node.children()) {
+            const Tag tag = TagOf(child.name());
+            if (tag == Tag::Row)
+                Row(child);
+            else if (tag == Tag::MergeCell)
+                Merge(child);
+            else if (tag != Tag::C)
+                Walk(child);
+        }
+    }
+
+    void Row(const pugi::xml_node& row)
+    {
+        const char* r = LocalAttribute(row, "r").value();
         long long number = lastRow + 2;
-        if (r) {
+        if (*r) {
             char* end = nullptr;
             number = std::strtoll(r, &end, 10);
             if (end == r || *end)
                 number = 0;
         }
         if (number < 1 || number > SheetLimits::Rows || number <= lastRow + 1)
-            Fail(QStringLiteral("行号 %1 无效").arg(QString::fromUtf8(r ? r : "")));
-        row = lastRow = int(number - 1);
-        nextColumn = 0;
+            Fail(QStringLiteral("行号 %1 无效").arg(QString::fromUtf8(r)));
+        lastRow = int(number - 1);
+        int nextColumn = 0;
+        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+            if (TagOf(c.name()) == Tag::C)
+                nextColumn = Cell(c, nextColumn);
+        }
+        sink->EndRow(lastRow);
     }
 
-    void StartCell(const char** attributes)
+    // Answers the column after the cell's.
+    int Cell(const pugi::xml_node& c, int nextColumn)
     {
         // Unprefixed one-letter names: r, t and s.
         const char* r = nullptr;
         const char* t = nullptr;
         const char* s = nullptr;
-        for (; *attributes; attributes += 2) {
-            const char* name = attributes[0];
+        for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
             if (name[0] && !name[1]) {
                 if (name[0] == 'r')
-                    r = attributes[1];
+                    r = a.value();
                 else if (name[0] == 't')
-                    t = attributes[1];
+                    t = a.value();
                 else if (name[0] == 's')
-                    s = attributes[1];
+                    s = a.value();
             }
         }
         const int at = r ? ColumnOf(r) : nextColumn;
         if (at < 0 || at >= SheetLimits::Columns)
             Fail(r ? QStringLiteral("单元格 %1 无效").arg(QString::fromUtf8(r))
-                   : QStringLiteral("第 %1 行超过 %2 列").arg(row + 1).arg(SheetLimits::Columns));
-        nextColumn = at + 1;
-        inCell = true;
-        column = sink->Wants(row, at) ? at : -1;
-        if (column < 0)
-            return;
-        type = TypeOf(t);
-        style = s ? std::atoi(s) : -1;
+                   : QStringLiteral("第 %1 行超过 %2 列").arg(lastRow + 1).arg(SheetLimits::Columns));
+        if (!sink->Wants(lastRow, at))
+            return at + 1;
+        // The value of <v>, and the text of an inline string (<is>).
+        std::string_view text;
         value.clear();
+        bool pieces = false;
+        for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling()) {
+            const Tag tag = TagOf(child.name());
+            if (tag != Tag::V && tag != Tag::Is)
+                continue;
+            if (!pieces && text.empty() && tag == Tag::V) {
+                text = TextOf(child, scratch);
+                continue;
+            }
+            if (!pieces) {
+                value.assign(text);
+                pieces = true;
+            }
+            if (tag == Tag::V)
+                value += TextOf(child, scratch);
+            else
+                AppendItemText(child, value);
+        }
+        if (pieces)
+            text = value;
+        // Four bytes of UTF-8 at most for each character a cell may hold.
+        if (text.size() > size_t(SheetLimits::CellChars) * 4)
+            Fail(QStringLiteral("第 %1 行有超过 %2 个字符的单元格")
+                     .arg(lastRow + 1)
+                     .arg(SheetLimits::CellChars));
+        sink->Take(lastRow, at, book->Cell(TypeOf(t), s ? std::atoi(s) : -1, text));
+        return at + 1;
     }
 
-    void Merge(const char** attributes)
+    void Merge(const pugi::xml_node& merge)
     {
-        const char* ref = Attribute(attributes, "ref");
-        const char* colon = ref ? std::strchr(ref, ':') : nullptr;
+        const char* ref = LocalAttribute(merge, "ref").value();
+        const char* colon = std::strchr(ref, ':');
         if (!colon)
             return;
         SheetRange range;
@@ -391,72 +396,7 @@ struct XlsxSheetStream : ExpatRun
             Fail(QStringLiteral("合并区域 %1 无效").arg(QString::fromUtf8(ref)));
         sink->Merge(range);
     }
-
-    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes)
-    {
-        auto* s = static_cast<XlsxSheetStream*>(static_cast<ExpatRun*>(data));
-        s->Guarded([&] {
-            const Tag tag = TagOf(name);
-            if (tag == Tag::C) {
-                if (s->row >= 0)
-                    s->StartCell(attributes);
-            } else if (!s->inCell) {
-                if (tag == Tag::Row)
-                    s->StartRow(attributes);
-                else if (tag == Tag::MergeCell)
-                    s->Merge(attributes);
-            } else if (s->column >= 0) {
-                if (tag == Tag::V)
-                    s->collecting = !s->inInline;
-                else if (tag == Tag::Is)
-                    s->inInline = true;
-                else if (tag == Tag::RPh)
-                    ++s->phonetic;
-                else if (tag == Tag::T)
-                    s->collecting = s->inInline && s->phonetic == 0;
-            }
-        });
-    }
-
-    static void XMLCALL End(void* data, const XML_Char* name)
-    {
-        auto* s = static_cast<XlsxSheetStream*>(static_cast<ExpatRun*>(data));
-        s->Guarded([&] {
-            const Tag tag = TagOf(name);
-            if (tag == Tag::C && s->inCell) {
-                s->inCell = false;
-                s->inInline = false;
-                s->phonetic = 0;
-                s->collecting = false;
-                if (s->column >= 0)
-                    s->sink->Take(s->row, s->column, s->book->Cell(s->type, s->style, s->value));
-            } else if (tag == Tag::V || tag == Tag::T) {
-                s->collecting = false;
-            } else if (tag == Tag::RPh) {
-                --s->phonetic;
-            } else if (tag == Tag::Row && s->row >= 0) {
-                s->sink->EndRow(s->row);
-                s->row = -1;
-            }
-        });
-    }
-
-    static void XMLCALL Text(void* data, const XML_Char* chars, int length)
-    {
-        auto* s = static_cast<XlsxSheetStream*>(static_cast<ExpatRun*>(data));
-        if (!s->collecting)
-            return;
-        s->Guarded([&] {
-            // Four bytes of UTF-8 at most for each character a cell may hold.
-            if (s->value.size() + size_t(length) > size_t(SheetLimits::CellChars) * 4)
-                s->Fail(QStringLiteral("第 %1 行有超过 %2 个字符的单元格")
-                            .arg(s->row + 1)
-                            .arg(SheetLimits::CellChars));
-            s->value.append(chars, size_t(length));
-        });
-    }
 };
-
 XlsxWorkbook::XlsxWorkbook(const QString& path, const QString& source) : m_source(source)
 {
     int error = 0;
@@ -499,47 +439,22 @@ void XlsxWorkbook::Refuse(const QString& reason) const
     throw QlError(QStringLiteral("无法读取%1：%2").arg(m_source, reason));
 }
 
-bool XlsxWorkbook::Stream(const QString& name, qint64 cap, ExpatRun& run) const
+QString XlsxWorkbook::PartPrefix(const QString& name) const
+{
+    return QStringLiteral("无法读取%1：%2：").arg(m_source, name);
+}
+
+bool XlsxWorkbook::ReadPart(const QString& name, qint64 cap, std::vector<std::string> cuts,
+    const QString& unit, const std::function<void(const pugi::xml_document&)>& visit) const
 {
     const QByteArray entry = name.toUtf8();
     zip_file_t* file = zip_fopen(m_zip.get(), entry.constData(), 0);
     if (!file)
         return false;
-    XML_Parser parser = run.parser;
-    run.prefix = QStringLiteral("无法读取%1：%2：").arg(m_source, name);
-    XML_SetUserData(parser, &run);
-    XML_SetStartDoctypeDeclHandler(parser, RefuseDoctype);
-    // Unpacked straight into the parser's own buffer.
-    constexpr int Chunk = 1 << 16;
-    qint64 total = 0;
-    bool done = false;
-    while (!done) {
-        void* buffer = XML_GetBuffer(parser, Chunk);
-        const zip_int64_t read = buffer ? zip_fread(file, buffer, Chunk) : -1;
-        if (read < 0) {
-            zip_fclose(file);
-            Refuse(QStringLiteral("%1 已损坏").arg(name));
-        }
-        total += read;
-        if (total > cap) {
-            zip_fclose(file);
-            Refuse(QStringLiteral("%1 解压后超过 %2 MB").arg(name).arg(cap >> 20));
-        }
-        done = read == 0;
-        if (XML_ParseBuffer(parser, int(read), done) == XML_STATUS_ERROR) {
-            zip_fclose(file);
-            if (run.error)
-                std::rethrow_exception(run.error);
-            Refuse(QStringLiteral("%1 不是有效的 XML（第 %2 行：%3）")
-                       .arg(name)
-                       .arg(XML_GetCurrentLineNumber(parser))
-                       .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)))));
-        }
-    }
-    zip_fclose(file);
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closing(file, zip_fclose);
+    XmlWindows(std::move(cuts), unit, PartPrefix(name)).Read(file, cap, visit);
     return true;
 }
-
 QByteArray XlsxWorkbook::Load(const QString& name) const
 {
     const QByteArray entry = name.toUtf8();
@@ -637,23 +552,16 @@ void XlsxWorkbook::ReadSharedStrings()
     zip_stat_init(&st);
     if (zip_stat(m_zip.get(), "xl/sharedStrings.xml", 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
         m_shared.reserve(size_t(std::min<zip_uint64_t>(st.size, MaxSharedText)));
-    SharedStrings strings;
-    strings.text = &m_shared;
-    strings.ends = &m_sharedEnds;
-    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
-        XML_ParserCreate(nullptr), XML_ParserFree);
-    strings.parser = parser.get();
-    XML_SetElementHandler(parser.get(), SharedStrings::Start, SharedStrings::End);
-    XML_SetCharacterDataHandler(parser.get(), SharedStrings::Text);
-    Stream(QStringLiteral("xl/sharedStrings.xml"), MaxSharedBytes, strings);
+    const QString name = QStringLiteral("xl/sharedStrings.xml");
+    const QString prefix = PartPrefix(name);
+    ReadPart(name, MaxSharedBytes, { "si" }, QStringLiteral("一个共享字符串"),
+        [&](const pugi::xml_document& window) { ReadItems(window, m_shared, m_sharedEnds, prefix); });
 }
-
 QString XlsxWorkbook::SharedText(size_t index) const
 {
     const auto convert = [&] {
         const quint32 from = index == 0 ? 0 : m_sharedEnds[index - 1];
-        return DecodeEscapes(
-            QString::fromUtf8(m_shared.data() + from, qsizetype(m_sharedEnds[index] - from)));
+        return ItemText(std::string_view(m_shared).substr(from, m_sharedEnds[index] - from));
     };
     // The first million strings are turned into text once, and their cells
     // share it; a list repeats its names and codes.
@@ -667,7 +575,7 @@ QString XlsxWorkbook::SharedText(size_t index) const
     return text;
 }
 
-SheetCell XlsxWorkbook::Cell(char type, int style, const std::string& value) const
+SheetCell XlsxWorkbook::Cell(char type, int style, std::string_view value) const
 {
     using Kind = SheetCell::Kind;
     SheetCell cell;
@@ -686,26 +594,26 @@ SheetCell XlsxWorkbook::Cell(char type, int style, const std::string& value) con
             Refuse(QStringLiteral("单元格引用了不存在的共享字符串"));
         text(Kind::Text, SharedText(index));
     } else if (type == 'i' || type == 'f') {
-        text(Kind::Text, DecodeEscapes(QString::fromStdString(value)));
+        text(Kind::Text, ItemText(value));
     } else if (type == 'e') {
-        text(Kind::Error, QString::fromStdString(value));
+        text(Kind::Error, Utf8(value));
     } else if (type == 'b') {
         if (!value.empty())
             text(Kind::Text, value == "0" ? QStringLiteral("FALSE") : QStringLiteral("TRUE"));
     } else if (type == 'd') {
         // An ISO 8601 date or time of day, as written (its offset from UTC aside).
-        const QDateTime at = QDateTime::fromString(QString::fromStdString(value), Qt::ISODateWithMs);
+        const QDateTime at = QDateTime::fromString(Utf8(value), Qt::ISODateWithMs);
         if (at.isValid()) {
             const QDateTime local(at.date(), at.time());
             cell = { Kind::Date, DateText(local), Variant::oleDateFromDateTime(local) };
         } else {
-            text(Kind::Text, QString::fromStdString(value));
+            text(Kind::Text, Utf8(value));
         }
     } else if (!value.empty()) {
         bool ok = false;
         const double number = QByteArray::fromRawData(value.data(), qsizetype(value.size())).toDouble(&ok);
         if (!ok) {
-            text(Kind::Text, QString::fromStdString(value));
+            text(Kind::Text, Utf8(value));
         } else if (m_dateStyles.count(style)) {
             // The serial's day 0 is 1904-01-01 in the 1904 system; in the
             // 1900 system serials below 61 count the phantom 1900-02-29.
@@ -726,14 +634,11 @@ void XlsxWorkbook::ReadSheet(int index, SheetSink& sink)
         Refuse(QStringLiteral("没有第 %1 个工作表").arg(index + 1));
     if (!m_sharedRead)
         ReadSharedStrings();
-    XlsxSheetStream stream;
-    stream.book = this;
-    stream.sink = &sink;
-    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
-        XML_ParserCreate(nullptr), XML_ParserFree);
-    stream.parser = parser.get();
-    XML_SetElementHandler(parser.get(), XlsxSheetStream::Start, XlsxSheetStream::End);
-    XML_SetCharacterDataHandler(parser.get(), XlsxSheetStream::Text);
-    if (!Stream(m_sheetParts[index], MaxSheetBytes, stream))
+    XlsxSheetWalk walk;
+    walk.book = this;
+    walk.sink = &sink;
+    walk.prefix = PartPrefix(m_sheetParts[index]);
+    if (!ReadPart(m_sheetParts[index], MaxSheetBytes, { "row", "mergeCell" }, QStringLiteral("一行"),
+            [&](const pugi::xml_document& window) { walk.Walk(window); }))
         Refuse(QStringLiteral("缺少工作表 %1").arg(m_sheetParts[index]));
 }

@@ -2,7 +2,9 @@
 
 // An XLSX workbook as the import reads it: its zip package (libzip, from a
 // file or from bytes), its visible sheets, its date system and date styles,
-// and a sheet streamed through expat into a SheetSink. The shared strings are
+// and a sheet read in windows of whole rows (XmlWindows) into a SheetSink,
+// so that a sheet of any length costs the memory of a window. The shared
+// strings are read in windows the same way; they are
 // held once as UTF-8 in one block, and turned into text only for the cells
 // that are kept. Every part has a cap on what it may unpack to; errors are
 // QlError in Chinese, naming the file by its source.
@@ -13,13 +15,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct zip;
-struct ExpatRun;
+namespace pugi {
+class xml_document;
+}
 
 class XlsxWorkbook
 {
@@ -33,16 +39,19 @@ public:
     void ReadSheet(int index, SheetSink& sink);
 
 private:
-    friend struct XlsxSheetStream;
+    friend struct XlsxSheetWalk;
 
     [[noreturn]] void Refuse(const QString& reason) const;
     // A kept cell of a sheet, from its type, style and value as the sheet has them.
     // The type is the t attribute's first letter, 'i' for "inlineStr", 'f' for "str".
-    SheetCell Cell(char type, int style, const std::string& value) const;
+    SheetCell Cell(char type, int style, std::string_view value) const;
     QString SharedText(size_t index) const;
-    // Streams a part through the run's parser, set up with its handlers;
-    // false when the package has no such part.
-    bool Stream(const QString& name, qint64 cap, ExpatRun& run) const;
+    // What errors found in a part start with: "无法读取文件 a.xlsx：xl/worksheets/sheet1.xml：".
+    QString PartPrefix(const QString& name) const;
+    // Reads a part in windows cut after the elements named in cuts, handing
+    // each window's document to visit; false when the package has no such part.
+    bool ReadPart(const QString& name, qint64 cap, std::vector<std::string> cuts, const QString& unit,
+        const std::function<void(const pugi::xml_document&)>& visit) const;
     void ReadWorkbook();
     void ReadStyles();
     void ReadSharedStrings();

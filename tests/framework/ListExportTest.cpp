@@ -117,14 +117,14 @@ protected:
     TBaseListFrame* frame = nullptr;
 };
 
-// Every cell below the title row as "type:value:number format", its text
-// decoded by the format's _xHHHH_ rule as a spreadsheet program decodes it
-// (openpyxl leaves inline texts as they are stored).
+// Every cell below the title row (the sheet's second, below the heading) as "type:value:number format", its
+// text decoded by the format's _xHHHH_ rule as a spreadsheet program decodes it (openpyxl leaves inline texts
+// as they are stored).
 const char* const ReadCellsBack = R"(
 import re, sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
 decode = lambda t: re.sub('_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), t)
-for row in ws.iter_rows(min_row=2):
+for row in ws.iter_rows(min_row=3):
     print('|'.join('%s:%r:%s' % (type(c.value).__name__, decode(c.value) if isinstance(c.value, str) else c.value,
         c.number_format) for c in row))
 )";
@@ -463,7 +463,7 @@ TEST_F(ListExportTest, WorkbookPrintsAsTheListPrints)
     };
     const QStringList wide = exportAs("wide.xlsx", QStringLiteral("科目筛选维护 R&D"));
     ASSERT_EQ(wide.size(), 3);
-    EXPECT_EQ(wide[0], QStringLiteral("科目筛选维护 R&D $1:$1 9 landscape True 1 0"));
+    EXPECT_EQ(wide[0], QStringLiteral("科目筛选维护 R&D $2:$2 9 landscape True 1 0"));
     EXPECT_EQ(wide[1], QStringLiteral("科目筛选维护 R&&D -,Bold 14")) << "& is written as the code &&";
     EXPECT_EQ(wide[2], QStringLiteral("第 &P 页 / 共 &N 页"));
 
@@ -474,6 +474,6 @@ TEST_F(ListExportTest, WorkbookPrintsAsTheListPrints)
     // an apostrophe; the page header keeps the whole heading.
     const QStringList narrow = exportAs("narrow.xlsx", QStringLiteral("'[科目]:筛选/维护' 'x'"));
     ASSERT_EQ(narrow.size(), 3);
-    EXPECT_EQ(narrow[0], QStringLiteral("科目筛选维护' 'x $1:$1 9 portrait True 1 0"));
+    EXPECT_EQ(narrow[0], QStringLiteral("科目筛选维护' 'x $2:$2 9 portrait True 1 0"));
     EXPECT_EQ(narrow[1], QStringLiteral("'[科目]:筛选/维护' 'x' -,Bold 14"));
 }

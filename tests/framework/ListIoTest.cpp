@@ -118,14 +118,16 @@ protected:
 };
 
 // Each cell of the first sheet as "A1=repr(value)" with its Python type,
-// the frozen cell, the bold titles and the column widths.
+// the frozen cell, the heading's merged range, font and size, the rows
+// printed on every page, the bold titles and the column widths.
 const char* const ReadXlsxBack = R"(
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
 print(ws.title, ws.freeze_panes)
 for row in ws.iter_rows():
     print(' '.join('%s=%s:%r' % (c.coordinate, type(c.value).__name__, c.value) for c in row))
-print(' '.join(str(c.font.b) for c in ws[1]))
+print(ws.merged_cells.ranges[0].coord, ws['A1'].font.b, ws['A1'].font.sz, ws.print_title_rows)
+print(' '.join(str(c.font.b) for c in ws[2]))
 print(' '.join('%.0f' % ws.column_dimensions[l].width for l in 'ABCDE'))
 )";
 
@@ -143,21 +145,26 @@ TEST_F(ListIoTest, ExportedWorkbookHoldsTheRowsAsShownWithTheirTypes)
             QStringLiteral("已导出 3 条记录到 %1。").arg(QDir::toNativeSeparators(Path("ledger.xlsx"))) });
 
     const QStringList lines = Python(ReadXlsxBack, { Path("ledger.xlsx") }).split(u'\n');
-    ASSERT_GE(lines.size(), 7);
-    EXPECT_EQ(lines[0], "科目筛选维护 全部 A2");
+    ASSERT_GE(lines.size(), 9);
+    EXPECT_EQ(lines[0], "科目筛选维护 全部 A3");
+    // The heading above the title row, as the print has it.
     EXPECT_EQ(lines[1],
-        "A1=str:'序号' B1=str:'科目代码' C1=str:'业务类别' D1=str:'借贷方向' E1=str:'金额' F1=str:'日期'");
+        "A1=str:'科目筛选维护 全部' B1=NoneType:None C1=NoneType:None D1=NoneType:None E1=NoneType:None "
+        "F1=NoneType:None");
+    EXPECT_EQ(lines[2],
+        "A2=str:'序号' B2=str:'科目代码' C2=str:'业务类别' D2=str:'借贷方向' E2=str:'金额' F2=str:'日期'");
     EXPECT_EQ(
-        lines[2], "A2=int:1 B2=str:'1101' C2=str:'基金申购' D2=str:'对应科目' E2=int:-3 F2=NoneType:None");
-    EXPECT_EQ(lines[3],
-        "A3=int:2 B3=str:'1002' C3=str:'债券,\"回购\"' D3=str:'贷方科目' E3=NoneType:None "
-        "F3=datetime:datetime.datetime(2023, 12, 31, 0, 0)");
+        lines[3], "A3=int:1 B3=str:'1101' C3=str:'基金申购' D3=str:'对应科目' E3=int:-3 F3=NoneType:None");
     EXPECT_EQ(lines[4],
-        "A4=int:3 B4=str:'0012' C4=str:'股票买入' D4=str:'借方科目' E4=float:1250.5 "
-        "F4=datetime:datetime.datetime(2024, 3, 1, 0, 0)");
-    EXPECT_EQ(lines[5], "True True True True True True");
+        "A4=int:2 B4=str:'1002' C4=str:'债券,\"回购\"' D4=str:'贷方科目' E4=NoneType:None "
+        "F4=datetime:datetime.datetime(2023, 12, 31, 0, 0)");
+    EXPECT_EQ(lines[5],
+        "A5=int:3 B5=str:'0012' C5=str:'股票买入' D5=str:'借方科目' E5=float:1250.5 "
+        "F5=datetime:datetime.datetime(2024, 3, 1, 0, 0)");
+    EXPECT_EQ(lines[6], "A1:F1 True 14.0 $2:$2");
+    EXPECT_EQ(lines[7], "True True True True True True");
     // Widths in characters, from the grid's 30, 120, 200, 100 and 90 pixels.
-    EXPECT_EQ(lines[6], "4 17 29 14 13");
+    EXPECT_EQ(lines[8], "4 17 29 14 13");
 }
 
 TEST_F(ListIoTest, ExportedCsvIsUtf8WithAMarkAndQuotedAsRfc4180Says)

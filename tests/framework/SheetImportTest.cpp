@@ -210,6 +210,47 @@ TEST(SheetImportTest, CsvInEachEncodingAndOneInNone)
             .toStdString());
 }
 
+// The title row is the first of the first ten rows that holds the wanted
+// titles; where none does, the first non-empty row is the title row, as
+// when the titles are the first row.
+TEST(SheetImportTest, TheTitleRowIsFoundBelowAHeading)
+{
+    const QStringList titles { QStringLiteral("科目代码"), QStringLiteral("业务类别") };
+    const QString heading = QStringLiteral("科目筛选维护 全部,,\n");
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QString outcome; // the title line and the first row, or the refusal
+    };
+    const Case cases[] = {
+        { "the titles first", QStringLiteral("业务类别,科目代码\n股票,1001\n"),
+            QStringLiteral("1: T:1001 T:股票") },
+        { "below a heading and an empty row",
+            heading + QStringLiteral(",\n备注,业务类别,科目代码\nx,股票,1001\n"),
+            QStringLiteral("3: T:1001 T:股票") },
+        { "a row with one of the titles is no title row",
+            heading + QStringLiteral("科目代码\n科目代码,业务类别\n1001,股票\n"),
+            QStringLiteral("3: T:1001 T:股票") },
+        { "none in the first ten rows",
+            heading.repeated(10) + QStringLiteral("科目代码,业务类别\n1001,股票\n"),
+            QStringLiteral("文件的标题行缺少「科目代码」列。") },
+        { "the first row lacks a title", QStringLiteral("科目代码,类别\n1001,股票\n"),
+            QStringLiteral("文件的标题行缺少「业务类别」列。") },
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.text.toUtf8());
+        const QString outcome = Refusal([&] {
+            const SheetTable table = SheetReader::ReadTable(path, titles);
+            throw QlError(QStringLiteral("%1: %2").arg(table.titleLine).arg(Cells(table.lines.at(0).cells)));
+        });
+        EXPECT_EQ(outcome.toStdString(), c.outcome.toStdString());
+    }
+}
+
 namespace {
 
 // What a read did in a child process whose address space is capped: its

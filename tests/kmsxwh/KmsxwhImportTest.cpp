@@ -68,6 +68,21 @@ protected:
         QTest::mouseClick(form->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
     }
 
+    // The preview's rows of an import of the file, cancelled there.
+    QStringList PreviewOf(const QString& path)
+    {
+        SetFileChoiceResponder([path](const FileChoice&) { return path; });
+        QStringList preview;
+        Application()->SetModalHook([&](TForm* form) {
+            if (form->objectName() == u"ImportPreview") {
+                preview = PreviewRows(form);
+                Press(form, "BtnCancel");
+            }
+        });
+        Action("actImport")->Execute();
+        return preview;
+    }
+
     // What the user saw of one import of WriteRows, OK pressed on the preview
     // and on the summary; the preview is left as a picture under that name.
     struct Outcome
@@ -283,14 +298,25 @@ TEST_F(KmsxwhImportTest, TheFormatOffersATemplateThatImportsItsExampleRow)
         lines.value(lines.size() - 2), "True:General True:General True:General False:@ False:@ False:@");
 
     // The template as it stands is a file the import takes.
-    SetFileChoiceResponder([&](const FileChoice&) { return path + QStringLiteral(".xlsx"); });
-    QStringList preview;
-    Application()->SetModalHook([&](TForm* form) {
-        if (form->objectName() == u"ImportPreview") {
-            preview = PreviewRows(form);
-            Press(form, "BtnCancel");
-        }
-    });
-    Action("actImport")->Execute();
-    EXPECT_EQ(preview, QStringList { "2|股票买入|借方科目|1101|新记录+" });
+    EXPECT_EQ(PreviewOf(path + QStringLiteral(".xlsx")), QStringList { "2|股票买入|借方科目|1101|新记录+" });
+}
+
+// The list's own workbook has its heading above the title row; imported
+// back, each of its rows is found below it and is already there.
+TEST_F(KmsxwhImportTest, TheListsOwnWorkbookImportsBackBelowItsHeading)
+{
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("list.xlsx"));
+    SetFileChoiceResponder([&](const FileChoice&) { return path; });
+    Open();
+    Action("actExcel")->Execute();
+    ASSERT_TRUE(QFile::exists(path)) << boxes.shown.value(0).text.toStdString();
+
+    const QStringList preview = PreviewOf(path);
+    QStringList expected;
+    int line = 3; // below the heading and the title row
+    for (const QString& row : Rows())
+        expected << QString::number(line++) + u'|' + row.section(u'|', 0, 2) + QStringLiteral("|已存在");
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(preview, expected);
 }

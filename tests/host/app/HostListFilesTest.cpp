@@ -66,10 +66,11 @@ TEST_F(HostListFiles, ExportWritesTheListAsTheWindowShowsIt)
     EXPECT_EQ(all.out,
         QStringLiteral("已导出 403 条记录到 %1。\n").arg(QDir::toNativeSeparators(Path("全部.xlsx"))));
     const QStringList sheet = Python(ReadSheet, { Path("全部.xlsx") }).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(sheet.size(), 2 + 403);
+    ASSERT_EQ(sheet.size(), 3 + 403);
     EXPECT_EQ(sheet[0], QStringLiteral("科目筛选维护 全部"));
-    EXPECT_EQ(sheet[1], QStringLiteral("业务类别|借贷方向|科目代码|科目名称"));
-    EXPECT_EQ(sheet[2], QStringLiteral("股票买入|对应科目|1002|银行存款"));
+    EXPECT_EQ(sheet[1], QStringLiteral("科目筛选维护 全部|NoneType:None|NoneType:None|NoneType:None"));
+    EXPECT_EQ(sheet[2], QStringLiteral("业务类别|借贷方向|科目代码|科目名称"));
+    EXPECT_EQ(sheet[3], QStringLiteral("股票买入|对应科目|1002|银行存款"));
 
     // One category, as CSV by the extension: every row is of it.
     const HostRun one = Host({ "--export", Path("卖出.csv"), "--category", "2" });
