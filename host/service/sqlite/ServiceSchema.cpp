@@ -86,11 +86,50 @@ QByteArray version4()
     return kVersion4Indexes + ServiceSchemaRules::triggers();
 }
 
+// Version 5: each record's version, which every change of it counts up (a
+// trigger, so that another program's change counts too): an edit or delete
+// names the version it was shown, and one of a record changed since is
+// refused instead of overwriting a colleague's. The log of changes (操作日志)
+// that the service writes in the transaction of each change: when, who, from
+// which computer, what was done to which record or person, the values before
+// and after. Its rows are only ever added; it is read newest first.
+QByteArray version5()
+{
+    return R"sql(
+ALTER TABLE kmsx ADD COLUMN l_bb INTEGER NOT NULL DEFAULT 0;
+CREATE TRIGGER kmsx_version AFTER UPDATE OF l_ywlb, l_jdfx, vc_km ON kmsx WHEN NEW.l_bb = OLD.l_bb
+BEGIN
+    UPDATE kmsx SET l_bb = OLD.l_bb + 1 WHERE l_id = NEW.l_id;
+END;
+
+CREATE TABLE czrz (
+    l_id   INTEGER PRIMARY KEY,
+    vc_sj  TEXT NOT NULL,
+    vc_yh  TEXT NOT NULL,
+    vc_jsj TEXT NOT NULL,
+    vc_dz  TEXT NOT NULL,
+    vc_dx  TEXT NOT NULL,
+    vc_jz  TEXT,
+    vc_xz  TEXT
+);
+CREATE TRIGGER czrz_no_update BEFORE UPDATE ON czrz
+BEGIN
+    SELECT RAISE(ABORT, '操作日志不能修改');
+END;
+CREATE TRIGGER czrz_no_delete BEFORE DELETE ON czrz
+BEGIN
+    SELECT RAISE(ABORT, '操作日志不能删除');
+END;
+)sql";
+}
+
 QByteArray stepSql(int from)
 {
     static const char* const fixed[] = { kVersion1, kVersion2, kVersion3 };
-    static_assert(std::size(fixed) + 1 == ServiceSchema::kCurrentVersion);
-    return from < int(std::size(fixed)) ? QByteArray(fixed[from]) : version4();
+    static_assert(std::size(fixed) + 2 == ServiceSchema::kCurrentVersion);
+    if (from < int(std::size(fixed)))
+        return QByteArray(fixed[from]);
+    return from == 3 ? version4() : version5();
 }
 
 // The tables of version 1, which every version of ours has.
