@@ -1,6 +1,7 @@
 #include "kmsxwh/KmsxwhMethods.h"
 
 #include "kmsxwh/AccountChart.h"
+#include "kmsxwh/RecordVersions.h"
 #include "module/host/Dllinterface.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlctrls.h"
@@ -209,7 +210,8 @@ std::optional<AccountChart> LoadAccounts()
     return AccountChart(std::move(chart));
 }
 
-qint64 DeleteRows(const Variant& selects)
+qint64 DeleteRows(
+    const Variant& selects, const std::function<QString(const Variant&)>& versionOf, bool* stale)
 {
     const MethodSpec& m = spec(Method::Del);
     const qint64 rows
@@ -220,14 +222,21 @@ qint64 DeleteRows(const Variant& selects)
     qint64 deleted = 0;
     bool failed = false;
     QString error;
+    const QStringList names = versionOf ? m.names + QStringList { RecordVersions::name() } : m.names;
+    qint64 outcome = 0;
     for (; deleted < rows && job.step(deleted); ++deleted) {
-        xml.SetElement(QString(), m.names, keyTexts(selects.at(deleted + 1)), QString(), 0);
+        const Variant& key = selects.at(deleted + 1);
+        xml.SetElement(QString(), names,
+            versionOf ? keyTexts(key) + QStringList { versionOf(key) } : keyTexts(key), QString(), 0);
         Variant result;
-        if (invoke(m, xml.DOMDocument().xml(), result, error) < 0) {
+        outcome = invoke(m, xml.DOMDocument().xml(), result, error);
+        if (outcome < 0) {
             failed = true;
             break;
         }
     }
+    if (stale)
+        *stale = failed && RecordVersions::isStale(outcome);
     // The window goes first, so that no box hides behind it.
     job.finish();
     const QString done = job.summary(QStringLiteral("已删除"), deleted);

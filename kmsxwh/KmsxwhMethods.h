@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -138,8 +139,12 @@ std::optional<AccountChart> LoadAccounts();
 // A long batch runs on the wait window, which the user may cancel between
 // two rows; it ends with a box saying what was done ("已删除 99,812 条，
 // 取消于第 99,813 条"), and the failure of a batch says how many rows went
-// before it. Answers the number of rows deleted.
-qint64 DeleteRows(const Variant& selects);
+// before it. Answers the number of rows deleted. With `versionOf`, each
+// row's delete names the version the list showed ("bb"), and `stale` (when
+// given) says whether the batch stopped at a record someone else had changed
+// or deleted.
+qint64 DeleteRows(const Variant& selects, const std::function<QString(const Variant&)>& versionOf = {},
+    bool* stale = nullptr);
 
 // "KMSXWH_Add_cg" for one row of a batch that reports at its end: the
 // method's answer, and on failure its error text (a general one when the

@@ -53,6 +53,11 @@ public:
     // old_km); empty for a new record.
     QString FJdfx;
     QString FKm;
+    // The version of the record as loaded (l_bb), which the edit sends;
+    // empty when not known. FStale: the save was refused because someone
+    // else changed or deleted the record since.
+    QString FVersion;
+    bool FStale = false;
 
     // Published handlers.
     void FormCreate(QObject* Sender);
@@ -112,6 +117,7 @@ bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved = nullpt
 // Edit mode on the record NodeID; true when it closed with OK. SavedNodeID,
 // when given, gets the record's key as saved (direction and account code
 // may have changed), Saved its description.
-bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID = nullptr, QString* Saved = nullptr);
+bool ShowEditDialog(
+    const Variant& NodeID, Variant* SavedNodeID = nullptr, QString* Saved = nullptr, bool* Stale = nullptr);
 // View mode on the record NodeID; it closes only with cancel, so false.
 bool ShowViewDialog(const Variant& NodeID);

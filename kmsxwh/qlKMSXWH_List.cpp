@@ -6,6 +6,7 @@
 #include "framework/qlPubUtils.h"
 #include "kmsxwh/KmsxwhImport.h"
 #include "kmsxwh/KmsxwhMethods.h"
+#include "kmsxwh/RecordVersions.h"
 #include "kmsxwh/qlKMSXWH_Edit.h"
 #include "module/host/Qlwinutils.h"
 #include "module/host/Qlxmloperate.h"
@@ -164,8 +165,11 @@ bool TFramKMSXWH_List::EditRecord(const Variant& NodeID)
 {
     Variant savedNodeID;
     QString saved;
-    if (!ShowEditDialog(NodeID, &savedNodeID, &saved))
-        return false;
+    bool stale = false;
+    // A record someone else changed or deleted since: the list reloads
+    // with the cursor on it.
+    if (!ShowEditDialog(NodeID, &savedNodeID, &saved, &stale))
+        return stale;
     LocateAfterChange(savedNodeID);
     emit Confirmed(QStringLiteral("已保存 ") + saved);
     return true;
@@ -196,11 +200,15 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
                                  QStringLiteral("确认删除"), kConfirmStyle);
     if (answer != kOK)
         return false;
-    const qint64 deleted = KmsxwhMethods::DeleteRows(selects);
+    const RecordVersions::Index versions(*ADODataSet1);
+    bool stale = false;
+    const qint64 deleted = KmsxwhMethods::DeleteRows(
+        selects, [&versions](const Variant& key) { return versions.of(key); }, &stale);
     if (deleted > 0)
         emit Confirmed(
             QStringLiteral("已删除 %1 条").arg(QLocale(QLocale::Chinese, QLocale::China).toString(deleted)));
-    return deleted > 0;
+    // A record someone else changed or deleted: the list shows it as it is now.
+    return deleted > 0 || stale;
 }
 
 QString TFramKMSXWH_List::DescribeRecord(const Variant& NodeID) const

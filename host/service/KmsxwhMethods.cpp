@@ -94,12 +94,13 @@ int unknownAccount(const QString& km, QString& error)
 }
 
 // The version the record was shown with ("bb"), none when the document
-// names none: a caller that does not know versions overwrites as before.
+// names none or an empty one: a caller that does not know versions (an
+// older module, a script) overwrites as before.
 int readVersion(const ParamDocument& params, std::optional<qint64>& version, QString& error)
 {
-    if (!params.has(QStringLiteral("bb")))
-        return 0;
     const QString text = params.value(QStringLiteral("bb"));
+    if (text.isEmpty())
+        return 0;
     qint64 value = 0;
     if (!parseInteger(text, value) || value < 0) {
         error = QStringLiteral("记录版本「%1」无效").arg(text);
