@@ -186,22 +186,27 @@ COMMENT ON COLUMN czrz.vc_jz IS '修改前的值（新增时为空）';
 COMMENT ON COLUMN czrz.vc_xz IS '修改后的值（删除时为空）';
 
 CREATE FUNCTION ql_kmsx_text(ywlb bigint, jdfx integer, km text) RETURNS text LANGUAGE sql STABLE
-    RETURN format('业务类别 %s，借贷方向 %s，科目代码 %s', ywlb, jdfx, km);
+    RETURN '业务类别 ' || ywlb || '，借贷方向 ' || jdfx || '，科目代码 ' || km;
 
+-- Who, where and when are the same for every row of a statement: read once.
 CREATE FUNCTION ql_log_kmsx() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = pg_catalog, public AS $f$
+DECLARE
+    who text := session_user;
+    place text := coalesce(host(inet_client_addr()), '本机');
+    at timestamptz := now();
 BEGIN
     IF TG_OP = 'INSERT' THEN
-        INSERT INTO czrz (vc_dz, vc_dx, vc_xz)
-            SELECT '新增', '科目筛选', ql_kmsx_text(n.l_ywlb, n.l_jdfx, n.vc_km) FROM ql_new n ORDER BY n.l_id;
+        INSERT INTO czrz (dt_sj, vc_yh, vc_jsj, vc_dz, vc_dx, vc_xz)
+            SELECT at, who, place, '新增', '科目筛选', ql_kmsx_text(n.l_ywlb, n.l_jdfx, n.vc_km) FROM ql_new n;
     ELSIF TG_OP = 'UPDATE' THEN
-        INSERT INTO czrz (vc_dz, vc_dx, vc_jz, vc_xz)
-            SELECT '修改', '科目筛选', ql_kmsx_text(o.l_ywlb, o.l_jdfx, o.vc_km),
+        INSERT INTO czrz (dt_sj, vc_yh, vc_jsj, vc_dz, vc_dx, vc_jz, vc_xz)
+            SELECT at, who, place, '修改', '科目筛选', ql_kmsx_text(o.l_ywlb, o.l_jdfx, o.vc_km),
                    ql_kmsx_text(n.l_ywlb, n.l_jdfx, n.vc_km)
-            FROM ql_old o JOIN ql_new n USING (l_id) ORDER BY o.l_id;
+            FROM ql_old o JOIN ql_new n USING (l_id);
     ELSE
-        INSERT INTO czrz (vc_dz, vc_dx, vc_jz)
-            SELECT '删除', '科目筛选', ql_kmsx_text(o.l_ywlb, o.l_jdfx, o.vc_km) FROM ql_old o;
+        INSERT INTO czrz (dt_sj, vc_yh, vc_jsj, vc_dz, vc_dx, vc_jz)
+            SELECT at, who, place, '删除', '科目筛选', ql_kmsx_text(o.l_ywlb, o.l_jdfx, o.vc_km) FROM ql_old o;
     END IF;
     PERFORM pg_notify('ql_kmsx', '');
     RETURN NULL;
