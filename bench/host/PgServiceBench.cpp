@@ -4,8 +4,8 @@
 //
 // A delete of all 100,000 records in one statement, as psql or a script
 // makes it, with the triggers writing one log row for each record
-// (BM_BatchDeleteAudited100k), beside the same delete with the log's trigger
-// switched off (BM_BatchDeleteUnaudited100k): the log may cost at most as
+// (BM_PgDeleteStatementAudited100k), beside the same delete with the log's trigger
+// switched off (BM_PgDeleteStatementUnaudited100k): the log may cost at most as
 // much as the delete itself, a ratio of at most 2. Each delete is rolled
 // back, so that every run deletes the same rows.
 // Two shapes of data: account codes of a real chart (three levels that share
@@ -253,16 +253,16 @@ void deleteAll(benchmark::State& state, bool audited)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void BM_BatchDeleteAudited100k(benchmark::State& state)
+void BM_PgDeleteStatementAudited100k(benchmark::State& state)
 {
     deleteAll(state, true);
 }
-BENCHMARK(BM_BatchDeleteAudited100k)->Arg(SharedPrefixes)->Arg(AllDistinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PgDeleteStatementAudited100k)->Arg(SharedPrefixes)->Arg(AllDistinct)->Unit(benchmark::kMillisecond);
 
-void BM_BatchDeleteUnaudited100k(benchmark::State& state)
+void BM_PgDeleteStatementUnaudited100k(benchmark::State& state)
 {
     deleteAll(state, false);
 }
-BENCHMARK(BM_BatchDeleteUnaudited100k)->Arg(SharedPrefixes)->Arg(AllDistinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PgDeleteStatementUnaudited100k)->Arg(SharedPrefixes)->Arg(AllDistinct)->Unit(benchmark::kMillisecond);
 
 } // namespace
