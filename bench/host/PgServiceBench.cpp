@@ -258,12 +258,18 @@ void BM_PgDeleteStatementAudited100k(benchmark::State& state)
 {
     deleteAll(state, true);
 }
-BENCHMARK(BM_PgDeleteStatementAudited100k)->Arg(SharedPrefixes)->Arg(AllDistinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PgDeleteStatementAudited100k)
+    ->Arg(SharedPrefixes)
+    ->Arg(AllDistinct)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PgDeleteStatementUnaudited100k(benchmark::State& state)
 {
     deleteAll(state, false);
 }
-BENCHMARK(BM_PgDeleteStatementUnaudited100k)->Arg(SharedPrefixes)->Arg(AllDistinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PgDeleteStatementUnaudited100k)
+    ->Arg(SharedPrefixes)
+    ->Arg(AllDistinct)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
