@@ -1,6 +1,7 @@
 #include "kmsxwh/KmsxwhMethods.h"
 
 #include "kmsxwh/AccountChart.h"
+#include "kmsxwh/RecordVersions.h"
 #include "module/host/Dllinterface.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlctrls.h"
@@ -263,7 +264,8 @@ std::optional<UsedAccounts> LoadUsedAccounts(const QString& category)
     return UsedAccounts::Read(*records, category);
 }
 
-qint64 DeleteRows(const Variant& selects, bool* stopped)
+qint64 DeleteRows(const Variant& selects, const std::function<QString(const Variant&)>& versionOf,
+    bool* stopped, bool* stale)
 {
     const MethodSpec& m = spec(Method::Del);
     const qint64 rows
@@ -274,13 +276,17 @@ qint64 DeleteRows(const Variant& selects, bool* stopped)
     qint64 deleted = 0;
     bool failed = false;
     QString error;
+    const QStringList names = versionOf ? m.names + QStringList { RecordVersions::name() } : m.names;
+    qint64 outcome = 0;
     // The rows go to the service a group at a time, which it commits in few
     // transactions; cancel is seen between groups, each a fraction of a
     // second, and only rows the service committed count as deleted.
     while (!failed && deleted < rows && job.step(deleted)) {
         QStringList documents;
         for (qint64 row = deleted; row < rows && documents.size() < kRowsPerGroup; ++row) {
-            xml.SetElement(QString(), m.names, keyTexts(selects.at(row + 1)), QString(), 0);
+            const Variant& key = selects.at(row + 1);
+            xml.SetElement(QString(), names,
+                versionOf ? keyTexts(key) + QStringList { versionOf(key) } : keyTexts(key), QString(), 0);
             documents.append(xml.DOMDocument().xml());
         }
         QList<qint64> outcomes;
@@ -289,12 +295,15 @@ qint64 DeleteRows(const Variant& selects, bool* stopped)
         for (qsizetype i = 0; i < outcomes.size() && !failed; ++i) {
             if (outcomes.at(i) < 0) {
                 failed = true;
+                outcome = outcomes.at(i);
                 error = errors.at(i);
             } else {
                 ++deleted;
             }
         }
     }
+    if (stale)
+        *stale = failed && RecordVersions::isStale(outcome);
     // The window goes first, so that no box hides behind it.
     job.finish();
     const QString done = job.summary(QStringLiteral("已删除"), deleted);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -154,9 +155,12 @@ std::optional<UsedAccounts> LoadUsedAccounts(const QString& category);
 // two rows; it ends with a box saying what was done ("已删除 99,812 条，
 // 取消于第 99,813 条"), and the failure of a batch says how many rows went
 // before it; a failure without an error text shows no box. Answers the
-// number of rows deleted; `stopped`, when given, is whether a failure
-// stopped the batch.
-qint64 DeleteRows(const Variant& selects, bool* stopped = nullptr);
+// number of rows deleted. With `versionOf`, each row's delete names the
+// version the list showed ("bb"). `stopped`, when given, is whether a
+// failure stopped the batch, and `stale` whether it stopped at a record
+// someone else had changed or deleted.
+qint64 DeleteRows(const Variant& selects, const std::function<QString(const Variant&)>& versionOf = {},
+    bool* stopped = nullptr, bool* stale = nullptr);
 
 // "KMSXWH_Add_cg" for the rows of a batch that reports at its end, each key
 // (ywlb, jdfx, km) in order, grouped by the service into few transactions:

@@ -4,9 +4,11 @@
 #include "kmsxwh/AccountReference.h"
 #include "kmsxwh/FieldFocusMark.h"
 #include "kmsxwh/KmsxwhMethods.h"
+#include "kmsxwh/RecordVersions.h"
 #include "module/host/Qlctrls.h"
 #include "module/host/Qlstrutils.h"
 #include "module/host/Qlwinutils.h"
+#include "platform/core/data/Recordset.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Bevel.h"
 #include "platform/widgets/BitBtn.h"
@@ -295,7 +297,9 @@ void TFrmKMSXWH_Edit::FormKeyPress(QObject* Sender, QChar& Key)
 
 void TFrmKMSXWH_Edit::FormCloseQuery(QObject*, bool& CanClose)
 {
-    if (ModalResult() == mrOk || !Modified())
+    // A refused save of a record changed meanwhile has said why already:
+    // the input cannot be saved over it.
+    if (ModalResult() == mrOk || FStale || !Modified())
         return;
     CanClose = qlMsgBox(QStringLiteral("输入的内容尚未保存，确定要放弃吗？"), QStringLiteral("放弃修改"),
                    kAskDiscard)
@@ -344,6 +348,8 @@ bool TFrmKMSXWH_Edit::LoadRecord()
     if (record->recordCount() > 0) {
         FillControls(record, { cbbYwlb, cbbJdfx, edtKm },
             { QStringLiteral("l_ywlb"), QStringLiteral("l_jdfx"), QStringLiteral("vc_km") });
+        if (const int version = record->fieldIndex(QStringLiteral("l_bb")); version >= 0)
+            FVersion = record->valueAt(0, version).toString();
     }
     return true;
 }
@@ -353,6 +359,8 @@ bool TFrmKMSXWH_Edit::BuildSaveParams(QString& Params)
     const auto method = FMode == Edit ? KmsxwhMethods::Method::Edit : KmsxwhMethods::Method::Add;
     Params = KmsxwhMethods::buildParams(
         method, { cbbYwlb->Value(), cbbJdfx->Value(), Trim(edtKm->Text()), FJdfx, FKm }, Params);
+    if (FMode == Edit)
+        Params = RecordVersions::withVersion(Params, FVersion);
     return true;
 }
 
@@ -376,8 +384,17 @@ qint64 TFrmKMSXWH_Edit::SaveRecord()
 
 void TFrmKMSXWH_Edit::BBtnOKClick(QObject*)
 {
-    if (CheckRequired({ cbbYwlb, cbbJdfx, edtKm }) && SaveRecord() >= 0)
+    if (!CheckRequired({ cbbYwlb, cbbJdfx, edtKm }))
+        return;
+    const qint64 saved = SaveRecord();
+    if (saved >= 0) {
         SetModalResult(mrOk);
+    } else if (FMode == Edit && RecordVersions::isStale(saved)) {
+        // What the dialog holds can no longer be saved over the record: the
+        // list shows the record as it is now.
+        FStale = true;
+        SetModalResult(mrCancel);
+    }
 }
 
 namespace {
@@ -425,7 +442,7 @@ bool ShowNewDialog(const QString& Ywlb, Variant& NodeID, QString* Saved, const U
 namespace {
 
 bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant* SavedNodeID, QString* Saved,
-    const UsedAccounts* Used)
+    const UsedAccounts* Used, bool* Stale)
 {
     const auto dialog = CreateDialog();
     if (Used)
@@ -445,8 +462,11 @@ bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant
     // What was loaded is read-only too.
     if (mode == TFrmKMSXWH_Edit::View)
         dialog->SetFormReadOnly();
-    if (dialog->ShowModal() != mrOk)
+    if (dialog->ShowModal() != mrOk) {
+        if (Stale)
+            *Stale = dialog->FStale;
         return false;
+    }
     if (SavedNodeID)
         *SavedNodeID = dialog->ControlsNodeID();
     if (Saved)
@@ -456,12 +476,13 @@ bool ShowRecordDialog(const Variant& NodeID, TFrmKMSXWH_Edit::Mode mode, Variant
 
 } // namespace
 
-bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID, QString* Saved, const UsedAccounts* Used)
+bool ShowEditDialog(
+    const Variant& NodeID, Variant* SavedNodeID, QString* Saved, const UsedAccounts* Used, bool* Stale)
 {
-    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::Edit, SavedNodeID, Saved, Used);
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::Edit, SavedNodeID, Saved, Used, Stale);
 }
 
 bool ShowViewDialog(const Variant& NodeID)
 {
-    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::View, nullptr, nullptr, nullptr);
+    return ShowRecordDialog(NodeID, TFrmKMSXWH_Edit::View, nullptr, nullptr, nullptr, nullptr);
 }

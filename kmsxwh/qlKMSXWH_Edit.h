@@ -73,6 +73,11 @@ public:
     // Where the focus goes when the dialog is shown: the first empty field,
     // or with this set edtKm with its text selected (复制新增).
     bool FFocusCode = false;
+    // The version of the record as loaded (l_bb), which the edit sends;
+    // empty when not known. FStale: the save was refused because someone
+    // else changed or deleted the record since.
+    QString FVersion;
+    bool FStale = false;
 
     // Published handlers.
     void FormCreate(QObject* Sender);
@@ -138,9 +143,11 @@ bool ShowNewDialog(
     const QString& Ywlb, Variant& NodeID, QString* Saved = nullptr, const UsedAccounts* Used = nullptr);
 // Edit mode on the record NodeID; true when it closed with OK. SavedNodeID,
 // when given, gets the record's key as saved (direction and account code
-// may have changed), Saved its description; Used as for a new record.
+// may have changed), Saved its description; Used as for a new record; Stale
+// whether the save was refused because someone else changed or deleted the
+// record since it was shown.
 bool ShowEditDialog(const Variant& NodeID, Variant* SavedNodeID = nullptr, QString* Saved = nullptr,
-    const UsedAccounts* Used = nullptr);
+    const UsedAccounts* Used = nullptr, bool* Stale = nullptr);
 // 复制新增: new mode prefilled with the category, direction and account code
 // of the record Source, the cursor in the account code; otherwise as
 // ShowNewDialog (NodeID the new record's key).

@@ -7,6 +7,7 @@
 #include "framework/qlPubUtils.h"
 #include "kmsxwh/KmsxwhImport.h"
 #include "kmsxwh/KmsxwhMethods.h"
+#include "kmsxwh/RecordVersions.h"
 #include "kmsxwh/qlKMSXWH_Edit.h"
 #include "module/host/Qlobjutils.h"
 #include "module/host/Qlwinutils.h"
@@ -230,8 +231,11 @@ bool TFramKMSXWH_List::EditRecord(const Variant& NodeID)
 {
     Variant savedNodeID;
     QString saved;
-    if (!ShowEditDialog(NodeID, &savedNodeID, &saved, &UsedRecords()))
-        return false;
+    bool stale = false;
+    // A record someone else changed or deleted since: the list reloads
+    // with the cursor on it.
+    if (!ShowEditDialog(NodeID, &savedNodeID, &saved, &UsedRecords(), &stale))
+        return stale;
     LocateAfterChange(savedNodeID);
     emit Confirmed(QStringLiteral("已保存 ") + saved);
     return true;
@@ -262,15 +266,19 @@ bool TFramKMSXWH_List::DeleteRecords(const Variant&)
                                  QStringLiteral("确认删除"), kConfirmStyle);
     if (answer != kOK)
         return false;
+    const RecordVersions::Index versions(*ADODataSet1);
     bool stopped = false;
-    const qint64 deleted = KmsxwhMethods::DeleteRows(selects, &stopped);
+    bool stale = false;
+    const qint64 deleted = KmsxwhMethods::DeleteRows(
+        selects, [&versions](const Variant& key) { return versions.of(key); }, &stopped, &stale);
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     if (stopped)
         emit Confirmed(QStringLiteral("已删除 %1 条，第 %2 条未能删除")
                            .arg(chinese.toString(deleted), chinese.toString(deleted + 1)));
     else if (deleted > 0)
         emit Confirmed(QStringLiteral("已删除 %1 条").arg(chinese.toString(deleted)));
-    return deleted > 0;
+    // A record someone else changed or deleted: the list shows it as it is now.
+    return deleted > 0 || stale;
 }
 
 const UsedAccounts& TFramKMSXWH_List::UsedRecords()

@@ -8,16 +8,28 @@
 //   BM_BatchDelete/100000 vs BM_SqliteOneTransactionDelete/100000: ratio <= 3
 // The service is set up for sharing (write-ahead log, synchronous FULL) and
 // so are the peers' connections.
+//
+// The same batch of 100,000 with the service writing a log row for each
+// record in the delete's transaction, as it does (BM_BatchDeleteAudited100k),
+// beside the same batch on a storage that leaves the log out
+// (BM_BatchDeleteUnaudited100k): the log may at most double the delete's
+// time. Both services work through the same forwarding storage, which only
+// the second tells to skip the log.
 
 #include "host/qlxaLib/BusinessGateway.h"
 #include "host/service/sqlite/ServiceUpkeep.h"
 #include "host/service/sqlite/SqliteBusinessService.h"
 #include "host/service/sqlite/SqliteDatabase.h"
+#include "host/service/sqlite/SqliteStorage.h"
 #include "kmsxwh/KmsxwhMethods.h"
 #include "platform/core/Variant.h"
 #include "platform/widgets/Application.h"
+#include "tests/host/service/ForwardingStorage.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -65,15 +77,17 @@ void deleteEach(SqliteDatabase& db, const VariantArray& keys)
         remove.bind(1, key.at(0).toInt()).bind(2, key.at(1).toInt()).bind(3, key.at(2).toString()).run();
 }
 
-void BM_BatchDelete(benchmark::State& state)
+// Deletes `rows` rows of a fresh database as the list does, through the
+// gateway to the service `open` makes on it.
+void deleteThroughService(benchmark::State& state, int rows,
+    const std::function<std::unique_ptr<BusinessService>(const QString& path)>& open)
 {
-    const int rows = int(state.range(0));
     Application()->SetMessageBoxResponder([](const QString&, const QString&, int) { return 1; });
     for (auto _ : state) {
         state.PauseTiming();
         Database database(rows);
-        SqliteBusinessService service(database.path, kUser);
-        BusinessService* previous = BusinessGateway::install(&service);
+        const std::unique_ptr<BusinessService> service = open(database.path);
+        BusinessService* previous = BusinessGateway::install(service.get());
         VariantArray selects { Variant(rows) };
         selects << database.keys;
         state.ResumeTiming();
@@ -85,6 +99,12 @@ void BM_BatchDelete(benchmark::State& state)
     }
     Application()->SetMessageBoxResponder({});
     state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_BatchDelete(benchmark::State& state)
+{
+    deleteThroughService(state, int(state.range(0)),
+        [](const QString& path) { return std::make_unique<SqliteBusinessService>(path, kUser); });
 }
 
 void BM_SqlitePreparedDelete(benchmark::State& state)
@@ -117,6 +137,47 @@ void BM_SqliteOneTransactionDelete(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// The business service over a storage the bench makes.
+class ServiceOver final : public StoredBusinessService
+{
+public:
+    ServiceOver(std::unique_ptr<ServiceStorage> storage, const QString& user)
+        : StoredBusinessService(std::move(storage), user)
+    {
+    }
+};
+
+class Unaudited final : public ForwardingStorage
+{
+public:
+    using ForwardingStorage::ForwardingStorage;
+    void logRecordChange(const QString&, const QString&, const std::optional<FilterKey>&,
+        const std::optional<FilterKey>&) override
+    {
+    }
+};
+
+void batchDelete(benchmark::State& state, bool audited)
+{
+    deleteThroughService(state, 100000, [audited](const QString& path) -> std::unique_ptr<BusinessService> {
+        auto storage = std::make_unique<SqliteStorage>(
+            std::make_unique<SqliteDatabase>(path, SqliteDatabase::Open::ExistingOnly));
+        return std::make_unique<ServiceOver>(audited ? std::make_unique<ForwardingStorage>(std::move(storage))
+                                                     : std::make_unique<Unaudited>(std::move(storage)),
+            kUser);
+    });
+}
+
+void BM_BatchDeleteAudited100k(benchmark::State& state)
+{
+    batchDelete(state, true);
+}
+
+void BM_BatchDeleteUnaudited100k(benchmark::State& state)
+{
+    batchDelete(state, false);
+}
+
 BENCHMARK(BM_BatchDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_SqliteOneTransactionDelete)
     ->Unit(benchmark::kMillisecond)
@@ -125,5 +186,8 @@ BENCHMARK(BM_SqliteOneTransactionDelete)
     ->Arg(100000);
 // A commit per row: a minute or more per run at 100,000.
 BENCHMARK(BM_SqlitePreparedDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000);
+
+BENCHMARK(BM_BatchDeleteAudited100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BatchDeleteUnaudited100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

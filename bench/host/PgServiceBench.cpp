@@ -1,8 +1,16 @@
 // The list of all 100,000 account filter records from a PostgreSQL server:
 // the business service from the server to the record-set XML text, beside a
 // plain libpq SELECT of the same rows read value by value with PQgetvalue.
-// Two shapes of data: account codes of a real chart (three levels that share
-// their prefixes, each code in many records) and codes that all differ.
+//
+// A delete of all 100,000 records in one statement, as psql or a script
+// makes it, with the triggers writing one log row for each record
+// (BM_PgDeleteStatementAudited100k), beside the same delete with the log's
+// trigger switched off (BM_PgDeleteStatementUnaudited100k). Each delete is
+// rolled back, so that every run deletes the same rows. A row inserted costs
+// the server several times a row deleted (WAL, the heap, the log's key), so
+// this pair shows what a bulk delete pays for its log; the goal of at most
+// twice the time holds for the program's own batch delete, one record per
+// call (bench_framework's BM_BatchDeleteAudited100k).
 //
 // Runs against the server libpq's environment names (PGHOST, PGPORT,
 // PGUSER, ...; pg_virtualenv sets them up), as an administrator who may
@@ -30,8 +38,8 @@ constexpr int kRecords = 100000;
 
 // The query "KMSXWH_List" runs for category 0, every category.
 const char* const kListQuery
-    = "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k JOIN ywlb y ON y.l_bh = k.l_ywlb "
-      "JOIN kmdm a ON a.vc_km = k.vc_km ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km";
+    = "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc, k.l_bb FROM kmsx k JOIN ywlb y ON y.l_bh = "
+      "k.l_ywlb JOIN kmdm a ON a.vc_km = k.vc_km ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km";
 
 enum Shape { SharedPrefixes = 0, AllDistinct = 1 };
 
@@ -209,7 +217,7 @@ void BM_LibpqSelect100k(benchmark::State& state)
         const int rows = PQntuples(result);
         size_t bytes = 0;
         for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < 5; ++column)
+            for (int column = 0; column < 6; ++column)
                 bytes += size_t(*PQgetvalue(result, row, column));
         }
         PQclear(result);
@@ -222,5 +230,46 @@ void BM_LibpqSelect100k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_LibpqSelect100k)->Arg(SharedPrefixes)->Arg(AllDistinct)->Unit(benchmark::kMillisecond);
+
+void deleteAll(benchmark::State& state, bool audited)
+{
+    if (skipWithoutServer(state))
+        return;
+    PgConnection db(Server::instance().setting(Shape(state.range(0))), QString(), QString());
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.begin();
+        if (!audited)
+            db.exec("ALTER TABLE kmsx DISABLE TRIGGER kmsx_log_delete");
+        state.ResumeTiming();
+        const qint64 deleted = db.exec("DELETE FROM kmsx").changes();
+        state.PauseTiming();
+        db.rollback();
+        if (deleted != kRecords) {
+            state.SkipWithError("wrong row count");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_PgDeleteStatementAudited100k(benchmark::State& state)
+{
+    deleteAll(state, true);
+}
+BENCHMARK(BM_PgDeleteStatementAudited100k)
+    ->Arg(SharedPrefixes)
+    ->Arg(AllDistinct)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PgDeleteStatementUnaudited100k(benchmark::State& state)
+{
+    deleteAll(state, false);
+}
+BENCHMARK(BM_PgDeleteStatementUnaudited100k)
+    ->Arg(SharedPrefixes)
+    ->Arg(AllDistinct)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -47,8 +47,8 @@ FieldDef field(const char* name, DataType type, int size = 0)
     return def;
 }
 
-// The fields of a filter record; the item result has the first three, the
-// list the account's name besides.
+// The fields of a filter record in the list: its key, the category's and the
+// account's names, and its version, which an edit or delete sends back.
 const QList<FieldDef>& recordFields()
 {
     static const QList<FieldDef> fields = {
@@ -57,7 +57,15 @@ const QList<FieldDef>& recordFields()
         field("vc_km", DataType::VarWChar, kMaxAccountBytes),
         field("vc_mc", DataType::VarWChar),
         field("vc_kmmc", DataType::VarWChar),
+        field("l_bb", DataType::Integer),
     };
+    return fields;
+}
+
+// The item's fields: the key and the version.
+const QList<FieldDef>& itemFields()
+{
+    static const QList<FieldDef> fields = recordFields().first(3) + QList<FieldDef> { recordFields().last() };
     return fields;
 }
 
@@ -68,10 +76,9 @@ int duplicate(const FilterKey& key, QString& error)
     return StoredBusinessService::Duplicate;
 }
 
-int goneBeforeEdit(QString& error)
+QString goneBeforeEdit()
 {
-    error = QStringLiteral("要修改的记录已不存在，可能已被其他用户删除，请刷新后重试");
-    return StoredBusinessService::Gone;
+    return QStringLiteral("要修改的记录已不存在，可能已被其他用户删除，请刷新后重试");
 }
 
 int unknownCategory(qint64 ywlb, QString& error)
@@ -84,6 +91,23 @@ int unknownAccount(const QString& km, QString& error)
 {
     error = QStringLiteral("科目代码「%1」不在会计科目表中").arg(km);
     return StoredBusinessService::BadValue;
+}
+
+// The version the record was shown with ("bb"), none when the document
+// names none or an empty one: a caller that does not know versions (an
+// older module, a script) overwrites as before.
+int readVersion(const ParamDocument& params, std::optional<qint64>& version, QString& error)
+{
+    const QString text = params.value(QStringLiteral("bb"));
+    if (text.isEmpty())
+        return 0;
+    qint64 value = 0;
+    if (!parseInteger(text, value) || value < 0) {
+        error = QStringLiteral("记录版本「%1」无效").arg(text);
+        return StoredBusinessService::BadValue;
+    }
+    version = value;
+    return 0;
 }
 
 // A rule of the schema that a write broke after our own checks passed (the
@@ -223,7 +247,7 @@ int StoredBusinessService::readRecord(const ParamDocument& params, QByteArray& r
         error = QStringLiteral("记录不存在，可能已被其他用户删除，请刷新后重试");
         return Gone;
     }
-    RecordsetXmlWriter writer(recordFields().first(3));
+    RecordsetXmlWriter writer(itemFields());
     m_storage->readRecord(key, writer);
     result = writer.finish();
     return 0;
@@ -243,6 +267,7 @@ qint64 StoredBusinessService::addRecord(const ParamDocument& params, QString& er
         return duplicate(key, error);
     try {
         const qint64 id = m_storage->insertRecord(key);
+        m_storage->logRecordChange(m_user, QStringLiteral("新增"), std::nullopt, key);
         transaction.commit();
         return id;
     } catch (const StorageError& failure) {
@@ -257,22 +282,27 @@ int StoredBusinessService::editRecord(const ParamDocument& params, QString& erro
         return code;
     FilterKey key;
     FilterKey old;
+    std::optional<qint64> version;
     if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
         return code;
     if (const int code = readKey(params, "old_jdfx", "old_km", old, error); code < 0)
         return code;
+    if (const int code = readVersion(params, version, error); code < 0)
+        return code;
     if (const int code = checkWritable(key, error); code < 0)
         return code;
-    if (!m_storage->findRecord(old))
-        return goneBeforeEdit(error);
+    const std::optional<qint64> found = m_storage->recordVersion(old);
+    if (!found || (version && *found != *version))
+        return refuseStale(old, goneBeforeEdit(), error);
     if (key.jdfx == old.jdfx && key.km == old.km)
         return 0;
     if (m_storage->findRecord(key))
         return duplicate(key, error);
     try {
-        // Another user may have deleted it since it was found.
-        if (!m_storage->updateRecord(old, key))
-            return goneBeforeEdit(error);
+        // Another user may have changed or deleted it since it was found.
+        if (!m_storage->updateRecord(old, key, version))
+            return refuseStale(old, goneBeforeEdit(), error);
+        m_storage->logRecordChange(m_user, QStringLiteral("修改"), old, key);
         transaction.commit();
         return 0;
     } catch (const StorageError& failure) {
@@ -286,16 +316,42 @@ int StoredBusinessService::deleteRecord(const ParamDocument& params, QString& er
     if (const int code = checkRight(kRightDelete, error); code < 0)
         return code;
     FilterKey key;
+    std::optional<qint64> version;
     if (const int code = readKey(params, "jdfx", "km", key, error); code < 0)
+        return code;
+    if (const int code = readVersion(params, version, error); code < 0)
         return code;
     if (const int code = checkCategory(key.ywlb, error); code < 0)
         return code;
-    if (!m_storage->deleteRecord(key)) {
-        error = QStringLiteral("要删除的记录已不存在，可能已被其他用户删除，请刷新后重试");
-        return Gone;
-    }
+    if (!m_storage->deleteRecord(key, version))
+        return refuseStale(
+            key, QStringLiteral("要删除的记录已不存在，可能已被其他用户删除，请刷新后重试"), error);
+    m_storage->logRecordChange(m_user, QStringLiteral("删除"), key, std::nullopt);
     transaction.commit();
     return 0;
+}
+
+// An edit or delete of a record that is gone, or no longer of the version
+// it was shown with: the log says who changed it and when. `gone` is the
+// text for a record gone without a trace in the log.
+int StoredBusinessService::refuseStale(const FilterKey& key, const QString& gone, QString& error)
+{
+    const bool exists = m_storage->findRecord(key).has_value();
+    const std::optional<LoggedChange> change = m_storage->lastChange(key);
+    if (change && !exists && change->action == QStringLiteral("删除")) {
+        error = QStringLiteral("该记录已被 %1 于 %2 删除，请刷新后重试").arg(change->user, change->time);
+        return Gone;
+    }
+    if (change && change->action != QStringLiteral("新增")) {
+        error = QStringLiteral("该记录已被 %1 于 %2 修改，请刷新后再改").arg(change->user, change->time);
+        return Changed;
+    }
+    if (exists) {
+        error = QStringLiteral("该记录已被其他用户修改，请刷新后再改");
+        return Changed;
+    }
+    error = gone;
+    return Gone;
 }
 
 // Whether the call whose commit answer was lost, made again, is already

@@ -35,6 +35,30 @@ struct Person
     bool mustChangePassword = false;
 };
 
+// A record as the log names it, before or after a change: the same text on
+// every database (the server's triggers write it too).
+inline QString logText(const FilterKey& key)
+{
+    return QStringLiteral("业务类别 %1，借贷方向 %2，科目代码 %3").arg(key.ywlb).arg(key.jdfx).arg(key.km);
+}
+
+// Which rows of the log to list; an empty value passes every row.
+struct LogFilter
+{
+    QString from; // first day, "YYYY-MM-DD"
+    QString to; // last day, "YYYY-MM-DD"
+    QString user;
+    QString action;
+};
+
+// A change as the log holds it.
+struct LoggedChange
+{
+    QString user; // the login role or the SQLite user
+    QString time; // local time, "YYYY-MM-DD HH:MM:SS"
+    QString action; // "新增", "修改", "删除"
+};
+
 // A failed storage call, sorted by what the business methods tell the user.
 // The message is the database's own text, for the kinds that have no text of
 // their own.
@@ -90,6 +114,15 @@ public:
     virtual bool accountExists(const QString& code) = 0;
     // The record's number, none when there is no record with this key.
     virtual std::optional<qint64> findRecord(const FilterKey& key) = 0;
+    // The record's version (0 when written, one more with each change),
+    // none when there is no record with this key.
+    virtual std::optional<qint64> recordVersion(const FilterKey& key) = 0;
+    // l_id, vc_sj, vc_yh, vc_jsj, vc_dz, vc_dx, vc_jz, vc_xz of the log's
+    // rows that `filter` passes, newest first; an absent value is empty.
+    virtual void listLog(const LogFilter& filter, RecordsetXmlWriter& out) = 0;
+    // The newest change in the log that left or made a record of this key;
+    // none when the log holds no change of it.
+    virtual std::optional<LoggedChange> lastChange(const FilterKey& key) = 0;
     // A user's rights on a window (bit 0 add and edit, bit 1 delete); none
     // when the user is unknown.
     virtual std::optional<int> formGrant(const QString& user, const QString& windowName) = 0;
@@ -112,9 +145,25 @@ public:
     virtual bool nestsTransactions() const { return false; }
     // The new record's number.
     virtual qint64 insertRecord(const FilterKey& key) = 0;
-    // Both false when there was no record with the key (`old`).
-    virtual bool updateRecord(const FilterKey& old, const FilterKey& now) = 0;
-    virtual bool deleteRecord(const FilterKey& key) = 0;
+    // Both false when there was no record with the key (`old`), or, when a
+    // version is given, none of that version: the check and the write are
+    // one statement, so that no other writer comes between them.
+    virtual bool updateRecord(const FilterKey& old, const FilterKey& now, std::optional<qint64> version) = 0;
+    virtual bool deleteRecord(const FilterKey& key, std::optional<qint64> version) = 0;
+
+    // Adds a change of a filter record to the log, in the begun
+    // transaction: "新增" (no `before`), "修改" or "删除" (no `after`), by
+    // `user`. A database whose triggers keep the log (the server) ignores it.
+    virtual void logRecordChange(const QString& user, const QString& action,
+        const std::optional<FilterKey>& before, const std::optional<FilterKey>& after)
+        = 0;
+    // Adds a change of people or rights to the log, in the begun
+    // transaction or on its own: `action` says what was done ("新增操作员",
+    // "修改权限", "设置密码", ...) to `person` (their code), `before` and
+    // `after` what changed (never a password). Every database writes it.
+    virtual void logPeopleChange(const QString& user, const QString& action, const QString& person,
+        const QString& before, const QString& after)
+        = 0;
 
     // People and rights. `user` is the one who acts, for a storage that has
     // no sign-in of its own; a server knows its session's role.

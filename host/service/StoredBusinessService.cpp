@@ -4,6 +4,7 @@
 #include "host/service/ServiceStorage.h"
 
 #include "platform/core/Variant.h"
+#include "platform/core/data/RecordsetXml.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -187,6 +188,36 @@ qint64 StoredBusinessService::dispatch(
     if (method == QLatin1String("KMSXWH_Edit_cg"))
         return editRecord(document, error);
     return deleteRecord(document, error);
+}
+
+int StoredBusinessService::auditLog(const LogFilter& filter, QByteArray& result, QString& error)
+{
+    static const QList<FieldDef> fields = [] {
+        QList<FieldDef> all;
+        for (const char* name : { "l_id", "vc_sj", "vc_yh", "vc_jsj", "vc_dz", "vc_dx", "vc_jz", "vc_xz" }) {
+            FieldDef def;
+            def.name = QString::fromLatin1(name);
+            def.type = name[0] == 'l' ? DataType::Integer : DataType::VarWChar;
+            def.nullable = false;
+            all.append(def);
+        }
+        return all;
+    }();
+    result.clear();
+    error.clear();
+    try {
+        RecordsetXmlWriter writer(fields);
+        m_storage->listLog(filter, writer);
+        result = writer.finish();
+        return 0;
+    } catch (const StorageError& failure) {
+        if (failure.kind() == StorageError::Kind::NoRight) {
+            error = QStringLiteral("您没有查看操作日志的权限");
+            return NoRight;
+        }
+        error = QStringLiteral("数据库错误：%1").arg(failure.message());
+        return DatabaseFailed;
+    }
 }
 
 int StoredBusinessService::formGrant(const QString& windowName)

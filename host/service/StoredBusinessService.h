@@ -12,6 +12,7 @@ class ParamDocument;
 class ServiceStorage;
 struct FilterKey;
 struct Person;
+struct LogFilter;
 
 // The host's business service over a storage: the account filter methods
 // ("KMSXWH_ywlbList", "KMSXWH_List", "KMSXWH_Item", "KMSXWH_Add_cg",
@@ -41,6 +42,7 @@ public:
         Duplicate = -4, // a record with that key exists already
         Gone = -5, // the record to read, change or delete is not there
         DatabaseFailed = -6,
+        Changed = -7, // the record to change or delete was changed since it was shown
     };
 
     // The window name under which rights on the account filter maintenance
@@ -63,6 +65,10 @@ public:
     qsizetype callGroup(const QString& method, const QStringList& params, bool stopAtFailure,
         QList<qint64>& outcomes, QStringList& errors) override;
     int formGrant(const QString& windowName) override;
+    // The log of changes (操作日志) as a record set (l_id, vc_sj, vc_yh,
+    // vc_jsj, vc_dz, vc_dx, vc_jz, vc_xz), newest first. On the server only
+    // ql_admin may read it: anyone else gets NoRight.
+    int auditLog(const LogFilter& filter, QByteArray& result, QString& error);
     int dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
     double databaseDate() override;
 
@@ -106,6 +112,7 @@ private:
     int deleteRecord(const ParamDocument& params, QString& error);
     std::optional<qint64> settledEarlier(const QString& method, const ParamDocument& params);
 
+    int refuseStale(const FilterKey& key, const QString& gone, QString& error);
     int checkRight(int bit, QString& error);
     int checkCategory(qint64 ywlb, QString& error);
     int checkWritable(const FilterKey& key, QString& error);

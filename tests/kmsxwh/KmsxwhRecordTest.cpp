@@ -145,7 +145,8 @@ TEST_F(KmsxwhRecordTest, EditingTheAccountCodeSendsTheRecordsKeyAndItsOldValues)
     EXPECT_EQ(loaded, QStringLiteral("股票买入|借方科目|1002"));
     EXPECT_TRUE(categoryLocked);
     EXPECT_EQ(Calls("KMSXWH_Item"), QStringList { "Params ywlb=1 jdfx=1 km=1002" });
-    EXPECT_EQ(Calls("KMSXWH_Edit_cg"), QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx=1 old_km=1002" });
+    EXPECT_EQ(
+        Calls("KMSXWH_Edit_cg"), QStringList { "param ywlb=1 jdfx=1 km=1003 old_jdfx=1 old_km=1002 bb=0" });
     EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1003")));
     EXPECT_FALSE(Stored().contains(QStringLiteral("1 1 1002")));
     EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1003|科目1003")) << "the cursor keeps its row";
@@ -350,7 +351,7 @@ TEST_F(KmsxwhRecordTest, DeleteAsksFirstAndTheCursorTakesTheNextRow)
     EXPECT_EQ(Rows().size(), 3);
 
     Press(window->btnDel);
-    EXPECT_EQ(Calls("KMSXWH_Del_cg"), QStringList { "Params ywlb=1 jdfx=1 km=1002" });
+    EXPECT_EQ(Calls("KMSXWH_Del_cg"), QStringList { "Params ywlb=1 jdfx=1 km=1002 bb=0" });
     EXPECT_FALSE(Stored().contains(QStringLiteral("1 1 1002")));
     EXPECT_EQ(Rows(), (QStringList { "股票买入|对应科目|1001|科目1001", "股票买入|贷方科目|1101|科目1101" }));
     EXPECT_EQ(Current(), QStringLiteral("股票买入|贷方科目|1101|科目1101")) << "the row that moved up";
@@ -389,7 +390,7 @@ TEST_F(KmsxwhRecordTest, MultiSelectDeletesTheTickedRowsAndStopsAtTheFirstFailur
                 48 } }))
         << "the failure of a batch says how many rows went before it";
     EXPECT_EQ(Calls("KMSXWH_Del_cg"),
-        (QStringList { "Params ywlb=1 jdfx=0 km=1001", "Params ywlb=1 jdfx=2 km=1101" }));
+        (QStringList { "Params ywlb=1 jdfx=0 km=1001 bb=0", "Params ywlb=1 jdfx=2 km=1101 bb=0" }));
     EXPECT_EQ(Stored(), (QStringList { "1 1 1002", "1 2 1101", "2 1 1001", "2 3 2001" }));
     EXPECT_EQ(Calls("KMSXWH_List").size(), loads + 1) << "the list reloads after the one that went";
     EXPECT_FALSE(Rows().contains(QStringLiteral("股票买入|对应科目|1001|科目1001")));
@@ -469,6 +470,57 @@ TEST_F(KmsxwhRecordTest, ALongBatchDeleteShowsItsProgressHoldsOffInputAndStopsWh
     EXPECT_EQ(Stored().filter(QRegularExpression(QStringLiteral("^3 "))),
         (QStringList { "3 2 1001", "3 2 1002", "3 3 1001", "3 3 1002", "3 4 1001", "3 4 1002" }));
     EXPECT_EQ(Rows().size(), 6) << "the list reloads with the rows that stay";
+}
+
+// A colleague changes or deletes the record while it is open here: the save
+// or delete is refused with the colleague's name, nothing of theirs is
+// overwritten, and the list shows the record as it is now.
+TEST_F(KmsxwhRecordTest, AChangeOfARecordAColleagueChangedMeanwhileIsRefusedWithTheirName)
+{
+    database->addUser(QStringLiteral("lihua"), QStringLiteral("李华"));
+    database->setFormGrant(QStringLiteral("lihua"), SqliteBusinessService::kKmsxwhWindow, 3);
+    SqliteBusinessService colleague(dir.filePath("kmsxwh.db"), QStringLiteral("lihua"));
+    const auto colleagueCalls = [&colleague](const char* method, const QString& params) {
+        QString result, error;
+        EXPECT_EQ(colleague.call(QString::fromLatin1(method), params, result, error), 0) << qPrintable(error);
+    };
+    Open();
+    Choose(window->cbbYwlb, QStringLiteral("股票买入"));
+    GoTo(QStringLiteral("股票买入|借方科目|1002|科目1002"));
+    WhenDialogOpens([&](TFrmKMSXWH_Edit* dialog) {
+        // Moved away and back: the same key, another version.
+        colleagueCalls("KMSXWH_Edit_cg",
+            QStringLiteral("<param ywlb=\"1\" jdfx=\"3\" km=\"1002\" old_jdfx=\"1\" old_km=\"1002\"/>"));
+        colleagueCalls("KMSXWH_Edit_cg",
+            QStringLiteral("<param ywlb=\"1\" jdfx=\"1\" km=\"1002\" old_jdfx=\"3\" old_km=\"1002\"/>"));
+        Type(dialog->edtKm, QStringLiteral("2001"));
+        PressOK(dialog);
+    });
+    const qsizetype listed = Calls("KMSXWH_List").size();
+    Press(window->btnEdit);
+    ASSERT_EQ(boxes.shown.size(), 1) << qPrintable(
+        boxes.shown.value(0).text + u'\n' + boxes.shown.value(1).text);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^该记录已被 lihua 于 \\d{4}-\\d\\d-\\d\\d "
+                                                  "\\d\\d:\\d\\d:\\d\\d 修改，请刷新后再改$"))
+                    .match(boxes.shown.at(0).text)
+                    .hasMatch())
+        << qPrintable(boxes.shown.at(0).text);
+    EXPECT_EQ(boxes.shown.at(0).caption, QStringLiteral("修改数据"));
+    EXPECT_TRUE(Stored().contains(QStringLiteral("1 1 1002")));
+    EXPECT_FALSE(Stored().contains(QStringLiteral("1 1 2001")));
+    EXPECT_EQ(Calls("KMSXWH_List").size(), listed + 1) << "the list reloads";
+    EXPECT_EQ(Current(), QStringLiteral("股票买入|借方科目|1002|科目1002"));
+
+    // Deleted by the colleague after the list showed it.
+    boxes.shown.clear();
+    GoTo(QStringLiteral("股票买入|贷方科目|1101|科目1101"));
+    colleagueCalls("KMSXWH_Del_cg", QStringLiteral("<Params ywlb=\"1\" jdfx=\"2\" km=\"1101\"/>"));
+    Press(window->btnDel);
+    ASSERT_EQ(boxes.shown.size(), 2) << "the question, then the refusal";
+    EXPECT_TRUE(boxes.shown.at(1).text.startsWith(QStringLiteral("该记录已被 lihua 于 ")))
+        << qPrintable(boxes.shown.at(1).text);
+    EXPECT_TRUE(boxes.shown.at(1).text.contains(QStringLiteral(" 删除，")));
+    EXPECT_FALSE(Rows().contains(QStringLiteral("股票买入|贷方科目|1101|科目1101"))) << "the list reloads";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "host/service/BusinessRules.h"
 #include "host/service/DemoData.h"
 #include "host/service/postgres/PgConnection.h"
+#include "host/service/postgres/PgStorage.h"
 
 #include <libpq-fe.h>
 
@@ -78,6 +79,7 @@ PgAdministration::RoleChange PgAdministration::addPerson(
                 .arg(code));
     if (exists && existing == ExistingRole::Keep) {
         m_db.run(kUser, { P::param(code), P::param(name) });
+        PgStorage::logPeopleChange(m_db, QStringLiteral("登记操作员"), code, QString(), name);
         return RoleChange::Kept;
     }
     QByteArray sql = (exists ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN";
@@ -99,6 +101,12 @@ PgAdministration::RoleChange PgAdministration::addPerson(
             m_db.exec("REVOKE " + QByteArray(group) + " FROM " + role);
     }
     m_db.run(kUser, { P::param(code), P::param(name) });
+    PgStorage::logPeopleChange(m_db, exists ? QStringLiteral("重设操作员") : QStringLiteral("新增操作员"),
+        code, QString(),
+        QStringLiteral("%1，权限 %2%3")
+            .arg(name)
+            .arg(grant)
+            .arg(password.isEmpty() ? QString() : QStringLiteral("，已设密码")));
     return exists ? RoleChange::Reset : RoleChange::Created;
 }
 

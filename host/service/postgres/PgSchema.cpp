@@ -301,6 +301,116 @@ GRANT EXECUTE ON FUNCTION ql_add_person(text, text, text, integer), ql_set_right
     ql_set_enabled(text, boolean), ql_reset_password(text, text) TO ql_admin;
 )sql";
 
+// Version 5: each record's version, which every change of it counts up (a
+// trigger, so that a change through psql counts too): an edit or delete
+// names the version it was shown, and one of a record changed since is
+// refused instead of overwriting a colleague's. The log of changes
+// (操作日志), written by triggers for every client: when, who (the login
+// role), from which computer (the client's address), what was done to which
+// record or person, the values before and after. No group role may write
+// it: rows come only through the triggers' and ql_log_people's functions,
+// which run as the owner; only ql_admin reads it, and anyone may ask who last
+// changed a record they are refused an edit of (ql_last_change). Each
+// statement that changes records tells the listening hosts (NOTIFY
+// ql_kmsx), so that their lists show others' changes.
+QByteArray version5()
+{
+    return R"sql(
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'ql_admin') THEN
+        CREATE ROLE ql_admin NOLOGIN;
+    END IF;
+END
+$$;
+
+ALTER TABLE kmsx ADD COLUMN l_bb bigint NOT NULL DEFAULT 0;
+COMMENT ON COLUMN kmsx.l_bb IS '记录的版本号，每次修改加一；修改和删除时与显示时的版本比较，不同则拒绝';
+
+CREATE FUNCTION ql_kmsx_version() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+    NEW.l_bb := OLD.l_bb + 1;
+    RETURN NEW;
+END
+$f$;
+CREATE TRIGGER kmsx_version BEFORE UPDATE ON kmsx FOR EACH ROW EXECUTE FUNCTION ql_kmsx_version();
+
+CREATE TABLE czrz (
+    l_id   bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    dt_sj  timestamptz NOT NULL DEFAULT now(),
+    vc_yh  text NOT NULL DEFAULT session_user,
+    vc_jsj text NOT NULL DEFAULT coalesce(host(inet_client_addr()), '本机'),
+    vc_dz  text NOT NULL,
+    vc_dx  text NOT NULL,
+    vc_jz  text,
+    vc_xz  text
+);
+REVOKE ALL ON czrz FROM PUBLIC;
+GRANT SELECT ON czrz TO ql_admin;
+COMMENT ON TABLE czrz IS '操作日志：只由触发器和 ql_log_people 写入，任何组角色不能修改或删除；ql_admin 可查看';
+COMMENT ON COLUMN czrz.l_id IS '日志编号，按写入顺序';
+COMMENT ON COLUMN czrz.dt_sj IS '操作时间';
+COMMENT ON COLUMN czrz.vc_yh IS '操作人：登录角色名';
+COMMENT ON COLUMN czrz.vc_jsj IS '操作的计算机：客户端地址，本机连接为「本机」';
+COMMENT ON COLUMN czrz.vc_dz IS '操作：新增、修改、删除，或对操作员的操作';
+COMMENT ON COLUMN czrz.vc_dx IS '对象：科目筛选，或操作员';
+COMMENT ON COLUMN czrz.vc_jz IS '修改前的值（新增时为空）';
+COMMENT ON COLUMN czrz.vc_xz IS '修改后的值（删除时为空）';
+
+CREATE FUNCTION ql_kmsx_text(ywlb bigint, jdfx integer, km text) RETURNS text LANGUAGE sql STABLE
+    RETURN '业务类别 ' || ywlb || '，借贷方向 ' || jdfx || '，科目代码 ' || km;
+
+-- Who, where and when are the same for every row of a statement: read once.
+CREATE FUNCTION ql_log_kmsx() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, public AS $f$
+DECLARE
+    who text := session_user;
+    place text := coalesce(host(inet_client_addr()), '本机');
+    at timestamptz := now();
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO czrz (dt_sj, vc_yh, vc_jsj, vc_dz, vc_dx, vc_xz)
+            SELECT at, who, place, '新增', '科目筛选', ql_kmsx_text(n.l_ywlb, n.l_jdfx, n.vc_km) FROM ql_new n;
+    ELSIF TG_OP = 'UPDATE' THEN
+        INSERT INTO czrz (dt_sj, vc_yh, vc_jsj, vc_dz, vc_dx, vc_jz, vc_xz)
+            SELECT at, who, place, '修改', '科目筛选', ql_kmsx_text(o.l_ywlb, o.l_jdfx, o.vc_km),
+                   ql_kmsx_text(n.l_ywlb, n.l_jdfx, n.vc_km)
+            FROM ql_old o JOIN ql_new n USING (l_id);
+    ELSE
+        INSERT INTO czrz (dt_sj, vc_yh, vc_jsj, vc_dz, vc_dx, vc_jz)
+            SELECT at, who, place, '删除', '科目筛选', ql_kmsx_text(o.l_ywlb, o.l_jdfx, o.vc_km) FROM ql_old o;
+    END IF;
+    PERFORM pg_notify('ql_kmsx', '');
+    RETURN NULL;
+END
+$f$;
+REVOKE ALL ON FUNCTION ql_log_kmsx() FROM PUBLIC;
+CREATE TRIGGER kmsx_log_insert AFTER INSERT ON kmsx REFERENCING NEW TABLE AS ql_new
+    FOR EACH STATEMENT EXECUTE FUNCTION ql_log_kmsx();
+CREATE TRIGGER kmsx_log_update AFTER UPDATE ON kmsx REFERENCING OLD TABLE AS ql_old NEW TABLE AS ql_new
+    FOR EACH STATEMENT EXECUTE FUNCTION ql_log_kmsx();
+CREATE TRIGGER kmsx_log_delete AFTER DELETE ON kmsx REFERENCING OLD TABLE AS ql_old
+    FOR EACH STATEMENT EXECUTE FUNCTION ql_log_kmsx();
+
+CREATE FUNCTION ql_log_people(action text, person text, before text, after text) RETURNS void
+    LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, public
+    BEGIN ATOMIC
+        INSERT INTO czrz (vc_dz, vc_dx, vc_jz, vc_xz) VALUES (action, '操作员 ' || person, before, after);
+    END;
+REVOKE ALL ON FUNCTION ql_log_people(text, text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION ql_log_people(text, text, text, text) TO ql_admin;
+
+CREATE FUNCTION ql_last_change(record text, OUT who text, OUT at text, OUT action text)
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public
+    BEGIN ATOMIC
+        SELECT vc_yh, to_char(dt_sj, 'YYYY-MM-DD HH24:MI:SS'), vc_dz FROM czrz
+        WHERE vc_dx = '科目筛选' AND (vc_jz = record OR vc_xz = record) ORDER BY l_id DESC LIMIT 1;
+    END;
+REVOKE ALL ON FUNCTION ql_last_change(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION ql_last_change(text) TO ql_view;
+)sql";
+}
+
 QByteArray stepSql(int from)
 {
     switch (from) {
@@ -310,8 +420,10 @@ QByteArray stepSql(int from)
         return kVersion2;
     case 2:
         return version3();
-    default:
+    case 3:
         return kVersion4;
+    default:
+        return version5();
     }
 }
 

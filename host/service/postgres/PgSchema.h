@@ -19,7 +19,7 @@ class PgConnection;
 namespace PgSchema {
 
 // The version this program writes and reads.
-constexpr int kCurrentVersion = 4;
+constexpr int kCurrentVersion = 5;
 
 // 0 for a database without our tables.
 int version(PgConnection& db);

@@ -29,6 +29,10 @@ public:
     bool categoryExists(qint64 number) override;
     bool accountExists(const QString& code) override;
     std::optional<qint64> findRecord(const FilterKey& key) override;
+    std::optional<qint64> recordVersion(const FilterKey& key) override;
+    // Only for ql_admin: the server refuses the others.
+    void listLog(const LogFilter& filter, RecordsetXmlWriter& out) override;
+    std::optional<LoggedChange> lastChange(const FilterKey& key) override;
     // The connected role's rights, whoever `user` names: the server knows
     // no others.
     std::optional<int> formGrant(const QString& user, const QString& windowName) override;
@@ -40,8 +44,20 @@ public:
     void commit() override;
     void rollback() noexcept override;
     qint64 insertRecord(const FilterKey& key) override;
-    bool updateRecord(const FilterKey& old, const FilterKey& now) override;
-    bool deleteRecord(const FilterKey& key) override;
+    bool updateRecord(const FilterKey& old, const FilterKey& now, std::optional<qint64> version) override;
+    bool deleteRecord(const FilterKey& key, std::optional<qint64> version) override;
+    // The server's triggers log every change of the records, whoever makes
+    // it: nothing to do here.
+    void logRecordChange(const QString& user, const QString& action, const std::optional<FilterKey>& before,
+        const std::optional<FilterKey>& after) override;
+    // Through ql_log_people, which only ql_admin (and the owner) may call;
+    // the server names the role itself, whoever `user` says.
+    void logPeopleChange(const QString& user, const QString& action, const QString& person,
+        const QString& before, const QString& after) override;
+    // The same on any connection of such a role (the set-up's, the people
+    // window's).
+    static void logPeopleChange(PgConnection& db, const QString& action, const QString& person,
+        const QString& before, const QString& after);
 
     QString peopleRefusal(const QString& user) override;
     QList<Person> people(const QString& user) override;

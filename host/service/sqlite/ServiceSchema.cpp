@@ -99,6 +99,43 @@ ALTER TABLE yh ADD COLUMN l_xgmm INTEGER NOT NULL DEFAULT 0;
 UPDATE yh SET l_gly = 1 WHERE vc_yhdm = 'admin';
 )sql";
 
+// Version 6: each record's version, which every change of it counts up (a
+// trigger, so that another program's change counts too): an edit or delete
+// names the version it was shown, and one of a record changed since is
+// refused instead of overwriting a colleague's. The log of changes (操作日志)
+// that the service writes in the transaction of each change: when, who, from
+// which computer, what was done to which record or person, the values before
+// and after. Its rows are only ever added; it is read newest first.
+QByteArray version6()
+{
+    return R"sql(
+ALTER TABLE kmsx ADD COLUMN l_bb INTEGER NOT NULL DEFAULT 0;
+CREATE TRIGGER kmsx_version AFTER UPDATE OF l_ywlb, l_jdfx, vc_km ON kmsx WHEN NEW.l_bb = OLD.l_bb
+BEGIN
+    UPDATE kmsx SET l_bb = OLD.l_bb + 1 WHERE l_id = NEW.l_id;
+END;
+
+CREATE TABLE czrz (
+    l_id   INTEGER PRIMARY KEY,
+    vc_sj  TEXT NOT NULL,
+    vc_yh  TEXT NOT NULL,
+    vc_jsj TEXT NOT NULL,
+    vc_dz  TEXT NOT NULL,
+    vc_dx  TEXT NOT NULL,
+    vc_jz  TEXT,
+    vc_xz  TEXT
+);
+CREATE TRIGGER czrz_no_update BEFORE UPDATE ON czrz
+BEGIN
+    SELECT RAISE(ABORT, '操作日志不能修改');
+END;
+CREATE TRIGGER czrz_no_delete BEFORE DELETE ON czrz
+BEGIN
+    SELECT RAISE(ABORT, '操作日志不能删除');
+END;
+)sql";
+}
+
 QByteArray stepSql(int from)
 {
     switch (from) {
@@ -110,8 +147,10 @@ QByteArray stepSql(int from)
         return kVersion3;
     case 3:
         return version4();
-    default:
+    case 4:
         return kVersion5;
+    default:
+        return version6();
     }
 }
 

@@ -10,7 +10,7 @@ class SqliteDatabase;
 namespace ServiceSchema {
 
 // The version this program writes and reads.
-constexpr int kCurrentVersion = 5;
+constexpr int kCurrentVersion = 6;
 
 int version(SqliteDatabase& db);
 

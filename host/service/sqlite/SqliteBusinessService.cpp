@@ -93,20 +93,29 @@ void SqliteBusinessService::addAccount(const QString& code, const QString& name,
     ServiceUpkeep::addAccount(db(), code, name, level);
 }
 
+// The changes of people and rights are logged in their own transaction,
+// by the user this service works as.
 void SqliteBusinessService::addUser(const QString& code, const QString& name)
 {
+    SqliteTransaction transaction(db());
     ServiceUpkeep::addUser(db(), code, name);
+    storage().logPeopleChange(currentUser(), QStringLiteral("新增操作员"), code, QString(), name);
+    transaction.commit();
 }
 
 void SqliteBusinessService::setPassword(const QString& userCode, const QString& password)
 {
     if (password.isEmpty())
         throw EDatabaseError(QStringLiteral("密码不能为空。"));
+    const QString hash = PasswordHash::make(password);
+    SqliteTransaction transaction(db());
     SqliteStatement update(db(), "UPDATE yh SET vc_mmhash = ?1 WHERE vc_yhdm = ?2");
-    update.bind(1, PasswordHash::make(password)).bind(2, userCode).run();
+    update.bind(1, hash).bind(2, userCode).run();
     if (db().changes() == 0)
         throw EDatabaseError(QStringLiteral("数据库 %1 中没有用户“%2”。")
                                  .arg(QDir::toNativeSeparators(db().path()), userCode));
+    storage().logPeopleChange(currentUser(), QStringLiteral("设置密码"), userCode, QString(), QString());
+    transaction.commit();
 }
 
 SqliteBusinessService::Authentication SqliteBusinessService::authenticate(
@@ -138,7 +147,16 @@ SqliteBusinessService::Authentication SqliteBusinessService::authenticate(
 
 void SqliteBusinessService::setFormGrant(const QString& userCode, const QString& windowName, int grant)
 {
+    SqliteTransaction transaction(db());
+    SqliteStatement query(db(), "SELECT l_qx FROM yhqx WHERE vc_yhdm = ?1 AND vc_ckmc = ?2");
+    const QString before = query.bind(1, userCode).bind(2, windowName).step()
+        ? QStringLiteral("%1 权限 %2").arg(windowName).arg(query.columnInt(0))
+        : QString();
+    query.reset();
     ServiceUpkeep::setFormGrant(db(), userCode, windowName, grant);
+    storage().logPeopleChange(currentUser(), QStringLiteral("修改权限"), userCode, before,
+        QStringLiteral("%1 权限 %2").arg(windowName).arg(grant));
+    transaction.commit();
 }
 
 void SqliteBusinessService::addDictionaryItem(

@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <QSysInfo>
 #include <QThread>
 #include <algorithm>
 
@@ -47,17 +48,18 @@ QStringList SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
     // one probe, where the key's index would lead on to the table.
     SqliteStatement query(*m_db,
         ywlb == 0
-            ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+            ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc, k.l_bb FROM kmsx k "
               "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a INDEXED BY kmdm_km_name ON a.vc_km = k.vc_km "
               "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
-            : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc FROM kmsx k "
+            : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc, k.l_bb FROM kmsx k "
               "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a INDEXED BY kmdm_km_name ON a.vc_km = k.vc_km "
               "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
     if (ywlb != 0)
         query.bind(1, ywlb);
     QStringList repaired;
     writeRows(query,
-        { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text, ResultColumn::Text },
+        { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text, ResultColumn::Text,
+            ResultColumn::Int },
         out, &repaired, 2);
     return repaired;
 }
@@ -86,10 +88,10 @@ void SqliteStorage::listAccounts(RecordsetXmlWriter& out)
 void SqliteStorage::readRecord(const FilterKey& key, RecordsetXmlWriter& out)
 {
     SqliteStatement query(*m_db,
-        "SELECT l_ywlb, l_jdfx, vc_km FROM kmsx "
+        "SELECT l_ywlb, l_jdfx, vc_km, l_bb FROM kmsx "
         "WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
     query.bind(1, key.ywlb).bind(2, key.jdfx).bind(3, key.km);
-    writeRows(query, { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text }, out);
+    writeRows(query, { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Int }, out);
 }
 
 bool SqliteStorage::categoryExists(qint64 number)
@@ -110,6 +112,37 @@ std::optional<qint64> SqliteStorage::findRecord(const FilterKey& key)
     if (!query.bind(1, key.ywlb).bind(2, key.jdfx).bind(3, key.km).step())
         return std::nullopt;
     return query.columnInt(0);
+}
+
+std::optional<qint64> SqliteStorage::recordVersion(const FilterKey& key)
+{
+    SqliteStatement query(*m_db, "SELECT l_bb FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3");
+    if (!query.bind(1, key.ywlb).bind(2, key.jdfx).bind(3, key.km).step())
+        return std::nullopt;
+    return query.columnInt(0);
+}
+
+void SqliteStorage::listLog(const LogFilter& filter, RecordsetXmlWriter& out)
+{
+    SqliteStatement query(*m_db,
+        "SELECT l_id, vc_sj, vc_yh, vc_jsj, vc_dz, vc_dx, coalesce(vc_jz, ''), coalesce(vc_xz, '') FROM czrz "
+        "WHERE (?1 = '' OR vc_sj >= ?1) AND (?2 = '' OR vc_sj < date(?2, '+1 day')) "
+        "AND (?3 = '' OR vc_yh = ?3) AND (?4 = '' OR vc_dz = ?4) ORDER BY l_id DESC");
+    query.bind(1, filter.from).bind(2, filter.to).bind(3, filter.user).bind(4, filter.action);
+    using C = ResultColumn;
+    writeRows(query, { C::Int, C::Text, C::Text, C::Text, C::Text, C::Text, C::Text, C::Text }, out);
+}
+
+std::optional<LoggedChange> SqliteStorage::lastChange(const FilterKey& key)
+{
+    // Newest first: the change asked about is recent, so the scan of the
+    // log's key ends soon.
+    SqliteStatement query(*m_db,
+        "SELECT vc_yh, vc_sj, vc_dz FROM czrz WHERE vc_dx = '科目筛选' AND (vc_jz = ?1 OR vc_xz = ?1) "
+        "ORDER BY l_id DESC LIMIT 1");
+    if (!query.bind(1, logText(key)).step())
+        return std::nullopt;
+    return LoggedChange { query.columnText(0), query.columnText(1), query.columnText(2) };
 }
 
 std::optional<int> SqliteStorage::formGrant(const QString& user, const QString& windowName)
@@ -196,26 +229,59 @@ qint64 SqliteStorage::insertRecord(const FilterKey& key)
     return m_db->lastInsertRowId();
 }
 
-bool SqliteStorage::updateRecord(const FilterKey& old, const FilterKey& now)
+// A version of -1 matches every record: versions start at 0.
+bool SqliteStorage::updateRecord(const FilterKey& old, const FilterKey& now, std::optional<qint64> version)
 {
     SqliteStatement(*m_db,
         "UPDATE kmsx SET l_jdfx = ?1, vc_km = ?2 "
-        "WHERE l_ywlb = ?3 AND l_jdfx = ?4 AND vc_km = ?5")
+        "WHERE l_ywlb = ?3 AND l_jdfx = ?4 AND vc_km = ?5 AND (?6 < 0 OR l_bb = ?6)")
         .bind(1, now.jdfx)
         .bind(2, now.km)
         .bind(3, old.ywlb)
         .bind(4, old.jdfx)
         .bind(5, old.km)
+        .bind(6, version.value_or(-1))
         .run();
     return m_db->changes() > 0;
 }
 
-bool SqliteStorage::deleteRecord(const FilterKey& key)
+bool SqliteStorage::deleteRecord(const FilterKey& key, std::optional<qint64> version)
 {
-    SqliteStatement(*m_db, "DELETE FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3")
+    SqliteStatement(
+        *m_db, "DELETE FROM kmsx WHERE l_ywlb = ?1 AND l_jdfx = ?2 AND vc_km = ?3 AND (?4 < 0 OR l_bb = ?4)")
         .bind(1, key.ywlb)
         .bind(2, key.jdfx)
         .bind(3, key.km)
+        .bind(4, version.value_or(-1))
         .run();
     return m_db->changes() > 0;
+}
+
+// An absent value goes in as the empty text, which the log keeps as NULL.
+void SqliteStorage::logRecordChange(const QString& user, const QString& action,
+    const std::optional<FilterKey>& before, const std::optional<FilterKey>& after)
+{
+    logChange(user, action, QStringLiteral("科目筛选"), before ? logText(*before) : QString(),
+        after ? logText(*after) : QString());
+}
+
+void SqliteStorage::logPeopleChange(const QString& user, const QString& action, const QString& person,
+    const QString& before, const QString& after)
+{
+    logChange(user, action, QStringLiteral("操作员 ") + person, before, after);
+}
+
+void SqliteStorage::logChange(const QString& user, const QString& action, const QString& object,
+    const QString& before, const QString& after)
+{
+    SqliteStatement(*m_db,
+        "INSERT INTO czrz (vc_sj, vc_yh, vc_jsj, vc_dz, vc_dx, vc_jz, vc_xz) "
+        "VALUES (datetime('now', 'localtime'), ?1, ?2, ?3, ?4, nullif(?5, ''), nullif(?6, ''))")
+        .bind(1, user)
+        .bind(2, QSysInfo::machineHostName())
+        .bind(3, action)
+        .bind(4, object)
+        .bind(5, before)
+        .bind(6, after)
+        .run();
 }

@@ -27,6 +27,9 @@ public:
     bool categoryExists(qint64 number) override;
     bool accountExists(const QString& code) override;
     std::optional<qint64> findRecord(const FilterKey& key) override;
+    std::optional<qint64> recordVersion(const FilterKey& key) override;
+    void listLog(const LogFilter& filter, RecordsetXmlWriter& out) override;
+    std::optional<LoggedChange> lastChange(const FilterKey& key) override;
     std::optional<int> formGrant(const QString& user, const QString& windowName) override;
     void dictionary(const QString& name, QStringList& codes, QStringList& captions) override;
     QList<BusinessRules::Violation> ruleViolations() override;
@@ -37,8 +40,13 @@ public:
     void rollback() noexcept override;
     bool nestsTransactions() const override { return true; }
     qint64 insertRecord(const FilterKey& key) override;
-    bool updateRecord(const FilterKey& old, const FilterKey& now) override;
-    bool deleteRecord(const FilterKey& key) override;
+    bool updateRecord(const FilterKey& old, const FilterKey& now, std::optional<qint64> version) override;
+    bool deleteRecord(const FilterKey& key, std::optional<qint64> version) override;
+    // The log is written here, by the service, in the change's transaction.
+    void logRecordChange(const QString& user, const QString& action, const std::optional<FilterKey>& before,
+        const std::optional<FilterKey>& after) override;
+    void logPeopleChange(const QString& user, const QString& action, const QString& person,
+        const QString& before, const QString& after) override;
 
     QString peopleRefusal(const QString& user) override;
     QList<Person> people(const QString& user) override;
@@ -50,6 +58,9 @@ public:
     void changePassword(const QString& user, const QString& password) override;
 
 private:
+    void logChange(const QString& user, const QString& action, const QString& object, const QString& before,
+        const QString& after);
+
     std::unique_ptr<SqliteDatabase> m_db;
     // Transactions begun and not ended: the outer one and those nested in it.
     int m_depth = 0;

@@ -143,8 +143,9 @@ TEST_F(ServiceTest, TwoProcessesAddEditAndDeleteTheSameRecordsAtOnce)
                 if (line.code == Service::Duplicate
                     && (line.op == QLatin1String("add") || line.op == QLatin1String("edit")))
                     ++duplicates;
-                else if (line.code == Service::Gone && line.op != QLatin1String("add")
-                    && line.op != QLatin1String("list"))
+                // A record another writer changed away or deleted meanwhile.
+                else if ((line.code == Service::Gone || line.code == Service::Changed)
+                    && line.op != QLatin1String("add") && line.op != QLatin1String("list"))
                     ++gone;
                 else if (line.code == Service::DatabaseFailed && line.error.startsWith(busyText)
                     && isWrite(line))

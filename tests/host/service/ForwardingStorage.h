@@ -36,11 +36,27 @@ public:
     void rollback() noexcept override { m_inner->rollback(); }
     bool nestsTransactions() const override { return m_inner->nestsTransactions(); }
     qint64 insertRecord(const FilterKey& key) override { return m_inner->insertRecord(key); }
-    bool updateRecord(const FilterKey& old, const FilterKey& now) override
+    bool updateRecord(const FilterKey& old, const FilterKey& now, std::optional<qint64> version) override
     {
-        return m_inner->updateRecord(old, now);
+        return m_inner->updateRecord(old, now, version);
     }
-    bool deleteRecord(const FilterKey& key) override { return m_inner->deleteRecord(key); }
+    bool deleteRecord(const FilterKey& key, std::optional<qint64> version) override
+    {
+        return m_inner->deleteRecord(key, version);
+    }
+    std::optional<qint64> recordVersion(const FilterKey& key) override { return m_inner->recordVersion(key); }
+    void listLog(const LogFilter& filter, RecordsetXmlWriter& out) override { m_inner->listLog(filter, out); }
+    std::optional<LoggedChange> lastChange(const FilterKey& key) override { return m_inner->lastChange(key); }
+    void logRecordChange(const QString& user, const QString& action, const std::optional<FilterKey>& before,
+        const std::optional<FilterKey>& after) override
+    {
+        m_inner->logRecordChange(user, action, before, after);
+    }
+    void logPeopleChange(const QString& user, const QString& action, const QString& person,
+        const QString& before, const QString& after) override
+    {
+        m_inner->logPeopleChange(user, action, person, before, after);
+    }
     QString peopleRefusal(const QString& user) override { return m_inner->peopleRefusal(user); }
     QList<Person> people(const QString& user) override { return m_inner->people(user); }
     void addPerson(const QString& user, const Person& person, const QString& password) override

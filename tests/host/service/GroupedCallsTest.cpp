@@ -46,12 +46,12 @@ public:
         m_inner->rollback();
         --m_depth;
     }
-    bool deleteRecord(const FilterKey& key) override
+    bool deleteRecord(const FilterKey& key, std::optional<qint64> version) override
     {
         if (key.km == failingAccount)
             throw StorageError(StorageError::Kind::Other, QStringLiteral("disk I/O error"));
         QThread::msleep(ulong(deleteMilliseconds));
-        return m_inner->deleteRecord(key);
+        return m_inner->deleteRecord(key, version);
     }
 
     int transactions = 0;
@@ -161,7 +161,10 @@ TEST_F(GroupedCallsTest, AFailedCallStopsADeleteWithTheRowsBeforeItCommitted)
         = grouped->callGroup(QStringLiteral("KMSXWH_Del_cg"), documents(delDoc), true, outcomes, errors);
     EXPECT_EQ(ran, 6);
     EXPECT_EQ(outcomes, (QList<qint64> { 0, 0, 0, 0, 0, Service::Gone }));
-    EXPECT_EQ(errors.last(), QStringLiteral("要删除的记录已不存在，可能已被其他用户删除，请刷新后重试"));
+    // The log names who deleted it.
+    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("该记录已被 admin 于 ")))
+        << qPrintable(errors.last());
+    EXPECT_TRUE(errors.last().endsWith(QStringLiteral("删除，请刷新后重试"))) << qPrintable(errors.last());
     EXPECT_EQ(committedRows(), kRows - 6) << "the five before it are deleted and committed, the rest stay";
 }
 

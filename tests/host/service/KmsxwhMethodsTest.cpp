@@ -15,18 +15,6 @@ namespace {
 
 using Service = StoredBusinessService;
 
-QString saveDoc(const QString& ywlb, const QString& jdfx, const QString& km, const QString& oldJdfx = {},
-    const QString& oldKm = {})
-{
-    return paramDoc("param",
-        { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km }, { "old_jdfx", oldJdfx }, { "old_km", oldKm } });
-}
-
-QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km)
-{
-    return paramDoc("Params", { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km } });
-}
-
 // The delete of record 1|2|1002 with `count` attributes besides.
 QString manyAttributes(int count)
 {
@@ -51,9 +39,9 @@ TEST_P(EveryServiceTest, ListShowsOneCategoryOrAllOfThem)
     const Answer one = call(
         QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "1" }, { "ywlbmc", "股票买入" } }));
     ASSERT_EQ(one.code, 0) << qPrintable(one.error);
-    EXPECT_EQ(fieldsOf(one.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc", "vc_kmmc" }));
+    EXPECT_EQ(fieldsOf(one.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc", "vc_kmmc", "l_bb" }));
     EXPECT_EQ(rowsOf(one.result),
-        QStringList({ "1|1|1101|股票买入|交易性金融资产", "1|2|1002|股票买入|银行存款" }));
+        QStringList({ "1|1|1101|股票买入|交易性金融资产|0", "1|2|1002|股票买入|银行存款|0" }));
 
     EXPECT_EQ(allRecords(), kFixtureRecords);
 
@@ -61,7 +49,8 @@ TEST_P(EveryServiceTest, ListShowsOneCategoryOrAllOfThem)
     const Answer none
         = call(QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "" }, { "ywlbmc", "" } }));
     ASSERT_EQ(none.code, 0) << qPrintable(none.error);
-    EXPECT_EQ(fieldsOf(none.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc", "vc_kmmc" }));
+    EXPECT_EQ(
+        fieldsOf(none.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "vc_mc", "vc_kmmc", "l_bb" }));
     EXPECT_TRUE(rowsOf(none.result).isEmpty());
 }
 
@@ -95,8 +84,8 @@ TEST_P(EveryServiceTest, ItemAnswersTheRecordOrSaysItIsGone)
 {
     const Answer found = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "2", "1002"));
     ASSERT_EQ(found.code, 0) << qPrintable(found.error);
-    EXPECT_EQ(fieldsOf(found.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km" }));
-    EXPECT_EQ(rowsOf(found.result), QStringList({ "1|2|1002" }));
+    EXPECT_EQ(fieldsOf(found.result), QStringList({ "l_ywlb", "l_jdfx", "vc_km", "l_bb" }));
+    EXPECT_EQ(rowsOf(found.result), QStringList({ "1|2|1002|0" }));
 
     const Answer gone = call(QStringLiteral("KMSXWH_Item"), keyDoc("1", "0", "1002"));
     EXPECT_EQ(gone.code, Service::Gone);
@@ -304,7 +293,7 @@ TEST_P(EveryServiceTest, HostileTextIsStoredAndReadBackUnchanged)
     EXPECT_EQ(
         rowsOf(list.result, 4), QStringList({ QStringLiteral("3|1|") + code + QLatin1Char('|') + name }));
     const Answer item = call(QStringLiteral("KMSXWH_Item"), keyDoc("3", "1", code));
-    EXPECT_EQ(rowsOf(item.result), QStringList({ QStringLiteral("3|1|") + code }));
+    EXPECT_EQ(rowsOf(item.result, 3), QStringList({ QStringLiteral("3|1|") + code }));
     EXPECT_TRUE(rowsOf(call(QStringLiteral("KMSXWH_ywlbList")).result).contains(QStringLiteral("3|") + name));
 
     // SQL in a value is only ever a value: not in the chart, refused, no harm.

@@ -48,7 +48,7 @@ void makeLedger(const QString& path, const QString& extraSql = {})
             const QString sql = QStringLiteral(R"sql(
 INSERT INTO ywlb VALUES (1, '股票买入'), (2, '引号"、反斜杠\与{括号},逗号');
 INSERT INTO kmdm VALUES ('1001', '库存现金', 1), ('1002"\x', '名"称\', 2), ('100201', '银行存款,{a}', 2);
-INSERT INTO kmsx VALUES (1, 1, 0, '1001'), (3, 2, 3, '1002"\x'), (7, 1, 5, '100201');
+INSERT INTO kmsx (l_id, l_ywlb, l_jdfx, vc_km) VALUES (1, 1, 0, '1001'), (3, 2, 3, '1002"\x'), (7, 1, 5, '100201');
 INSERT INTO zd VALUES ('证券类别', '01', '股票', 1), ('证券类别', '02', '债券"', 2);
 INSERT INTO yh (vc_yhdm, vc_yhmc, vc_mmhash) VALUES ('%1', '王芳', '$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA'),
     ('%2', '赵敏', NULL), ('%3', '钱程', NULL);

@@ -176,7 +176,7 @@ TEST(SchemaRules, AnUpgradeKeepsTheRowsThatBreakARuleAndTheListNamesThem)
     const Answer list = callService(
         service, QStringLiteral("KMSXWH_List"), paramDoc("param", { { "ywlb", "0" }, { "ywlbmc", "全部" } }));
     ASSERT_EQ(list.code, 0) << qPrintable(list.error);
-    EXPECT_EQ(rowsOf(list.result),
+    EXPECT_EQ(rowsOf(list.result, 5),
         QStringList(
             { QStringLiteral("1|1|1132|股票买入|股\uFFFD"), QStringLiteral("1|2|1001|股票买入|库存现金") }));
     for (const char* part : { "1 条记录", "科目代码 1132", "科目代码「 1002 」：科目代码首尾不能有空格",
@@ -216,7 +216,7 @@ TEST(SchemaRules, AServerUpgradeOverRowsThatBreakARuleReportsThemAndCompletesOnc
     QByteArray output;
     ASSERT_EQ(setUp(output), 0) << output.constData();
     const QString report = QString::fromUtf8(output);
-    for (const char* part : { "已从版本 2 升级到 4", "科目代码「 1002 」：科目代码首尾不能有空格",
+    for (const char* part : { "已从版本 2 升级到 5", "科目代码「 1002 」：科目代码首尾不能有空格",
              "科目代码「1003😀」：科目代码不能含有 GBK 字符集无法表示的字符",
              "科目代码「1003😀」：科目级别不能为负数", "业务类别编号 2：业务类别名称不能重复",
              "业务类别编号 3：业务类别名称不能超过 3000 个字符",

@@ -176,6 +176,18 @@ std::unique_ptr<ServiceBackend> makePgBackend()
     return std::make_unique<PgBackend>();
 }
 
+QString saveDoc(
+    const QString& ywlb, const QString& jdfx, const QString& km, const QString& oldJdfx, const QString& oldKm)
+{
+    return paramDoc("param",
+        { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km }, { "old_jdfx", oldJdfx }, { "old_km", oldKm } });
+}
+
+QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km)
+{
+    return paramDoc("Params", { { "ywlb", ywlb }, { "jdfx", jdfx }, { "km", km } });
+}
+
 void fillFixture(ServiceBackend& backend, StoredBusinessService& admin)
 {
     backend.addCategory(1, QStringLiteral("股票买入"));

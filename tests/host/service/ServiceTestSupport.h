@@ -27,6 +27,11 @@ struct Answer
 // attributes of the root element, in order.
 QString paramDoc(const char* root, std::initializer_list<std::pair<const char*, QString>> values);
 
+// The documents of an add or edit and of a delete or item.
+QString saveDoc(const QString& ywlb, const QString& jdfx, const QString& km, const QString& oldJdfx = {},
+    const QString& oldKm = {});
+QString keyDoc(const QString& ywlb, const QString& jdfx, const QString& km);
+
 // The rows of a record-set XML result as "value|value|...", in order; of
 // the first fieldCount fields only when it is not negative.
 QStringList rowsOf(const QString& xml, int fieldCount = -1);
