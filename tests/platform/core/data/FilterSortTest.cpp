@@ -299,6 +299,63 @@ TEST(RecordsetSort, ManyRowsOfEveryKindSortAsAStableSortByTheRowComparison)
     }
 }
 
+// Codes of digits alone sort without collation keys: random codes of 0 to
+// 14 digits, many sharing a prefix with a longer or shorter one (a parent
+// account and its children), repeated, empty, Null, and a column where two
+// texts are not all digits, in either direction and behind another key: the
+// rows come out as a stable sort by the row comparison (which collates)
+// orders them.
+TEST(RecordsetSort, DigitOnlyCodesSortAsTheCollatingComparisonOrdersThem)
+{
+    std::mt19937 random(31);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const auto digits = [&](int length) {
+        QString code = QStringLiteral(""); // empty, not Null
+        for (int i = 0; i < length; ++i)
+            code += QChar(u'0' + pick(10));
+        return code;
+    };
+    const char* const sorts[] = { "vc_km", "vc_km DESC", "l_jdfx DESC, vc_km", "vc_km, l_jdfx" };
+    for (const bool oneNotDigits : { false, true }) {
+        auto rs = Recordset::create({ { QStringLiteral("l_jdfx"), DataType::SmallInt },
+            { QStringLiteral("vc_km"), DataType::VarWChar } });
+        std::vector<QString> codes;
+        for (int i = 0; i < 5000; ++i) {
+            QString code;
+            switch (pick(4)) {
+            case 0: // a code seen before, or one that begins with it, or its parent
+                code = codes.empty() ? digits(4) : codes[size_t(pick(int(codes.size())))];
+                code = pick(2) == 0 ? code + digits(pick(3)) : code.left(pick(int(code.size()) + 1));
+                break;
+            default:
+                code = digits(pick(15));
+            }
+            codes.push_back(code);
+            rs->addRow({ pick(3), pick(50) == 0 ? Variant::null() : Variant(code) });
+        }
+        // Equal but for case: collated they tie, by code units they would not.
+        if (oneNotDigits) {
+            rs->addRow({ 0, QStringLiteral("1001a") });
+            rs->addRow({ 0, QStringLiteral("1001A") });
+        }
+        const RecordStore& store = rs->store();
+        for (const char* sort : sorts) {
+            const QString expression = QString::fromUtf8(sort);
+            rs->setSort(expression);
+            std::vector<int> expected(size_t(rs->recordCount()));
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = int(i);
+            const std::vector<RecordView::SortKey> keys = parseSortExpression(expression, rs->fields());
+            std::stable_sort(expected.begin(), expected.end(),
+                [&](int a, int b) { return compareForSort(store, keys, a, b) < 0; });
+            std::vector<int> sorted;
+            for (qsizetype i = 0; i < rs->recordCount(); ++i)
+                sorted.push_back(int(rs->bookmarkAt(i).row));
+            EXPECT_EQ(sorted, expected) << sort << (oneNotDigits ? " with texts not all digits" : "");
+        }
+    }
+}
+
 // A list that comes nearly in the order asked for, 0, 2, 1, 4, 3, ... (each
 // two neighbours after the first swapped), in enough rows that the sort
 // splits them into buckets: each bucket is nearly in order too, and is still
