@@ -132,8 +132,8 @@ bool isDigitsOnly(QStringView text)
 
 // Whether texts of ASCII digits alone order in locale as they do by their
 // code units: each digit one primary weight, 0 to 9 rising, a text before
-// the longer ones it begins (ICU's zh, root and the locales tailored from
-// it). Tried on texts that would show a locale that orders digits as
+// the longer ones it begins, as in ICU's root order and its Chinese
+// tailoring. Tried on texts that would show a locale that orders digits as
 // numbers or tailors them.
 bool digitsCollateAsCodeUnits(const QLocale& locale)
 {
