@@ -51,6 +51,29 @@ QString errorOf(Recordset& rs, const QString& filter)
     return QString();
 }
 
+// The rows of rs in the order shown, by row number.
+std::vector<int> shownRows(const Recordset& rs)
+{
+    std::vector<int> rows;
+    for (qsizetype i = 0; i < rs.recordCount(); ++i)
+        rows.push_back(int(rs.bookmarkAt(i).row));
+    return rows;
+}
+
+// Every row of rs (none deleted, no filter) in the order of a stable sort
+// by the row comparison for expression.
+std::vector<int> stablySortedRows(const Recordset& rs, const QString& expression)
+{
+    std::vector<int> rows(size_t(rs.recordCount()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = int(i);
+    const RecordStore& store = rs.store();
+    const std::vector<RecordView::SortKey> keys = parseSortExpression(expression, rs.fields());
+    std::stable_sort(
+        rows.begin(), rows.end(), [&](int a, int b) { return compareForSort(store, keys, a, b) < 0; });
+    return rows;
+}
+
 } // namespace
 
 TEST(RecordsetFilter, SelectsTheRecordsTheExpressionAccepts)
@@ -282,20 +305,10 @@ TEST(RecordsetSort, ManyRowsOfEveryKindSortAsAStableSortByTheRowComparison)
     }
     const char* const sorts[] = { "vc_km", "vc_km DESC", "l_jdfx DESC, vc_km", "l_wide", "l_wide DESC, vc_km",
         "bl DESC, rq", "je, l_jdfx DESC", "l_wide, je DESC, rq, bl, vc_km DESC, l_jdfx" };
-    const RecordStore& store = rs->store();
     for (const char* sort : sorts) {
         const QString expression = QString::fromUtf8(sort);
         rs->setSort(expression);
-        std::vector<int> expected(6000);
-        for (int i = 0; i < 6000; ++i)
-            expected[size_t(i)] = i;
-        const std::vector<RecordView::SortKey> keys = parseSortExpression(expression, rs->fields());
-        std::stable_sort(expected.begin(), expected.end(),
-            [&](int a, int b) { return compareForSort(store, keys, a, b) < 0; });
-        std::vector<int> sorted;
-        for (qsizetype i = 0; i < rs->recordCount(); ++i)
-            sorted.push_back(int(rs->bookmarkAt(i).row));
-        EXPECT_EQ(sorted, expected) << sort;
+        EXPECT_EQ(shownRows(*rs), stablySortedRows(*rs, expression)) << sort;
     }
 }
 
@@ -338,20 +351,11 @@ TEST(RecordsetSort, DigitOnlyCodesSortAsTheCollatingComparisonOrdersThem)
             rs->addRow({ 0, QStringLiteral("1001a") });
             rs->addRow({ 0, QStringLiteral("1001A") });
         }
-        const RecordStore& store = rs->store();
         for (const char* sort : sorts) {
             const QString expression = QString::fromUtf8(sort);
             rs->setSort(expression);
-            std::vector<int> expected(size_t(rs->recordCount()));
-            for (size_t i = 0; i < expected.size(); ++i)
-                expected[i] = int(i);
-            const std::vector<RecordView::SortKey> keys = parseSortExpression(expression, rs->fields());
-            std::stable_sort(expected.begin(), expected.end(),
-                [&](int a, int b) { return compareForSort(store, keys, a, b) < 0; });
-            std::vector<int> sorted;
-            for (qsizetype i = 0; i < rs->recordCount(); ++i)
-                sorted.push_back(int(rs->bookmarkAt(i).row));
-            EXPECT_EQ(sorted, expected) << sort << (oneNotDigits ? " with texts not all digits" : "");
+            EXPECT_EQ(shownRows(*rs), stablySortedRows(*rs, expression))
+                << sort << (oneNotDigits ? " with texts not all digits" : "");
         }
     }
 }
