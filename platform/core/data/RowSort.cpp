@@ -4,11 +4,8 @@
 
 #include "platform/core/text/Collation.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,11 +80,122 @@ template<class Item, class Less> void mergeRuns(std::vector<Item>& items, Less l
     }
 }
 
+// A text's sort key carried as its first eight bytes, one number in their
+// order, and its place among the texts ranked: most comparisons end at the
+// heads, without reading the keys at random (measured at a million distinct
+// codes: the merge 2x faster).
+struct KeyHead
+{
+    quint64 head;
+    quint32 index;
+};
+
+// The first eight bytes of key (or code units, each below 256) as a number
+// in their order; a key holds no zero, so zeros after a short key put it
+// first.
+template<class Char> quint64 headOf(std::basic_string_view<Char> key)
+{
+    quint64 head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < key.size() ? quint8(key[i]) : 0);
+    return head;
+}
+
+// Ranks the texts used (heads[i] that of used[i], key(i) its whole key) in
+// their keys' order into rankOf: 1 the first, equal keys one rank. Returns
+// the last rank.
+template<class Key>
+quint32 rankByKeys(
+    std::vector<KeyHead>& heads, Key key, const std::vector<quint32>& used, std::vector<quint32>& rankOf)
+{
+    mergeRuns(heads, [&](const KeyHead& a, const KeyHead& b) {
+        return a.head != b.head ? a.head < b.head : key(a.index) < key(b.index);
+    });
+    quint32 rank = 0;
+    for (size_t i = 0; i < heads.size(); ++i) {
+        if (i == 0 || heads[i - 1].head != heads[i].head || key(heads[i - 1].index) != key(heads[i].index))
+            ++rank;
+        rankOf[used[heads[i].index]] = rank;
+    }
+    return rank;
+}
+
+std::u16string_view codeUnitsOf(QStringView text)
+{
+    return { text.utf16(), size_t(text.size()) };
+}
+
+bool isDigitsOnly(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Whether texts of ASCII digits alone order in locale as they do by their
+// code units: each digit one primary weight, 0 to 9 rising, a text before
+// the longer ones it begins, as in ICU's root order and its Chinese
+// tailoring. Tried on texts that would show a locale that orders digits as
+// numbers or tailors them.
+bool digitsCollateAsCodeUnits(const QLocale& locale)
+{
+    static constexpr std::u16string_view ascending[] = { u"", u"0", u"00", u"01", u"1", u"10", u"19", u"2",
+        u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"90", u"99" };
+    std::string previous;
+    for (size_t i = 0; i < std::size(ascending); ++i) {
+        std::string key;
+        Collation::appendSortKey(
+            QStringView(ascending[i].data(), qsizetype(ascending[i].size())), key, locale);
+        if (i > 0 && !(previous < key))
+            return false;
+        previous = std::move(key);
+    }
+    return true;
+}
+
+// Ranks the texts used by collation keys made once a text, all in one
+// buffer.
+quint32 rankByCollation(const TextPool& texts, const std::vector<quint32>& used, const QLocale& locale,
+    std::vector<quint32>& rankOf)
+{
+    std::vector<KeyHead> heads;
+    heads.reserve(used.size());
+    std::string keyBytes;
+    std::vector<size_t> keyEnds; // key i is keyBytes[keyEnds[i - 1], keyEnds[i]), by place in used
+    keyEnds.reserve(used.size());
+    // Keys of names and codes run to some 20 or 30 bytes: one allocation
+    // instead of one a few keys (a measured fifth of an all-distinct sort).
+    keyBytes.reserve(used.size() * 32);
+    for (quint32 id : used) {
+        const size_t begin = keyBytes.size();
+        const size_t length = Collation::appendSortKey(texts[id], keyBytes, locale);
+        keyEnds.push_back(keyBytes.size());
+        // Taken as each key is made, while it is in the cache.
+        heads.push_back({ headOf(std::string_view(keyBytes.data() + begin, length)), quint32(heads.size()) });
+    }
+    const auto key = [&](quint32 i) {
+        const size_t begin = i == 0 ? 0 : keyEnds[i - 1];
+        return std::string_view(keyBytes.data() + begin, keyEnds[i] - begin);
+    };
+    return rankByKeys(heads, key, used, rankOf);
+}
+
+// Ranks the texts used by their code units, the texts their own keys; each
+// unit below 256, so that a unit is one byte of the head.
+quint32 rankByCodeUnits(const TextPool& texts, const std::vector<quint32>& used, std::vector<quint32>& rankOf)
+{
+    std::vector<KeyHead> heads;
+    heads.reserve(used.size());
+    for (quint32 id : used)
+        heads.push_back({ headOf(codeUnitsOf(texts[id])), quint32(heads.size()) });
+    return rankByKeys(
+        heads, [&](quint32 i) { return codeUnitsOf(texts[used[i]]); }, used, rankOf);
+}
+
 // The rank of each text the rows use, in the program's text order
 // without regard to case (Collation), as a digit: Null in bucket 0, texts
-// equal so in one bucket. Only the distinct strings get a sort key and are
-// sorted, so a sort of many rows over few texts costs little more than a
-// pass over the rows.
+// equal so in one bucket. Only the distinct strings are ranked, so a sort
+// of many rows over few texts costs little more than a pass over the rows.
+// A column of ASCII digits alone (account codes) needs no collation keys,
+// which were most of a sort by code.
 Digit textDigit(const Column& column, const std::vector<int>& rows, bool descending)
 {
     const TextPool& texts = column.texts();
@@ -100,46 +208,12 @@ Digit textDigit(const Column& column, const std::vector<int>& rows, bool descend
             used.push_back(id);
         }
     }
-    // Each key's first eight bytes travel with it, as one number in their
-    // order (a key holds no zero byte, so zeros after a short key put it
-    // first): most comparisons end there, without reading the keys at
-    // random (measured at a million distinct codes: the merge 2x faster).
-    // Taken as each key is made, while it is in the cache.
-    struct Ref
-    {
-        quint64 head;
-        quint32 index;
-    };
-    std::vector<Ref> byKey;
-    byKey.reserve(used.size());
-    std::string keyBytes;
-    std::vector<size_t> keyEnds; // key i is keyBytes[keyEnds[i - 1], keyEnds[i]), by place in used
-    keyEnds.reserve(used.size());
-    // Keys of names and codes run to some 20 or 30 bytes: one allocation
-    // instead of one a few keys (a measured fifth of an all-distinct sort).
-    keyBytes.reserve(used.size() * 32);
     const QLocale locale = Collation::textLocale();
-    for (quint32 id : used) {
-        const size_t begin = keyBytes.size();
-        const size_t length = Collation::appendSortKey(texts[id], keyBytes, locale);
-        keyEnds.push_back(keyBytes.size());
-        unsigned char head[8] = {};
-        std::memcpy(head, keyBytes.data() + begin, std::min<size_t>(length, 8));
-        byKey.push_back({ qFromBigEndian<quint64>(head), quint32(byKey.size()) });
-    }
-    const auto key = [&](quint32 i) {
-        const size_t begin = i == 0 ? 0 : keyEnds[i - 1];
-        return std::string_view(keyBytes.data() + begin, keyEnds[i] - begin);
-    };
-    mergeRuns(byKey, [&](const Ref& a, const Ref& b) {
-        return a.head != b.head ? a.head < b.head : key(a.index) < key(b.index);
-    });
-    quint32 rank = 0;
-    for (size_t i = 0; i < byKey.size(); ++i) {
-        if (i == 0 || byKey[i - 1].head != byKey[i].head || key(byKey[i - 1].index) != key(byKey[i].index))
-            ++rank;
-        rankOf[used[byKey[i].index]] = rank;
-    }
+    const bool digitsOnly
+        = std::all_of(used.begin(), used.end(), [&](quint32 id) { return isDigitsOnly(texts[id]); });
+    const quint32 rank = digitsOnly && digitsCollateAsCodeUnits(locale)
+        ? rankByCodeUnits(texts, used, rankOf)
+        : rankByCollation(texts, used, locale, rankOf);
     return { Digit::Source::TextRank, &column, rank + 1, descending, std::move(rankOf) };
 }
 

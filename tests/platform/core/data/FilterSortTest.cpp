@@ -51,6 +51,29 @@ QString errorOf(Recordset& rs, const QString& filter)
     return QString();
 }
 
+// The rows of rs in the order shown, by row number.
+std::vector<int> shownRows(const Recordset& rs)
+{
+    std::vector<int> rows;
+    for (qsizetype i = 0; i < rs.recordCount(); ++i)
+        rows.push_back(int(rs.bookmarkAt(i).row));
+    return rows;
+}
+
+// Every row of rs (none deleted, no filter) in the order of a stable sort
+// by the row comparison for expression.
+std::vector<int> stablySortedRows(const Recordset& rs, const QString& expression)
+{
+    std::vector<int> rows(size_t(rs.recordCount()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = int(i);
+    const RecordStore& store = rs.store();
+    const std::vector<RecordView::SortKey> keys = parseSortExpression(expression, rs.fields());
+    std::stable_sort(
+        rows.begin(), rows.end(), [&](int a, int b) { return compareForSort(store, keys, a, b) < 0; });
+    return rows;
+}
+
 } // namespace
 
 TEST(RecordsetFilter, SelectsTheRecordsTheExpressionAccepts)
@@ -282,20 +305,58 @@ TEST(RecordsetSort, ManyRowsOfEveryKindSortAsAStableSortByTheRowComparison)
     }
     const char* const sorts[] = { "vc_km", "vc_km DESC", "l_jdfx DESC, vc_km", "l_wide", "l_wide DESC, vc_km",
         "bl DESC, rq", "je, l_jdfx DESC", "l_wide, je DESC, rq, bl, vc_km DESC, l_jdfx" };
-    const RecordStore& store = rs->store();
     for (const char* sort : sorts) {
         const QString expression = QString::fromUtf8(sort);
         rs->setSort(expression);
-        std::vector<int> expected(6000);
-        for (int i = 0; i < 6000; ++i)
-            expected[size_t(i)] = i;
-        const std::vector<RecordView::SortKey> keys = parseSortExpression(expression, rs->fields());
-        std::stable_sort(expected.begin(), expected.end(),
-            [&](int a, int b) { return compareForSort(store, keys, a, b) < 0; });
-        std::vector<int> sorted;
-        for (qsizetype i = 0; i < rs->recordCount(); ++i)
-            sorted.push_back(int(rs->bookmarkAt(i).row));
-        EXPECT_EQ(sorted, expected) << sort;
+        EXPECT_EQ(shownRows(*rs), stablySortedRows(*rs, expression)) << sort;
+    }
+}
+
+// Codes of digits alone sort without collation keys: random codes of 0 to
+// 14 digits, many sharing a prefix with a longer or shorter one (a parent
+// account and its children), repeated, empty, Null, and a column where two
+// texts are not all digits, in either direction and behind another key: the
+// rows come out as a stable sort by the row comparison (which collates)
+// orders them.
+TEST(RecordsetSort, DigitOnlyCodesSortAsTheCollatingComparisonOrdersThem)
+{
+    std::mt19937 random(31);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const auto digits = [&](int length) {
+        QString code = QStringLiteral(""); // empty, not Null
+        for (int i = 0; i < length; ++i)
+            code += QChar(u'0' + pick(10));
+        return code;
+    };
+    const char* const sorts[] = { "vc_km", "vc_km DESC", "l_jdfx DESC, vc_km", "vc_km, l_jdfx" };
+    for (const bool oneNotDigits : { false, true }) {
+        auto rs = Recordset::create({ { QStringLiteral("l_jdfx"), DataType::SmallInt },
+            { QStringLiteral("vc_km"), DataType::VarWChar } });
+        std::vector<QString> codes;
+        for (int i = 0; i < 5000; ++i) {
+            QString code;
+            switch (pick(4)) {
+            case 0: // a code seen before, or one that begins with it, or its parent
+                code = codes.empty() ? digits(4) : codes[size_t(pick(int(codes.size())))];
+                code = pick(2) == 0 ? code + digits(pick(3)) : code.left(pick(int(code.size()) + 1));
+                break;
+            default:
+                code = digits(pick(15));
+            }
+            codes.push_back(code);
+            rs->addRow({ pick(3), pick(50) == 0 ? Variant::null() : Variant(code) });
+        }
+        // Equal but for case: collated they tie, by code units they would not.
+        if (oneNotDigits) {
+            rs->addRow({ 0, QStringLiteral("1001a") });
+            rs->addRow({ 0, QStringLiteral("1001A") });
+        }
+        for (const char* sort : sorts) {
+            const QString expression = QString::fromUtf8(sort);
+            rs->setSort(expression);
+            EXPECT_EQ(shownRows(*rs), stablySortedRows(*rs, expression))
+                << sort << (oneNotDigits ? " with texts not all digits" : "");
+        }
     }
 }
 
