@@ -49,6 +49,19 @@ void checkName(const QString& name)
         throw QlError(QStringLiteral("姓名含有 GBK 字符集无法表示的字符，请改用其他字符。"));
 }
 
+// Rights as the log shows them.
+QString rightsText(int rights)
+{
+    QStringList names;
+    if (rights & Person::View)
+        names.append(QStringLiteral("查看"));
+    if (rights & Person::Edit)
+        names.append(QStringLiteral("新建与编辑"));
+    if (rights & Person::Delete)
+        names.append(QStringLiteral("删除"));
+    return names.isEmpty() ? QStringLiteral("无") : names.join(QStringLiteral("、"));
+}
+
 void checkNewPassword(const QString& password)
 {
     if (password.isEmpty())
@@ -97,6 +110,9 @@ void StoredBusinessService::addPerson(const Person& person, const QString& passw
             throw QlError(QStringLiteral("已有用户代码为「%1」的用户。").arg(each.code));
     }
     m_storage->addPerson(m_user, added, password);
+    // Every change of people and rights goes to the log, never a password.
+    m_storage->logPeopleChange(m_user, QStringLiteral("新增操作员"), added.code, QString(),
+        added.name + QStringLiteral("，") + rightsText(added.rights));
 }
 
 void StoredBusinessService::setRights(const QString& code, int rights)
@@ -106,6 +122,8 @@ void StoredBusinessService::setRights(const QString& code, int rights)
     if (target.code.compare(m_user, Qt::CaseInsensitive) == 0 && !(rights & Person::View))
         throw QlError(QStringLiteral("不能取消自己的查看权限：取消后您将无法登录。"));
     m_storage->setRights(m_user, target.code, rights);
+    m_storage->logPeopleChange(
+        m_user, QStringLiteral("修改权限"), target.code, rightsText(target.rights), rightsText(rights));
 }
 
 void StoredBusinessService::setEnabled(const QString& code, bool enabled)
@@ -115,13 +133,18 @@ void StoredBusinessService::setEnabled(const QString& code, bool enabled)
     if (target.code.compare(m_user, Qt::CaseInsensitive) == 0 && !enabled)
         throw QlError(QStringLiteral("不能停用自己。"));
     m_storage->setEnabled(m_user, target.code, enabled);
+    m_storage->logPeopleChange(m_user, enabled ? QStringLiteral("启用操作员") : QStringLiteral("停用操作员"),
+        target.code, target.enabled ? QStringLiteral("启用") : QStringLiteral("停用"),
+        enabled ? QStringLiteral("启用") : QStringLiteral("停用"));
 }
 
 void StoredBusinessService::resetPassword(const QString& code, const QString& password)
 {
     requireAdministrator();
     checkNewPassword(password);
-    m_storage->resetPassword(m_user, person(code).code, password);
+    const QString target = person(code).code;
+    m_storage->resetPassword(m_user, target, password);
+    m_storage->logPeopleChange(m_user, QStringLiteral("重设密码"), target, QString(), QString());
 }
 
 void StoredBusinessService::changePassword(const QString& oldPassword, const QString& newPassword)
@@ -131,6 +154,9 @@ void StoredBusinessService::changePassword(const QString& oldPassword, const QSt
         throw QlError(QStringLiteral("新密码不能与原密码相同。"));
     if (!m_storage->checkPassword(m_user, oldPassword))
         throw QlError(QStringLiteral("原密码不正确，密码未改变。"));
+    // The storage logs a person's own change of password itself: on the
+    // server only the function that makes it may, as the person is no
+    // administrator of the log.
     m_storage->changePassword(m_user, newPassword);
 }
 

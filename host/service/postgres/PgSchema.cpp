@@ -137,8 +137,8 @@ QByteArray version3()
 // would let them make roles with any right on the whole server. Names reach
 // the role statements through format's %I and %L only. b_xgmm: an
 // administrator gave the password, which the person changes at their next
-// sign-in. The functions find the tables in the schema they were made in,
-// the system catalog first.
+// sign-in. The functions are made in the ledger's schema (first in the
+// path, so that none lands in the system catalog) and find its tables there.
 const char* const kVersion4 = R"sql(
 DO $$
 BEGIN
@@ -151,7 +151,7 @@ $$;
 ALTER TABLE yh ADD COLUMN b_xgmm boolean NOT NULL DEFAULT false;
 COMMENT ON COLUMN yh.b_xgmm IS '密码由管理员设置，本人下次登录时须先改设自己的密码';
 
-SELECT set_config('search_path', format('pg_catalog, %I, pg_temp', current_schema()), true);
+SELECT set_config('search_path', format('%I, pg_catalog, pg_temp', current_schema()), true);
 
 -- Everyone this database knows as a person for an administrator, else the
 -- session's own entry; the rights are the privileges the server checks (an
@@ -399,6 +399,16 @@ CREATE FUNCTION ql_log_people(action text, person text, before text, after text)
     END;
 REVOKE ALL ON FUNCTION ql_log_people(text, text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION ql_log_people(text, text, text, text) TO ql_admin;
+
+-- A person's own change of password is logged by the function that makes it.
+CREATE OR REPLACE FUNCTION ql_change_password(verifier text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $f$
+BEGIN
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', session_user, verifier);
+    UPDATE yh SET b_xgmm = false WHERE vc_yhdm = session_user;
+    INSERT INTO czrz (vc_dz, vc_dx) VALUES ('修改密码', '操作员 ' || session_user);
+END
+$f$;
 
 CREATE FUNCTION ql_last_change(record text, OUT who text, OUT at text, OUT action text)
     LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public

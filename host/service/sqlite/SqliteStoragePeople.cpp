@@ -108,8 +108,11 @@ bool SqliteStorage::checkPassword(const QString& user, const QString& password)
 
 void SqliteStorage::changePassword(const QString& user, const QString& password)
 {
+    SqliteTransaction transaction(*m_db);
     SqliteStatement(*m_db, "UPDATE yh SET vc_mmhash = ?1, l_xgmm = 0 WHERE vc_yhdm = ?2")
         .bind(1, PasswordHash::make(password))
         .bind(2, user)
         .run();
+    logPeopleChange(user, QStringLiteral("修改密码"), user, QString(), QString());
+    transaction.commit();
 }

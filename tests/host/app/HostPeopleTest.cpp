@@ -307,6 +307,17 @@ TEST_P(HostPeopleTest, RightsChangedInTheWindowHoldWhereTheyAreEnforced)
         StoredBusinessService::NoRight)
         << qPrintable(error);
 
+    // The log holds each change of the person, the person's own password
+    // change too, and never a password.
+    QByteArray log;
+    QString logError;
+    ASSERT_EQ(service->auditLog({}, log, logError), 0) << qPrintable(logError);
+    const QString logged = QString::fromUtf8(log);
+    for (const QString& part : { QStringLiteral("新增操作员"), QStringLiteral("修改权限"),
+             QStringLiteral("查看、新建与编辑、删除"), QStringLiteral("修改密码") })
+        EXPECT_TRUE(logged.contains(part)) << qPrintable(part) << "\n" << qPrintable(logged);
+    EXPECT_FALSE(logged.contains(kOwn) || logged.contains(kFirst)) << qPrintable(logged);
+
     if (GetParam() != Backend::Postgres)
         return;
     // The server refuses the clerk's own DELETE, from psql.

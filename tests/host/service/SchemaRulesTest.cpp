@@ -288,4 +288,11 @@ TEST(SchemaRules, EveryServerTableAndColumnSaysWhatItHolds)
         "i.indkey[0] "
         "WHERE i.indrelid = 'kmsx'::regclass AND a.attname = 'vc_km'" };
     EXPECT_EQ(database.admin().run(kKeyIndex).integer(0, 0), 1);
+    // The set-up runs as a superuser: none of its functions may land in the
+    // system catalog, where a dump of the ledger would not find them.
+    static const PgStatement kCatalogFunctions { "catalog_functions",
+        "SELECT string_agg(p.proname, ', ') FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname = 'pg_catalog' AND p.proname LIKE 'ql\\_%'" };
+    const PgResult inCatalog = database.admin().run(kCatalogFunctions);
+    EXPECT_TRUE(inCatalog.isNull(0, 0)) << qPrintable(inCatalog.text(0, 0));
 }
