@@ -204,6 +204,7 @@ void TBaseListFrame::GridMouseDown(QObject*, TMouseButton Button, TShiftState Sh
 
 void TBaseListFrame::SelectTitleClick(TColumnEh* Column)
 {
+    CompleteLoad(); // ticks every row
     if (!FSelects || !Column || Column->FieldName() != SelectField)
         return;
     FAnchorRecNo = -1;

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "host/qlxaLib/WholeAnswerBatches.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <utility>
 
 // What the host's business gateway dispatches to. The host application
 // installs one at start (the SQLite service); a test may install a scripted
@@ -36,6 +41,19 @@ public:
         const qint64 outcome = call(method, params, text, error);
         result = text.toUtf8();
         return outcome;
+    }
+
+    // The same call with a list answered in batches of about `batchRows`
+    // rows; nullptr on a failure, which `error` says. By default the whole
+    // answer of callUtf8 is the one batch.
+    virtual std::unique_ptr<BusinessBatches> callInBatches(
+        const QString& method, const QString& params, qsizetype /*batchRows*/, QString& error)
+    {
+        QByteArray document;
+        if (callUtf8(method, params, document, error) < 0)
+            return nullptr;
+        QString notice = std::exchange(error, QString());
+        return std::make_unique<WholeAnswerBatches>(std::move(document), std::move(notice));
     }
 
     // The current user's rights on a window, by the window's name: bit 0 (1)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "module/host/BusinessBatches.h"
 #include "platform/core/Variant.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGui/qwindowdefs.h>
+
+#include <memory>
 
 // The host's business gateway: runs a named business method of the host's
 // business service with an XML parameter document.
@@ -23,6 +26,11 @@ qint64 BussinessMethod(const QString& methodName, const QString& params, Variant
 // from the service to its record set held once, in one encoding.
 qint64 BussinessMethodUtf8(
     const QString& methodName, const QString& params, QByteArray& result, QString& errorText);
+
+// The same call with the list handed over in batches of about `batchRows`
+// rows (BusinessBatches); nullptr on a failure, which `errorText` says.
+std::unique_ptr<BusinessBatches> BussinessMethodBatches(
+    const QString& methodName, const QString& params, qsizetype batchRows, QString& errorText);
 
 // The entry `procName` exported by the library `dllName` ("qlCommon.dll"),
 // nullptr when the library or the name is not there. Never raises.

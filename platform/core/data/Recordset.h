@@ -2,6 +2,7 @@
 
 #include "platform/core/Variant.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -126,6 +127,10 @@ public:
         addRowUnchecked(std::span<const Variant>(values.begin(), values.size()));
     }
     void reserve(qsizetype rows);
+    // Appends the rows of a record-set XML document with the same fields: a
+    // batch of a list that streams in. A fault raises EDatabaseError as
+    // RecordsetXml::read does, and appends no row. Not allowed on a clone.
+    void appendBatch(QByteArrayView utf8);
 
     // Fields.
     const QList<FieldDef>& fields() const;

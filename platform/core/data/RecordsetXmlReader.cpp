@@ -31,7 +31,11 @@ constexpr int maxDepth = 32; // the format needs 5 levels
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView utf8) : m_text(utf8.data(), size_t(utf8.size())) { }
+    // target: the store the rows are added to, nullptr for a new one.
+    explicit Reader(QByteArrayView utf8, std::shared_ptr<RecordStore> target = nullptr)
+        : m_text(utf8.data(), size_t(utf8.size())), m_target(std::move(target))
+    {
+    }
 
     RecordsetPtr run();
 
@@ -80,6 +84,7 @@ private:
     // checked once.
     QByteArray m_rowQualifiedName;
     pugi::xml_node m_rowScope;
+    std::shared_ptr<RecordStore> m_target;
     std::optional<RowBuilder> m_rows;
 };
 
@@ -313,8 +318,14 @@ pugi::xml_node Reader::parseTree()
         failAt(node, what);
     }).read(m_schema);
     m_rowName = schema.rowName;
-    m_rows.emplace(std::move(schema.fields), std::move(schema.attributeNames),
-        [this](size_t offset, const QString& what) { failAt(offset, what); });
+    auto fail = [this](size_t offset, const QString& what) { failAt(offset, what); };
+    if (!m_target) {
+        m_rows.emplace(std::move(schema.fields), std::move(schema.attributeNames), fail);
+    } else {
+        if (schema.fields != m_target->fields())
+            failAt(m_schema, QStringLiteral("the fields differ from those of the record set added to"));
+        m_rows.emplace(m_target, std::move(schema.attributeNames), fail);
+    }
     return root;
 }
 
@@ -428,10 +439,12 @@ RecordsetPtr Reader::run()
     {
         // It checks the characters of the text as it reads, and all of
         // them before it gives a record set or a fault.
-        Reader fast(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
+        Reader fast(QByteArrayView(m_text.data(), qsizetype(m_text.size())), m_target);
         if (RecordsetPtr rs = fast.runFast())
             return rs;
     }
+    if (m_target)
+        m_target->dropUnfinishedRows(); // what the fast scan took before it gave up
     checkCharacters(0, size_t(m_text.size()));
     return runFull();
 }
@@ -447,3 +460,13 @@ RecordsetPtr read(QByteArrayView utf8)
 }
 
 } // namespace RecordsetXml
+
+void appendXmlRows(const std::shared_ptr<RecordStore>& store, QByteArrayView utf8)
+{
+    try {
+        Reader(utf8, store).run();
+    } catch (...) {
+        store->dropUnfinishedRows();
+        throw;
+    }
+}

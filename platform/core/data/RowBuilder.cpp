@@ -3,9 +3,14 @@
 #include "platform/core/data/TextNumbers.h"
 
 RowBuilder::RowBuilder(QList<FieldDef> fields, std::vector<QByteArray> attributeNames, FailAt failAt)
-    : m_store(std::make_shared<RecordStore>(std::move(fields)))
-    , m_attributeNames(std::move(attributeNames))
-    , m_failAt(std::move(failAt))
+    : RowBuilder(
+        std::make_shared<RecordStore>(std::move(fields)), std::move(attributeNames), std::move(failAt))
+{
+}
+
+RowBuilder::RowBuilder(
+    std::shared_ptr<RecordStore> store, std::vector<QByteArray> attributeNames, FailAt failAt)
+    : m_store(std::move(store)), m_attributeNames(std::move(attributeNames)), m_failAt(std::move(failAt))
 {
     const QList<FieldDef>& defs = m_store->fields();
     for (int i = 0; i < defs.size(); ++i) {

@@ -28,6 +28,9 @@ public:
 
     // The fields, and the attribute that names each in a row.
     RowBuilder(QList<FieldDef> fields, std::vector<QByteArray> attributeNames, FailAt failAt);
+    // Rows added to a store that holds rows already (a list streamed in
+    // batches), its fields those the attributes name.
+    RowBuilder(std::shared_ptr<RecordStore> store, std::vector<QByteArray> attributeNames, FailAt failAt);
 
     int fieldCount() const { return int(m_attributeNames.size()); }
     const FieldDef& field(int f) const { return m_store->fields()[f]; }
@@ -114,3 +117,8 @@ private:
     std::vector<std::string> m_lastRaw;
     std::vector<QString> m_lastText;
 };
+
+// Reads a record-set XML document whose fields are the store's and appends
+// its rows; a fault (EDatabaseError, as RecordsetXml::read raises it, or
+// fields other than the store's) appends none.
+void appendXmlRows(const std::shared_ptr<RecordStore>& store, QByteArrayView utf8);
