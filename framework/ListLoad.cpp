@@ -17,7 +17,9 @@ TListLoad::~TListLoad() = default;
 
 bool TListLoad::Start(std::unique_ptr<BusinessBatches> batches, TADODataSet* dataSet, QString& error)
 {
-    Stop();
+    // A new list replaces the one still coming in, which needs no word.
+    m_timer->stop();
+    m_batches.reset();
     QByteArray batch;
     if (batches->next(batch, error) <= 0) {
         if (error.isEmpty())

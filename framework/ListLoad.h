@@ -19,6 +19,8 @@ class TADODataSet;
 class TListLoad : public QObject
 {
     Q_OBJECT
+    // For a caller outside the module (the host's screenshot waits for it).
+    Q_PROPERTY(bool Loading READ Loading)
 
 public:
     explicit TListLoad(QObject* parent = nullptr);
