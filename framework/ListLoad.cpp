@@ -5,12 +5,20 @@
 #include "platform/core/data/RecordsetXml.h"
 #include "platform/core/data/TADODataSet.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 TListLoad::TListLoad(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
 {
+    // A batch each time the event loop has nothing else to do: what the
+    // user does, and painting, come first.
     m_timer->setInterval(0);
+    m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { AddNext(); });
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (m_batches && !m_timer->isActive())
+            m_timer->start();
+    });
 }
 
 TListLoad::~TListLoad() = default;
@@ -37,9 +45,12 @@ bool TListLoad::Start(std::unique_ptr<BusinessBatches> batches, TADODataSet* dat
     m_loaded = records->recordCount();
     m_total = std::max(batches->total(), m_loaded);
     m_batches = std::move(batches);
+    records->reserve(m_total); // the columns grow once, not by doubling
     dataSet->setRecordset(records);
-    emit Progress(m_loaded, m_total);
-    m_timer->start();
+    if (m_batches->done())
+        End(QString(), false);
+    else
+        emit Progress(m_loaded, m_total);
     return true;
 }
 

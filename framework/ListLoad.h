@@ -12,8 +12,8 @@ class TADODataSet;
 
 // A list that streams into its data set: the first batch makes the record
 // set at once, so that the grid shows the first screen, and each further
-// batch is added from the event loop, one at a time, so that the window
-// answers its user in between. Work that needs every row calls Complete
+// batch is added when the event loop is idle, one at a time, so that the
+// window paints and answers its user in between. Work that needs every row calls Complete
 // first. A failure in the middle keeps the rows loaded (every batch is added
 // whole or not at all) and says so; Stop keeps them too.
 class TListLoad : public QObject
@@ -56,5 +56,5 @@ private:
     qint64 m_loaded = 0;
     qint64 m_total = 0;
     QString m_notice;
-    QTimer* m_timer; // a batch at each pass of the event loop
+    QTimer* m_timer; // the next batch, once the event loop is idle
 };

@@ -28,7 +28,7 @@
 namespace {
 
 // Lets the lists that stream in load the rest of their rows (each says so
-// by its property "Loading").
+// by its property "Loading"); they load while the event loop waits.
 void waitForLists(QObject* window)
 {
     const auto loading = [window] {
@@ -39,7 +39,7 @@ void waitForLists(QObject* window)
         return false;
     };
     while (loading())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace

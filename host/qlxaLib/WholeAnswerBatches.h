@@ -13,6 +13,7 @@ public:
 
     // Unknown until the document is read; the caller counts what it reads.
     qint64 total() const override { return -1; }
+    bool done() const override { return m_done; }
     qint64 next(QByteArray& batch, QString&) override
     {
         if (m_done)

@@ -8,7 +8,8 @@ RecordListBatches::RecordListBatches(StoredBusinessService& service, std::weak_p
     , m_serviceAlive(std::move(serviceAlive))
     , m_ywlb(ywlb)
     , m_total(total)
-    , m_batchRows(std::max<qsizetype>(batchRows, 1))
+    , m_firstBatchRows(std::max<qsizetype>(batchRows, 1))
+    , m_batchRows(m_firstBatchRows)
 {
 }
 
@@ -29,7 +30,11 @@ qint64 RecordListBatches::next(QByteArray& batch, QString& error)
         batch.clear();
         return rows;
     }
-    if (rows < m_batchRows) {
+    const qsizetype asked = m_batchRows;
+    // Later batches grow, to a bound: each costs the caller's window a
+    // pass over what it shows, while the first screen wants only the first.
+    m_batchRows = std::min(m_batchRows * 2, m_firstBatchRows * kGrowth);
+    if (rows < asked) {
         m_done = true;
         m_notice = m_service.recordListNotice(m_repaired);
     }

@@ -22,6 +22,7 @@ public:
         qint64 total, qsizetype batchRows);
 
     qint64 total() const override { return m_total; }
+    bool done() const override { return m_done; }
     qint64 next(QByteArray& batch, QString& error) override;
     QString notice() const override { return m_notice; }
 
@@ -30,7 +31,9 @@ private:
     std::weak_ptr<const bool> m_serviceAlive;
     qint64 m_ywlb;
     qint64 m_total;
-    qsizetype m_batchRows;
+    static constexpr qsizetype kGrowth = 16; // the largest batch, in first batches
+    qsizetype m_firstBatchRows;
+    qsizetype m_batchRows; // of the next batch
     std::optional<FilterKey> m_after; // the key of the last row handed over
     QStringList m_repaired;
     QString m_notice;

@@ -12,8 +12,11 @@ class BusinessBatches
 public:
     virtual ~BusinessBatches() = default;
 
-    // The rows of the whole list as counted when it was opened.
+    // The rows of the whole list as counted when it was opened; -1 when
+    // not known.
     virtual qint64 total() const = 0;
+    // Whether every batch has been handed over.
+    virtual bool done() const = 0;
     // The next batch: its row count, 0 at the end (batch empty), negative on
     // a failure, which `error` says in Chinese (the batches before stand).
     virtual qint64 next(QByteArray& batch, QString& error) = 0;

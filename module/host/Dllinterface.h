@@ -27,8 +27,9 @@ qint64 BussinessMethod(const QString& methodName, const QString& params, Variant
 qint64 BussinessMethodUtf8(
     const QString& methodName, const QString& params, QByteArray& result, QString& errorText);
 
-// The same call with the list handed over in batches of about `batchRows`
-// rows (BusinessBatches); nullptr on a failure, which `errorText` says.
+// The same call with the list handed over in batches (BusinessBatches), the
+// first of `batchRows` rows, later ones as the service sees fit; nullptr on
+// a failure, which `errorText` says.
 std::unique_ptr<BusinessBatches> BussinessMethodBatches(
     const QString& methodName, const QString& params, qsizetype batchRows, QString& errorText);
 

@@ -5,6 +5,8 @@
 #include "framework/ListLoad.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/SpeedButton.h"
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -18,6 +20,7 @@ public:
     {
     }
     qint64 total() const override { return m_inner->total(); }
+    bool done() const override { return m_inner->done(); }
     qint64 next(QByteArray& batch, QString& error) override
     {
         if (m_failAt > 0 && ++m_calls > m_failAt) {
@@ -48,6 +51,19 @@ protected:
     }
 
     TListLoad* Load() const { return Frame()->ListLoad(); }
+    // Lets the event loop wait, as it does between a user's steps, until
+    // the list has ended.
+    void LoadRest() const
+    {
+        if (Load()->Loading()) {
+            QEventLoop loop;
+            QObject::connect(Load(), &TListLoad::Finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        EXPECT_FALSE(Load()->Loading());
+        Settle();
+    }
 
     int failAt = 0; // no failure
 };
@@ -59,6 +75,7 @@ const QStringList kAllRows { "股票买入|对应科目|1001|科目1001", "股�
 TEST_F(KmsxwhStreamTest, TheRowsOfAStreamedListComeInTheOrderOfTheWholeList)
 {
     Open();
+    LoadRest();
     EXPECT_EQ(Calls("KMSXWH_List").size(), 1);
     EXPECT_FALSE(Load()->Loading());
     EXPECT_EQ(Rows(), kAllRows);
@@ -73,12 +90,13 @@ TEST_F(KmsxwhStreamTest, TheRowsOfAStreamedListComeInTheOrderOfTheWholeList)
 TEST_F(KmsxwhStreamTest, WhileItComesInTheFirstRowsShowAndTheStatusBarCountsThem)
 {
     Open();
+    LoadRest();
     Frame()->RefreshList(); // the first batch, and the rest from the event loop
     EXPECT_TRUE(Load()->Loading());
     EXPECT_EQ(Rows(), kAllRows.mid(0, 2));
     EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("正在载入 2 / 5 条"));
     EXPECT_TRUE(window->btnStopLoad->isVisible());
-    Settle();
+    LoadRest();
     EXPECT_EQ(Rows(), kAllRows);
     EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 5 条"));
     EXPECT_FALSE(window->btnStopLoad->isVisible());
@@ -87,6 +105,7 @@ TEST_F(KmsxwhStreamTest, WhileItComesInTheFirstRowsShowAndTheStatusBarCountsThem
 TEST_F(KmsxwhStreamTest, ASortOrALocateDuringTheLoadAnswersAsAfterIt)
 {
     Open();
+    LoadRest();
     TBaseListFrame::SortByField(Grid(), QStringLiteral("vc_km"));
     Settle();
     const QStringList sortedAfter = Rows();
@@ -127,6 +146,7 @@ TEST_F(KmsxwhStreamTest, AFailureInTheMiddleKeepsTheRowsLoadedAndSaysSo)
 {
     failAt = 1;
     Open();
+    LoadRest();
     EXPECT_FALSE(Load()->Loading());
     EXPECT_EQ(Rows(), kAllRows.mid(0, 2));
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -139,6 +159,7 @@ TEST_F(KmsxwhStreamTest, AFailureInTheMiddleKeepsTheRowsLoadedAndSaysSo)
 TEST_F(KmsxwhStreamTest, StopKeepsTheRowsLoadedAndSaysSo)
 {
     Open();
+    LoadRest();
     Frame()->RefreshList();
     ASSERT_TRUE(window->btnStopLoad->isVisible());
     QTest::mouseClick(window->btnStopLoad, Qt::LeftButton);

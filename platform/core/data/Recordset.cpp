@@ -41,7 +41,9 @@ void Recordset::appendBatch(QByteArrayView utf8)
 {
     if (m_readOnly)
         throw EDatabaseError(QStringLiteral("Cannot add a row to a read-only record set"));
-    appendXmlRows(m_store, utf8);
+    if (!m_batchTexts)
+        m_batchTexts = std::make_unique<std::vector<TextInterner>>();
+    appendXmlRows(m_store, utf8, *m_batchTexts);
 }
 
 void Recordset::addRow(std::span<const Variant> values)

@@ -14,6 +14,7 @@
 class FilterExpression;
 class RecordStore;
 class RecordView;
+class TextInterner;
 
 // The type of a record-set field, as an ADO client cursor names it.
 enum class DataType {
@@ -201,6 +202,8 @@ private:
 
     std::shared_ptr<RecordStore> m_store;
     std::unique_ptr<RecordView> m_view;
+    // The text fields' values met in the batches appended (appendBatch).
+    std::unique_ptr<std::vector<TextInterner>> m_batchTexts;
     bool m_readOnly = false;
 };
 
