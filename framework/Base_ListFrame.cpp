@@ -467,6 +467,11 @@ void TBaseListFrame::ShowAllRecords()
 
 void TBaseListFrame::DBGridEh1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift)
 {
+    if (Key == Qt::Key_Escape && Shift == Qt::NoModifier && FListLoad->Loading()) {
+        Key = 0;
+        FListLoad->Stop();
+        return;
+    }
     if (Key == Qt::Key_Escape && Shift == Qt::NoModifier && FindNarrowed()) {
         Key = 0;
         ShowAllRecords();

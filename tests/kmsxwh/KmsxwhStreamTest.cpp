@@ -169,6 +169,13 @@ TEST_F(KmsxwhStreamTest, StopKeepsTheRowsLoadedAndSaysSo)
     EXPECT_EQ(window->lblStatus->Caption(), QStringLiteral("已停止载入：只载入了 2 / 5 条"));
     EXPECT_EQ(window->lblCount->Caption(), QStringLiteral("共 2 条"));
     EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // Esc in the grid stops it too.
+    Frame()->RefreshList();
+    ASSERT_TRUE(Load()->Loading());
+    QTest::keyClick(Grid(), Qt::Key_Escape);
+    EXPECT_FALSE(Load()->Loading());
+    EXPECT_EQ(Rows(), kAllRows.mid(0, 2));
 }
 
 } // namespace
