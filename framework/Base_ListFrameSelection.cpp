@@ -204,13 +204,13 @@ void TBaseListFrame::GridMouseDown(QObject*, TMouseButton Button, TShiftState Sh
 
 void TBaseListFrame::SelectTitleClick(TColumnEh* Column)
 {
-    CompleteLoad(); // ticks every row
     if (!FSelects || !Column || Column->FieldName() != SelectField)
         return;
     FAnchorRecNo = -1;
     if (FSelects->Count() > 0) {
         FSelects->Clear();
     } else if (TADODataSet* dataSet = OpenDataSet()) {
+        CompleteLoad(); // every row is ticked
         SelectRows(0, dataSet->RecordCount() - 1);
     }
     DBGridEh1->Repaint();

@@ -3,9 +3,11 @@
 
 #include "KmsxwhWindowFixture.h"
 #include "framework/ListLoad.h"
+#include "module/host/Qlobjutils.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/SpeedButton.h"
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QTimer>
 
 namespace {
@@ -102,7 +104,7 @@ TEST_F(KmsxwhStreamTest, WhileItComesInTheFirstRowsShowAndTheStatusBarCountsThem
     EXPECT_FALSE(window->btnStopLoad->isVisible());
 }
 
-TEST_F(KmsxwhStreamTest, ASortOrALocateDuringTheLoadAnswersAsAfterIt)
+TEST_F(KmsxwhStreamTest, ASortATickAllOrALocateDuringTheLoadAnswersAsAfterIt)
 {
     Open();
     LoadRest();
@@ -132,6 +134,15 @@ TEST_F(KmsxwhStreamTest, ASortOrALocateDuringTheLoadAnswersAsAfterIt)
     TBaseListFrame::SortByField(Grid(), QStringLiteral("vc_km"));
     EXPECT_FALSE(Load()->Loading());
     EXPECT_EQ(Rows().size(), 5);
+
+    // A click on the tick boxes' title ticks every row, those to come too.
+    Frame()->RefreshList();
+    ASSERT_TRUE(Load()->Loading());
+    QHeaderView* titles = Grid()->horizontalHeader();
+    QTest::mouseClick(
+        titles->viewport(), Qt::LeftButton, {}, QPoint(titles->sectionViewportPosition(TickColumn()) + 5, 5));
+    EXPECT_FALSE(Load()->Loading());
+    EXPECT_EQ(Frame()->Selects()->Count(), 5);
 
     // The record to locate is among the rows still to come.
     DataSet()->setSort(QString());
