@@ -2,6 +2,7 @@
 
 #include "framework/ListFreeze.h"
 #include "framework/ListLayout.h"
+#include "framework/ListLoad.h"
 #include "framework/ToolImages.h"
 #include "module/host/Psadodb.h"
 #include "module/host/Qlobjutils.h"
@@ -21,7 +22,7 @@
 #include <QCursor>
 #include <QFrame>
 
-TBaseListFrame::TBaseListFrame(QWidget* owner) : TFrame(owner)
+TBaseListFrame::TBaseListFrame(QWidget* owner) : TFrame(owner), FListLoad(new TListLoad(this))
 {
     // The form.
     SetWidth(557);
@@ -249,8 +250,10 @@ void TBaseListFrame::RefreshAndLocate(Variant NodeID)
     if (FSortEnabled && dataSet) {
         const QString sort = dataSet->Sort();
         FOnRefresh(dataSet);
-        if (!sort.isEmpty() && dataSet && dataSet->Active())
+        if (!sort.isEmpty() && dataSet && dataSet->Active()) {
+            CompleteLoad(); // a sort orders every row
             dataSet->setSort(sort);
+        }
     } else {
         FOnRefresh(dataSet);
     }
@@ -281,10 +284,24 @@ void TBaseListFrame::RefreshAndLocate(Variant NodeID)
         return;
     if (dataSet->Locate(FLookField, NodeID, loCaseInsensitive))
         return;
+    if (FListLoad->Loading()) {
+        // The record may be among the rows still to come.
+        CompleteLoad();
+        if (dataSet->Locate(FLookField, NodeID, loCaseInsensitive))
+            return;
+    }
     if (rememberedRow > 0) {
         rememberedRow = std::min(rememberedRow, dataSet->RecordCount());
         if (dataSet->Active() && rememberedRow > 0)
             dataSet->setRecNo(rememberedRow);
+    }
+}
+
+void TBaseListFrame::CompleteLoad()
+{
+    if (FListLoad->Loading()) {
+        HourGlassCursor hourglass;
+        FListLoad->Complete();
     }
 }
 
@@ -450,6 +467,11 @@ void TBaseListFrame::ShowAllRecords()
 
 void TBaseListFrame::DBGridEh1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift)
 {
+    if (Key == Qt::Key_Escape && Shift == Qt::NoModifier && FListLoad->Loading()) {
+        Key = 0;
+        FListLoad->Stop();
+        return;
+    }
     if (Key == Qt::Key_Escape && Shift == Qt::NoModifier && FindNarrowed()) {
         Key = 0;
         ShowAllRecords();

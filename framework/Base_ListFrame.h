@@ -28,6 +28,7 @@ class TDataSource;
 class TDBGridEh;
 class TImageList;
 class TListLayout;
+class TListLoad;
 class TMenuItem;
 class TPopupMenu;
 class TVariantList;
@@ -242,6 +243,10 @@ public:
     // CSV), or in a print preview; heading names the list (its window's
     // title and what it shows) on the sheet and the pages.
     void ExportRows(const QString& heading);
+    // The list streaming into the grid (TListLoad); CompleteLoad loads the
+    // rest now, for work that needs every row.
+    TListLoad* ListLoad() const { return FListLoad; }
+    void CompleteLoad();
     void PrintRows(const QString& heading);
     // The name the file dialogs of this kind of list remember their folder
     // by (FileChoice::list): its class.
@@ -386,6 +391,7 @@ private:
     bool FbShowSerialNO = false;
     bool FRecordsetKeys = false;
     std::unique_ptr<TListLayout> FLayout;
+    TListLoad* FListLoad;
     Variant FChangedNodeID;
     std::optional<TListColors> FColors;
     int FFindTotal = -1;

@@ -146,6 +146,12 @@ void TBaseListFrame::SortByField(QObject* grid, const QString& fieldName)
     TADODataSet* dataSet = source ? source->DataSet() : nullptr;
     if (!dataSet || !dataSet->Active())
         return;
+    for (QObject* owner = grid->parent(); owner; owner = owner->parent()) {
+        if (auto* frame = qobject_cast<TBaseListFrame*>(owner)) {
+            frame->CompleteLoad(); // a sort orders every row
+            break;
+        }
+    }
 
     TDBGridColumnsEh* columns = gridEh->Columns();
     bool descending = false;

@@ -329,6 +329,7 @@ void TBaseListFrame::CollectPickListKeys(
 
 void TBaseListFrame::acFindExecute(QObject*)
 {
+    CompleteLoad();
     TADODataSet* dataSet = OpenDataSet();
     if (!dataSet || dataSet->IsEmpty() || DBGridEh1->Columns()->Count() == 0)
         return;

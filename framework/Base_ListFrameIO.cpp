@@ -29,6 +29,7 @@ QString TBaseListFrame::FileListName() const
 
 void TBaseListFrame::ExportRows(const QString& heading)
 {
+    CompleteLoad();
     const TShownRows rows(DBGridEh1);
     FileChoice choice;
     choice.caption = QStringLiteral("导出");
@@ -54,6 +55,7 @@ void TBaseListFrame::ExportRows(const QString& heading)
 
 void TBaseListFrame::PrintRows(const QString& heading)
 {
+    CompleteLoad();
     const TShownRows rows(DBGridEh1);
     TListPrint(rows, heading, GetCurrentUserName(), DBGridEh1->font()).Preview(this);
 }

@@ -210,6 +210,7 @@ void TBaseListFrame::SelectTitleClick(TColumnEh* Column)
     if (FSelects->Count() > 0) {
         FSelects->Clear();
     } else if (TADODataSet* dataSet = OpenDataSet()) {
+        CompleteLoad(); // every row is ticked
         SelectRows(0, dataSet->RecordCount() - 1);
     }
     DBGridEh1->Repaint();

@@ -184,6 +184,22 @@ bool LoadList(const QString& params, RecordsetPtr& recordset, QString* notice)
     return callForRecords(Method::List, params, recordset, notice);
 }
 
+std::unique_ptr<BusinessBatches> OpenList(const QString& params, qsizetype batchRows)
+{
+    const MethodSpec& m = spec(Method::List);
+    QString error;
+    std::unique_ptr<BusinessBatches> batches
+        = BussinessMethodBatches(QString::fromUtf8(m.name), params, batchRows, error);
+    if (!batches)
+        reportFailure(m, error);
+    return batches;
+}
+
+void ReportListFailure(const QString& error)
+{
+    reportFailure(spec(Method::List), error);
+}
+
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset)
 {
     return callForRecords(Method::Item, buildParams(Method::Item, key), recordset);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class BusinessBatches;
+
 class Recordset;
 class TqlComboBoxValue;
 class Variant;
@@ -118,6 +120,13 @@ void LoadCategories(TqlComboBoxValue* box, CategoryListing listing);
 // The service's notice about the rows (see callForRecords) goes to `notice`
 // when given.
 bool LoadList(const QString& params, RecordsetPtr& recordset, QString* notice = nullptr);
+
+// "KMSXWH_List" handed over in batches of `batchRows` (BusinessBatches),
+// for a list that shows its first rows at once; a failure is reported as
+// LoadList's and gives nullptr.
+std::unique_ptr<BusinessBatches> OpenList(const QString& params, qsizetype batchRows);
+// A failure in the middle of a list that streams in, reported as LoadList's.
+void ReportListFailure(const QString& error);
 
 // "KMSXWH_Item" for one record's key (ywlb, jdfx, km); as LoadList.
 bool LoadItem(const QStringList& key, RecordsetPtr& recordset);

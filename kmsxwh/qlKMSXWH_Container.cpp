@@ -1,5 +1,7 @@
 #include "kmsxwh/qlKMSXWH_Container.h"
 
+#include "framework/ListLoad.h"
+
 #include "framework/Base_ListFrame.h"
 #include "framework/ListLayout.h"
 #include "framework/ToolImages.h"
@@ -218,6 +220,13 @@ TFrmKMSXWH_Container::TFrmKMSXWH_Container(QWidget* owner) : TForm(owner)
     btnShowAll->SetBounds(0, 1, 64, 20);
     btnShowAll->SetVisible(false);
     btnShowAll->OnClick = TNotifyEvent::of<&TFrmKMSXWH_Container::btnShowAllClick>(this);
+    btnStopLoad = new TSpeedButton(StatusBar1);
+    name(btnStopLoad, "btnStopLoad");
+    btnStopLoad->SetCaption(QStringLiteral("停止"));
+    btnStopLoad->SetHint(QStringLiteral("停止载入，只留已载入的记录 (Esc)"));
+    btnStopLoad->SetBounds(0, 1, 48, 20);
+    btnStopLoad->SetVisible(false);
+    btnStopLoad->OnClick = TNotifyEvent::of<&TFrmKMSXWH_Container::btnStopLoadClick>(this);
     FStatusFade = new QTimer(this);
     FStatusFade->setSingleShot(true);
     connect(FStatusFade, &QTimer::timeout, this, [this, fading] {
@@ -239,8 +248,13 @@ void TFrmKMSXWH_Container::UpdateRecordCount()
     const int rows = dataSet && dataSet->Active() ? dataSet->RecordCount() : 0;
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     const bool narrowed = frame && frame->FindNarrowed();
+    const TListLoad* load = frame ? frame->ListLoad() : nullptr;
+    const bool loading = load && load->Loading();
     if (!frame)
         lblCount->SetCaption(QString());
+    else if (loading)
+        lblCount->SetCaption(QStringLiteral("正在载入 %1 / %2 条")
+                                 .arg(chinese.toString(load->Loaded()), chinese.toString(load->Total())));
     else if (narrowed)
         lblCount->SetCaption(QStringLiteral("查找结果：%1 / %2 条")
                                  .arg(chinese.toString(rows), chinese.toString(frame->FindTotal())));
@@ -249,6 +263,14 @@ void TFrmKMSXWH_Container::UpdateRecordCount()
     lblCount->SetLeft(StatusBar1->Width() - lblCount->Width() - 12);
     btnShowAll->SetVisible(narrowed);
     btnShowAll->SetLeft(lblCount->Left() - btnShowAll->Width() - 8);
+    btnStopLoad->SetVisible(loading);
+    btnStopLoad->SetLeft(lblCount->Left() - btnStopLoad->Width() - 8);
+}
+
+void TFrmKMSXWH_Container::btnStopLoadClick(QObject*)
+{
+    if (TBaseListFrame* frame = CurrentFrame())
+        frame->ListLoad()->Stop();
 }
 
 void TFrmKMSXWH_Container::btnShowAllClick(QObject*)
@@ -474,6 +496,19 @@ void TFrmKMSXWH_Container::tvYwlbChange(QObject*, TTreeNode* Node)
                 if (frame == CurrentFrame())
                     UpdateRecordCount();
             });
+            connect(frame->ListLoad(), &TListLoad::Finished, this,
+                [this, frame](const QString& failure, bool stopped) {
+                    if (frame != CurrentFrame())
+                        return;
+                    UpdateRecordCount();
+                    const QLocale chinese(QLocale::Chinese, QLocale::China);
+                    const TListLoad* load = frame->ListLoad();
+                    if (stopped || !failure.isEmpty())
+                        ShowConfirmation(
+                            QStringLiteral("%1：只载入了 %2 / %3 条")
+                                .arg(stopped ? QStringLiteral("已停止载入") : QStringLiteral("载入未完成"),
+                                    chinese.toString(load->Loaded()), chinese.toString(load->Total())));
+                });
             frame->DBGridEh1->installEventFilter(this);
             if (auto* list = qobject_cast<TFramKMSXWH_List*>(frame)) {
                 list->SetClassicMode(FClassicMode);

@@ -94,6 +94,7 @@ public:
     TLabel* lblCount;
     // While a find narrows the list: shows all of it again.
     TSpeedButton* btnShowAll;
+    TSpeedButton* btnStopLoad;
 
     // The user's rights on this window, read at creation: bit 0 (1) add and
     // edit, bit 1 (2) delete.
@@ -127,6 +128,7 @@ public:
     // while a find narrows it; empty without a list.
     void UpdateRecordCount();
     void btnShowAllClick(QObject* Sender);
+    void btnStopLoadClick(QObject* Sender);
     // Shows a confirmation in the status bar; it fades after a few seconds.
     void ShowConfirmation(const QString& text);
 

@@ -1,5 +1,8 @@
 #include "kmsxwh/qlKMSXWH_List.h"
 
+#include "framework/ListLoad.h"
+#include "module/host/BusinessBatches.h"
+
 #include "framework/io/FileChoice.h"
 #include "framework/io/ImportTemplate.h"
 #include "framework/io/ListExport.h"
@@ -111,6 +114,8 @@ TFramKMSXWH_List::TFramKMSXWH_List(QWidget* owner) : TBaseListFrame(owner)
     // Typed in the grid, a code finds its row while no column is sorted.
     SetLocateField(QStringLiteral("vc_km"));
     SetOnRefresh(TRefreshEvent::of<&TFramKMSXWH_List::LoadRecords>(this));
+    connect(ListLoad(), &TListLoad::Finished, this,
+        [this](const QString& failure, bool) { ListLoadFinished(failure); });
     SetOnOpenNode(TEditNodeEvent::of<&TFramKMSXWH_List::ViewRecord>(this));
     SetOnAddNode(TAddNodeEvent::of<&TFramKMSXWH_List::AddRecord>(this));
     SetOnEditNode(TEditNodeEvent::of<&TFramKMSXWH_List::EditRecord>(this));
@@ -169,26 +174,36 @@ void TFramKMSXWH_List::DefineColumns()
 
 void TFramKMSXWH_List::LoadRecords(TADODataSet*& ADataSet)
 {
+    ADataSet = ADODataSet1;
     QString params;
     if (!FGetParams.assigned() || !FGetParams(params))
         return;
-    RecordsetPtr records;
-    QString notice;
-    // A failure is reported there and keeps the previous rows.
-    if (KmsxwhMethods::LoadList(params, records, &notice)) {
-        ADODataSet1->setRecordset(records);
-        QStringList unseen;
-        for (const QString& paragraph : notice.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
-            if (!FShownNotices.contains(paragraph))
-                unseen.append(paragraph);
-            FShownNotices.insert(paragraph);
-        }
-        KmsxwhMethods::ShowNotice(KmsxwhMethods::Method::List, unseen.join(QStringLiteral("\n\n")));
-        const TXMLOperator xml(params);
-        FLoadedCategory = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
-        FUsed.reset();
+    // A failure is reported and keeps the previous rows; the first batch
+    // shows at once, the rest streams in behind it (ListLoad).
+    std::unique_ptr<BusinessBatches> batches = KmsxwhMethods::OpenList(params, kBatchRows);
+    if (!batches)
+        return;
+    QString error;
+    if (!ListLoad()->Start(std::move(batches), ADODataSet1, error)) {
+        KmsxwhMethods::ReportListFailure(error);
+        return;
     }
-    ADataSet = ADODataSet1;
+    const TXMLOperator xml(params);
+    FLoadedCategory = xml.GetElementAttr(QString(), QStringLiteral("ywlb"), 0).toString();
+    FUsed.reset();
+}
+
+void TFramKMSXWH_List::ListLoadFinished(const QString& failure)
+{
+    if (!failure.isEmpty())
+        KmsxwhMethods::ReportListFailure(failure);
+    QStringList unseen;
+    for (const QString& paragraph : ListLoad()->Notice().split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        if (!FShownNotices.contains(paragraph))
+            unseen.append(paragraph);
+        FShownNotices.insert(paragraph);
+    }
+    KmsxwhMethods::ShowNotice(KmsxwhMethods::Method::List, unseen.join(QStringLiteral("\n\n")));
 }
 
 bool TFramKMSXWH_List::AddRecord(Variant& NodeID)

@@ -71,6 +71,11 @@ public:
 
     // The record events.
     void LoadRecords(TADODataSet*& ADataSet);
+    // The end of a list's load: its failure and the service's notice.
+    void ListLoadFinished(const QString& failure);
+    // Rows of a batch: a screen's worth many times over, few enough that a
+    // batch costs the window no noticeable pause.
+    static constexpr qsizetype kBatchRows = 5000;
     bool AddRecord(Variant& NodeID);
     void actCopyAddExecute(QObject* Sender);
     // Enabled where 新建 is and a row is there to copy.

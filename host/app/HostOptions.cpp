@@ -23,6 +23,10 @@ struct HostParser
         QStringLiteral("USER") };
     QCommandLineOption screenshot { QStringLiteral("screenshot"),
         QStringLiteral("打开科目筛选维护，将窗口画面保存为 PNG 图片后退出"), QStringLiteral("FILE") };
+    QCommandLineOption at { QStringLiteral("at"),
+        QStringLiteral("与 --screenshot 同用：first-screen "
+                       "在列表显示出第一屏时即保存；complete（缺省）在列表全部载入后保存"),
+        QStringLiteral("WHEN") };
     QCommandLineOption exportFile { QStringLiteral("export"),
         QStringLiteral("将科目筛选维护的记录导出到该文件后退出：扩展名为 .csv 时为 CSV 文件，否则为 Excel "
                        "工作簿"),
@@ -50,8 +54,8 @@ struct HostParser
                            "--import 使用，免去登录窗口\n"
                            "  QL_NEW_PASSWORD  --set-password 所设的新密码"));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions(
-            { db, user, screenshot, setPassword, exportFile, category, importFile, dryRun, help, version });
+        parser.addOptions({ db, user, screenshot, at, setPassword, exportFile, category, importFile, dryRun,
+            help, version });
     }
 };
 
@@ -75,6 +79,7 @@ HostOptions HostOptions::parse(const QStringList& arguments)
     options.database = p.parser.value(p.db);
     options.user = p.parser.value(p.user);
     options.screenshot = p.parser.value(p.screenshot);
+    options.screenshotAtFirstScreen = p.parser.value(p.at) == QLatin1String("first-screen");
     options.setPasswordUser = p.parser.value(p.setPassword);
     options.exportFile = p.parser.value(p.exportFile);
     options.category = p.parser.value(p.category);
@@ -98,6 +103,11 @@ HostOptions HostOptions::parse(const QStringList& arguments)
     if (jobs.size() > 1)
         options.error
             = QStringLiteral("Options %1 cannot be combined.").arg(jobs.join(QStringLiteral(" and ")));
+    else if (p.parser.isSet(p.at) && !p.parser.isSet(p.screenshot))
+        options.error = QStringLiteral("Option '--at' goes with '--screenshot'.");
+    else if (p.parser.isSet(p.at) && !options.screenshotAtFirstScreen
+        && p.parser.value(p.at) != QLatin1String("complete"))
+        options.error = QStringLiteral("Option '--at' takes first-screen or complete.");
     else if (p.parser.isSet(p.category) && !p.parser.isSet(p.exportFile))
         options.error = QStringLiteral("Option '--category' goes with '--export'.");
     else if (options.dryRun && !p.parser.isSet(p.importFile))

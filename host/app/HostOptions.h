@@ -10,6 +10,9 @@ struct HostOptions
     QString database; // --db FILE or a PostgreSQL setting; empty: the host's ini, else the demo database
     QString user; // --user NAME: the name the log-in starts with; empty: none
     QString screenshot; // --screenshot FILE; empty: run interactively
+    // --at first-screen: the picture as soon as the lists show their first
+    // rows; complete (the default): once every list has all its rows.
+    bool screenshotAtFirstScreen = false;
     QString setPasswordUser; // --set-password USER: set USER's password and end
     // --export FILE: write the account filter list to FILE (XLSX, or CSV by
     // its extension) and end; --category N: only business category N.

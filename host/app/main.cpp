@@ -20,8 +20,29 @@
 #include <QIcon>
 #include <QLocale>
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// Lets the lists that stream in load the rest of their rows (each says so
+// by its property "Loading"); they load while the event loop waits.
+void waitForLists(QObject* window)
+{
+    const auto loading = [window] {
+        for (const QObject* child : window->findChildren<QObject*>()) {
+            if (child->property("Loading").toBool())
+                return true;
+        }
+        return false;
+    };
+    while (loading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -118,6 +139,8 @@ int main(int argc, char** argv)
         HostApplication::showError(std::current_exception());
         return 1;
     }
+    if (!options.screenshotAtFirstScreen)
+        waitForLists(&window);
     QString error;
     if (!saveScreenshot(&window, options.screenshot, error)) {
         std::fprintf(stderr, "qlhost: %s\n", qUtf8Printable(error));

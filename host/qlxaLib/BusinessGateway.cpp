@@ -106,6 +106,18 @@ qsizetype BussinessMethodGroup(const QString& methodName, const QStringList& par
     return qsizetype(outcome);
 }
 
+std::unique_ptr<BusinessBatches> BussinessMethodBatches(
+    const QString& methodName, const QString& params, qsizetype batchRows, QString& errorText)
+{
+    std::unique_ptr<BusinessBatches> batches;
+    QByteArray none;
+    callService(methodName, none, errorText, [&](BusinessService& service) -> qint64 {
+        batches = service.callInBatches(methodName, params, batchRows, errorText);
+        return batches ? 0 : BusinessGateway::kServiceFailed;
+    });
+    return batches;
+}
+
 int GetFormGrantFunc(WId formHandle)
 {
     if (!g_service || formHandle == 0)

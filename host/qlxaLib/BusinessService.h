@@ -1,9 +1,14 @@
 #pragma once
 
+#include "host/qlxaLib/WholeAnswerBatches.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <utility>
 
 // What the host's business gateway dispatches to. The host application
 // installs one at start (the SQLite service); a test may install a scripted
@@ -61,6 +66,19 @@ public:
         outcomes.append(call(method, params.first(), result, error));
         errors.append(error);
         return 1;
+    }
+
+    // The same call with a list answered in batches of about `batchRows`
+    // rows; nullptr on a failure, which `error` says. By default the whole
+    // answer of callUtf8 is the one batch.
+    virtual std::unique_ptr<BusinessBatches> callInBatches(
+        const QString& method, const QString& params, qsizetype /*batchRows*/, QString& error)
+    {
+        QByteArray document;
+        if (callUtf8(method, params, document, error) < 0)
+            return nullptr;
+        QString notice = std::exchange(error, QString());
+        return std::make_unique<WholeAnswerBatches>(std::move(document), std::move(notice));
     }
 
     // The current user's rights on a window, by the window's name: bit 0 (1)

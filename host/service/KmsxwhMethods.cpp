@@ -200,7 +200,8 @@ int StoredBusinessService::listAccounts(QByteArray& result)
     return 0;
 }
 
-int StoredBusinessService::listRecords(const ParamDocument& params, QByteArray& result, QString& error)
+int StoredBusinessService::openRecordList(
+    const ParamDocument& params, qint64& ywlb, QByteArray& result, QString& error)
 {
     if (!params.has(QStringLiteral("ywlb")))
         return missing(error, "ywlb");
@@ -211,7 +212,6 @@ int StoredBusinessService::listRecords(const ParamDocument& params, QByteArray& 
         result = emptyRecords();
         return 0;
     }
-    qint64 ywlb = 0;
     if (!parseInteger(text, ywlb)) {
         error = QStringLiteral("业务类别编号「%1」无效").arg(text);
         return BadValue;
@@ -220,9 +220,43 @@ int StoredBusinessService::listRecords(const ParamDocument& params, QByteArray& 
         error = QStringLiteral("业务类别「%1」不存在，请刷新业务类别后重试").arg(text);
         return BadValue;
     }
+    return 1;
+}
+
+int StoredBusinessService::listRecords(const ParamDocument& params, QByteArray& result, QString& error)
+{
+    qint64 ywlb = 0;
+    const int opened = openRecordList(params, ywlb, result, error);
+    if (opened <= 0)
+        return opened;
     RecordsetXmlWriter writer(recordFields());
     const QStringList repaired = m_storage->listRecords(ywlb, writer);
     result = writer.finish();
+    error = recordListNotice(repaired);
+    return 0;
+}
+
+qint64 StoredBusinessService::listRecordBatch(qint64 ywlb, std::optional<FilterKey>& after, qsizetype limit,
+    QStringList& repaired, QByteArray& batch, QString& error)
+{
+    try {
+        RecordsetXmlWriter writer(recordFields());
+        FilterKey last;
+        const qsizetype rows = m_storage->listRecordPage(ywlb, after, limit, writer, last, repaired);
+        batch = writer.finish();
+        if (rows > 0)
+            after = last;
+        return rows;
+    } catch (const StorageError& failure) {
+        return storageFailed(QStringLiteral("KMSXWH_List"), QString(), failure, error);
+    } catch (const QlError& failure) {
+        error = failure.message();
+        return DatabaseFailed;
+    }
+}
+
+QString StoredBusinessService::recordListNotice(const QStringList& repaired)
+{
     QStringList notices;
     if (!repaired.isEmpty())
         notices.append(QStringLiteral(
@@ -230,12 +264,15 @@ int StoredBusinessService::listRecords(const ParamDocument& params, QByteArray& 
             "已显示为“�”（科目代码 %2）。请在相应的维护功能中重新输入。")
                            .arg(repaired.size())
                            .arg(namedFew(repaired)));
-    if (const QString violations = BusinessRules::violationNotice(m_storage->ruleViolations());
-        !violations.isEmpty())
-        notices.append(violations);
+    try {
+        if (const QString violations = BusinessRules::violationNotice(m_storage->ruleViolations());
+            !violations.isEmpty())
+            notices.append(violations);
+    } catch (const QlError& failure) {
+        qWarning("ruleViolations: %s", qUtf8Printable(failure.message()));
+    }
     // Paragraphs apart, so that a window can tell a notice it has shown.
-    error = notices.join(QStringLiteral("\n\n"));
-    return 0;
+    return notices.join(QStringLiteral("\n\n"));
 }
 
 int StoredBusinessService::readRecord(const ParamDocument& params, QByteArray& result, QString& error)

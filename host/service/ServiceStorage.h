@@ -105,6 +105,15 @@ public:
     // code the database holds in bytes that are no text goes out with U+FFFD
     // in their place; the answer is the account codes of those records.
     virtual QStringList listRecords(qint64 ywlb, RecordsetXmlWriter& out) = 0;
+    // The same records a page at a time, in the same order: at most `limit`
+    // from the one after the key `after` (from the first when none); the
+    // key of the last one written goes to `last`, the codes repaired to
+    // `repaired`. The rows written.
+    virtual qsizetype listRecordPage(qint64 ywlb, const std::optional<FilterKey>& after, qsizetype limit,
+        RecordsetXmlWriter& out, FilterKey& last, QStringList& repaired)
+        = 0;
+    // How many records listRecords would give.
+    virtual qint64 countRecords(qint64 ywlb) = 0;
     // vc_km, vc_kmmc of every account of the chart, in code order.
     virtual void listAccounts(RecordsetXmlWriter& out) = 0;
     // l_ywlb, l_jdfx, vc_km of the record with this key (none when gone).

@@ -1,6 +1,7 @@
 #include "host/service/StoredBusinessService.h"
 
 #include "host/service/ParamDocument.h"
+#include "host/service/RecordListBatches.h"
 #include "host/service/ServiceStorage.h"
 
 #include "platform/core/Variant.h"
@@ -131,36 +132,73 @@ qint64 StoredBusinessService::guarded(
     try {
         return work();
     } catch (const StorageError& failure) {
-        switch (failure.kind()) {
-        case StorageError::Kind::Busy:
-            error = QStringLiteral("数据库正忙：%1。本次操作未完成，请稍后重试").arg(failure.message());
-            break;
-        case StorageError::Kind::Damaged:
-            error = failure.message();
-            break;
-        case StorageError::Kind::NoRight:
-            error = noRight(method);
-            return NoRight;
-        case StorageError::Kind::ConnectionLost:
-            error = QStringLiteral("与数据库服务器的连接已断开，本次操作未完成，下次操作时将重新连接（%1）")
-                        .arg(failure.message());
-            break;
-        case StorageError::Kind::CommitUnknown:
-            m_uncertainMethod = method;
-            m_uncertainParams = params;
-            error = QStringLiteral("提交时与数据库服务器的连接断开，无法确定本次修改是否已保存，"
-                                   "请刷新后查看（%1）")
-                        .arg(failure.message());
-            break;
-        default:
-            error = QStringLiteral("数据库错误：%1").arg(failure.message());
-            break;
-        }
-        return DatabaseFailed;
+        return storageFailed(method, params, failure, error);
     } catch (const QlError& failure) {
         error = failure.message();
         return DatabaseFailed;
     }
+}
+
+qint64 StoredBusinessService::storageFailed(
+    const QString& method, const QString& params, const StorageError& failure, QString& error)
+{
+    switch (failure.kind()) {
+    case StorageError::Kind::Busy:
+        error = QStringLiteral("数据库正忙：%1。本次操作未完成，请稍后重试").arg(failure.message());
+        break;
+    case StorageError::Kind::Damaged:
+        error = failure.message();
+        break;
+    case StorageError::Kind::NoRight:
+        error = noRight(method);
+        return NoRight;
+    case StorageError::Kind::ConnectionLost:
+        error = QStringLiteral("与数据库服务器的连接已断开，本次操作未完成，下次操作时将重新连接（%1）")
+                    .arg(failure.message());
+        break;
+    case StorageError::Kind::CommitUnknown:
+        m_uncertainMethod = method;
+        m_uncertainParams = params;
+        error = QStringLiteral("提交时与数据库服务器的连接断开，无法确定本次修改是否已保存，"
+                               "请刷新后查看（%1）")
+                    .arg(failure.message());
+        break;
+    default:
+        error = QStringLiteral("数据库错误：%1").arg(failure.message());
+        break;
+    }
+    return DatabaseFailed;
+}
+
+std::unique_ptr<BusinessBatches> StoredBusinessService::callInBatches(
+    const QString& method, const QString& params, qsizetype batchRows, QString& error)
+{
+    if (method != QLatin1String("KMSXWH_List"))
+        return BusinessService::callInBatches(method, params, batchRows, error);
+    error.clear();
+    m_uncertainMethod.clear();
+    m_uncertainParams.clear();
+    QByteArray whole;
+    try {
+        ParamDocument document;
+        if (!document.parse(params, error))
+            return nullptr;
+        qint64 ywlb = 0;
+        const int opened = openRecordList(document, ywlb, whole, error);
+        if (opened < 0)
+            return nullptr;
+        if (opened > 0)
+            return std::make_unique<RecordListBatches>(
+                *this, m_alive, ywlb, m_storage->countRecords(ywlb), batchRows);
+    } catch (const StorageError& failure) {
+        storageFailed(method, params, failure, error);
+        return nullptr;
+    } catch (const QlError& failure) {
+        error = failure.message();
+        return nullptr;
+    }
+    // Nothing to list: the empty answer as it is.
+    return BusinessService::callInBatches(method, params, batchRows, error);
 }
 
 qint64 StoredBusinessService::dispatch(

@@ -10,6 +10,7 @@
 
 class ParamDocument;
 class ServiceStorage;
+class StorageError;
 struct FilterKey;
 struct Person;
 struct LogFilter;
@@ -64,6 +65,11 @@ public:
     // transactions; one call at a time on any other.
     qsizetype callGroup(const QString& method, const QStringList& params, bool stopAtFailure,
         QList<qint64>& outcomes, QStringList& errors) override;
+
+    // "KMSXWH_List" a page at a time (RecordListBatches); any other method
+    // as its whole answer.
+    std::unique_ptr<BusinessBatches> callInBatches(
+        const QString& method, const QString& params, qsizetype batchRows, QString& error) override;
     int formGrant(const QString& windowName) override;
     // The log of changes (操作日志) as a record set (l_id, vc_sj, vc_yh,
     // vc_jsj, vc_dz, vc_dx, vc_jz, vc_xz), newest first. On the server only
@@ -93,6 +99,14 @@ public:
     // Whether the current user must set a password of their own before working.
     bool mustChangePassword();
 
+    // For RecordListBatches: the next page of the records of a category
+    // after the key `after` (moved on to the page's last), as a record-set
+    // document; its rows, or a failure code with its text.
+    qint64 listRecordBatch(qint64 ywlb, std::optional<FilterKey>& after, qsizetype limit,
+        QStringList& repaired, QByteArray& batch, QString& error);
+    // The notice of a record list whose rows `repaired` were shown repaired.
+    QString recordListNotice(const QStringList& repaired);
+
 protected:
     StoredBusinessService(std::unique_ptr<ServiceStorage> storage, const QString& userCode);
     ServiceStorage& storage() { return *m_storage; }
@@ -106,6 +120,13 @@ private:
     int listCategories(QByteArray& result, QString& error);
     int listAccounts(QByteArray& result);
     int listRecords(const ParamDocument& params, QByteArray& result, QString& error);
+    // The checks of "KMSXWH_List": negative with the failure's text; 0 with
+    // the whole answer in `result` when there is nothing to list; 1 with the
+    // category to list.
+    int openRecordList(const ParamDocument& params, qint64& ywlb, QByteArray& result, QString& error);
+    // The failure code and text of a storage's failure in `method`.
+    qint64 storageFailed(
+        const QString& method, const QString& params, const StorageError& failure, QString& error);
     int readRecord(const ParamDocument& params, QByteArray& result, QString& error);
     qint64 addRecord(const ParamDocument& params, QString& error);
     int editRecord(const ParamDocument& params, QString& error);
@@ -127,4 +148,7 @@ private:
     // While a group of calls runs: the current user's rights, once read.
     bool m_inGroup = false;
     std::optional<int> m_groupGrant;
+
+    // Expires with the service, for the batches it handed out.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "module/host/BusinessBatches.h"
 #include "platform/core/Variant.h"
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QtGui/qwindowdefs.h>
+
+#include <memory>
 
 // The host's business gateway: runs a named business method of the host's
 // business service with an XML parameter document.
@@ -35,6 +38,12 @@ qint64 BussinessMethodUtf8(
 // service installed, the first call fails as BussinessMethod's would.
 qsizetype BussinessMethodGroup(const QString& methodName, const QStringList& params, bool stopAtFailure,
     QList<qint64>& outcomes, QStringList& errors);
+
+// The same call with the list handed over in batches (BusinessBatches), the
+// first of `batchRows` rows, later ones as the service sees fit; nullptr on
+// a failure, which `errorText` says.
+std::unique_ptr<BusinessBatches> BussinessMethodBatches(
+    const QString& methodName, const QString& params, qsizetype batchRows, QString& errorText);
 
 // The entry `procName` exported by the library `dllName` ("qlCommon.dll"),
 // nullptr when the library or the name is not there. Never raises.

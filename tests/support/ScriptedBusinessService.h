@@ -46,6 +46,19 @@ public:
     {
         answers.insert(method, Answer { outcome, result, error });
     }
+    // A list in batches: by `batches` when the test gives it, else the
+    // whole answer as the one batch.
+    std::function<std::unique_ptr<BusinessBatches>(
+        const QString& method, const QString& params, QString& error)>
+        batches;
+    std::unique_ptr<BusinessBatches> callInBatches(
+        const QString& method, const QString& params, qsizetype batchRows, QString& error) override
+    {
+        if (batches)
+            return batches(method, params, error);
+        return BusinessService::callInBatches(method, params, batchRows, error);
+    }
+
     // A handler that decides the answer from the parameters.
     void answerWith(const QString& method, std::function<Answer(const QString& params)> handler)
     {

@@ -43,6 +43,23 @@ const PgStatement kAccounts { "kmdm_list", "SELECT vc_km, vc_kmmc FROM kmdm ORDE
 // Rows per FETCH of a list: small enough that a batch is written while the
 // server sends the next, large enough that round trips do not count.
 constexpr int kListBatch = 5000;
+#define QL_RECORD_ROWS                                                                                       \
+    "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc, k.l_bb FROM kmsx k JOIN ywlb y ON y.l_bh = "    \
+    "k.l_ywlb "                                                                                              \
+    "JOIN kmdm a ON a.vc_km = k.vc_km "
+const PgStatement kAllFirstPage { "kmsx_page_all_first",
+    QL_RECORD_ROWS "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km LIMIT $1::bigint" };
+const PgStatement kAllNextPage { "kmsx_page_all",
+    QL_RECORD_ROWS "WHERE (k.l_ywlb, k.l_jdfx, k.vc_km) > ($1::bigint, $2::integer, $3::text) "
+                   "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km LIMIT $4::bigint" };
+const PgStatement kCategoryFirstPage { "kmsx_page_first",
+    QL_RECORD_ROWS "WHERE k.l_ywlb = $1::bigint ORDER BY k.l_jdfx, k.vc_km LIMIT $2::bigint" };
+const PgStatement kCategoryNextPage { "kmsx_page",
+    QL_RECORD_ROWS "WHERE k.l_ywlb = $1::bigint AND (k.l_jdfx, k.vc_km) > ($2::integer, $3::text) "
+                   "ORDER BY k.l_jdfx, k.vc_km LIMIT $4::bigint" };
+#undef QL_RECORD_ROWS
+const PgStatement kCountAll { "kmsx_count_all", "SELECT count(*) FROM kmsx" };
+const PgStatement kCountCategory { "kmsx_count", "SELECT count(*) FROM kmsx WHERE l_ywlb = $1::bigint" };
 const PgStatement kRecord { "kmsx_item",
     "SELECT l_ywlb, l_jdfx, vc_km, l_bb FROM kmsx WHERE l_ywlb = $1::bigint AND l_jdfx = $2::integer AND "
     "vc_km = $3::text" };
@@ -113,6 +130,37 @@ QStringList PgStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
         m_db->forEachBatch(kCategoryRecords, { P::param(ywlb) }, kListBatch, write);
     // The server holds only valid text: nothing to repair.
     return {};
+}
+
+qsizetype PgStorage::listRecordPage(qint64 ywlb, const std::optional<FilterKey>& after, qsizetype limit,
+    RecordsetXmlWriter& out, FilterKey& last, QStringList&)
+{
+    // Each page a query of its own from the key of the one before, so that
+    // no cursor or transaction stays open between pages.
+    const QByteArray rows = P::param(qint64(limit));
+    const PgResult page = ywlb == 0
+        ? (after ? m_db->run(
+               kAllNextPage, { P::param(after->ywlb), P::param(after->jdfx), P::param(after->km), rows })
+                 : m_db->run(kAllFirstPage, { rows }))
+        : (after ? m_db->run(
+               kCategoryNextPage, { P::param(ywlb), P::param(after->jdfx), P::param(after->km), rows })
+                 : m_db->run(kCategoryFirstPage, { P::param(ywlb), rows }));
+    writeRows(page, { Column::Int, Column::Int, Column::Text, Column::Text, Column::Text, Column::Int }, out);
+    const int count = page.rows();
+    if (count > 0) {
+        last.ywlb = page.integer(count - 1, 0);
+        last.jdfx = page.integer(count - 1, 1);
+        const std::string_view code = page.utf8(count - 1, 2);
+        last.km = QString::fromUtf8(code.data(), qsizetype(code.size()));
+    }
+    // The server holds only valid text: nothing to repair.
+    return count;
+}
+
+qint64 PgStorage::countRecords(qint64 ywlb)
+{
+    const PgResult count = ywlb == 0 ? m_db->run(kCountAll) : m_db->run(kCountCategory, { P::param(ywlb) });
+    return count.integer(0, 0);
 }
 
 QList<BusinessRules::Violation> PgStorage::ruleViolations()

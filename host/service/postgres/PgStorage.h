@@ -24,6 +24,9 @@ public:
     // The server holds only valid text: no category is left out.
     QList<qint64> listCategories(RecordsetXmlWriter& out) override;
     QStringList listRecords(qint64 ywlb, RecordsetXmlWriter& out) override;
+    qsizetype listRecordPage(qint64 ywlb, const std::optional<FilterKey>& after, qsizetype limit,
+        RecordsetXmlWriter& out, FilterKey& last, QStringList& repaired) override;
+    qint64 countRecords(qint64 ywlb) override;
     void listAccounts(RecordsetXmlWriter& out) override;
     void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override;
     bool categoryExists(qint64 number) override;

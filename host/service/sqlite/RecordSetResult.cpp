@@ -37,10 +37,13 @@ QString repair(std::string_view text)
 
 } // namespace
 
-void writeRows(SqliteStatement& query, std::initializer_list<ResultColumn> columns, RecordsetXmlWriter& out,
-    QStringList* repaired, int keyColumn)
+qsizetype writeRows(SqliteStatement& query, std::initializer_list<ResultColumn> columns,
+    RecordsetXmlWriter& out, QStringList* repaired, int keyColumn,
+    const std::function<void(const SqliteStatement&)>& eachRow)
 {
+    qsizetype rows = 0;
     while (query.step()) {
+        ++rows;
         out.beginRow();
         int i = 0;
         bool broken = false;
@@ -61,6 +64,9 @@ void writeRows(SqliteStatement& query, std::initializer_list<ResultColumn> colum
         out.endRow();
         if (broken && repaired)
             repaired->append(repair(query.columnUtf8(keyColumn)));
+        if (eachRow)
+            eachRow(query);
     }
     query.reset();
+    return rows;
 }

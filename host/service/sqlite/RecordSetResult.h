@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 
 class RecordsetXmlWriter;
@@ -20,5 +21,7 @@ enum class ResultColumn { Int, Text };
 // character) goes out with U+FFFD in place of each such part, so that the
 // list still loads and the row shows where it is; the row's column
 // `keyColumn`, repaired the same way, is added to `repaired`.
-void writeRows(SqliteStatement& query, std::initializer_list<ResultColumn> columns, RecordsetXmlWriter& out,
-    QStringList* repaired = nullptr, int keyColumn = 0);
+// `eachRow`, when given, sees the query on each row written. The rows written.
+qsizetype writeRows(SqliteStatement& query, std::initializer_list<ResultColumn> columns,
+    RecordsetXmlWriter& out, QStringList* repaired = nullptr, int keyColumn = 0,
+    const std::function<void(const SqliteStatement&)>& eachRow = {});

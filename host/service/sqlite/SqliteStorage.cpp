@@ -40,28 +40,79 @@ QList<qint64> SqliteStorage::listCategories(RecordsetXmlWriter& out)
     return unreadable;
 }
 
+namespace {
+
+// The records with their category's and account's names. Every record's
+// account is in the chart (a foreign key), so the join with it loses none.
+// Each account is looked up in the index that holds its name beside its
+// code: one probe, where the key's index would lead on to the table.
+// Every record's account is in the chart (a foreign key), so the join with
+// it loses none. Each account is looked up in the index that holds its name
+// beside its code: one probe, where the key's index would lead on to the
+// table. The record's version (l_bb) comes last.
+constexpr const char* kRecordRows
+    = "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc, k.l_bb FROM kmsx k "
+      "JOIN ywlb y ON y.l_bh = k.l_ywlb "
+      "JOIN kmdm a INDEXED BY kmdm_km_name ON a.vc_km = k.vc_km ";
+constexpr std::initializer_list<ResultColumn> kRecordColumns = { ResultColumn::Int, ResultColumn::Int,
+    ResultColumn::Text, ResultColumn::Text, ResultColumn::Text, ResultColumn::Int };
+
+} // namespace
+
 QStringList SqliteStorage::listRecords(qint64 ywlb, RecordsetXmlWriter& out)
 {
-    // Category 0 stands for every category. Every record's account is in
-    // the chart (a foreign key), so the join with it loses none. Each
-    // account is looked up in the index that holds its name beside its code:
-    // one probe, where the key's index would lead on to the table.
-    SqliteStatement query(*m_db,
-        ywlb == 0
-            ? "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc, k.l_bb FROM kmsx k "
-              "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a INDEXED BY kmdm_km_name ON a.vc_km = k.vc_km "
-              "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
-            : "SELECT k.l_ywlb, k.l_jdfx, k.vc_km, y.vc_mc, a.vc_kmmc, k.l_bb FROM kmsx k "
-              "JOIN ywlb y ON y.l_bh = k.l_ywlb JOIN kmdm a INDEXED BY kmdm_km_name ON a.vc_km = k.vc_km "
-              "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
+    // Category 0 stands for every category.
+    const QByteArray sql = QByteArray(kRecordRows)
+        + (ywlb == 0 ? "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km"
+                     : "WHERE k.l_ywlb = ?1 ORDER BY k.l_jdfx, k.vc_km");
+    SqliteStatement query(*m_db, sql.constData());
     if (ywlb != 0)
         query.bind(1, ywlb);
     QStringList repaired;
-    writeRows(query,
-        { ResultColumn::Int, ResultColumn::Int, ResultColumn::Text, ResultColumn::Text, ResultColumn::Text,
-            ResultColumn::Int },
-        out, &repaired, 2);
+    writeRows(query, kRecordColumns, out, &repaired, 2);
     return repaired;
+}
+
+qsizetype SqliteStorage::listRecordPage(qint64 ywlb, const std::optional<FilterKey>& after, qsizetype limit,
+    RecordsetXmlWriter& out, FilterKey& last, QStringList& repaired)
+{
+    // The page goes on from the key of the one before in the order of the
+    // key's index: each page a short query of its own, so that nothing is
+    // held open between pages.
+    QByteArray sql(kRecordRows);
+    if (ywlb == 0)
+        sql += after ? "WHERE (k.l_ywlb, k.l_jdfx, k.vc_km) > (?2, ?3, ?4) " : "";
+    else
+        sql += after ? "WHERE k.l_ywlb = ?1 AND (k.l_jdfx, k.vc_km) > (?3, ?4) " : "WHERE k.l_ywlb = ?1 ";
+    sql += ywlb == 0 ? "ORDER BY k.l_ywlb, k.l_jdfx, k.vc_km LIMIT ?5"
+                     : "ORDER BY k.l_jdfx, k.vc_km LIMIT ?5";
+    SqliteStatement query(*m_db, sql.constData());
+    if (ywlb != 0)
+        query.bind(1, ywlb);
+    if (after) {
+        if (ywlb == 0)
+            query.bind(2, after->ywlb);
+        query.bind(3, after->jdfx).bind(4, after->km);
+    }
+    query.bind(5, qint64(limit));
+    std::string lastCode;
+    const qsizetype rows
+        = writeRows(query, kRecordColumns, out, &repaired, 2, [&](const SqliteStatement& row) {
+              last.ywlb = row.columnInt(0);
+              last.jdfx = row.columnInt(1);
+              lastCode.assign(row.columnUtf8(2));
+          });
+    last.km = QString::fromUtf8(lastCode.data(), qsizetype(lastCode.size()));
+    return rows;
+}
+
+qint64 SqliteStorage::countRecords(qint64 ywlb)
+{
+    SqliteStatement query(
+        *m_db, ywlb == 0 ? "SELECT count(*) FROM kmsx" : "SELECT count(*) FROM kmsx WHERE l_ywlb = ?1");
+    if (ywlb != 0)
+        query.bind(1, ywlb);
+    return query.step() ? query.columnInt(0) : 0;
 }
 
 QList<BusinessRules::Violation> SqliteStorage::ruleViolations()

@@ -60,6 +60,19 @@ void Column::reserve(qsizetype rows)
     }
 }
 
+void Column::truncate(qsizetype rows)
+{
+    const auto cut = [rows](auto& values) {
+        if (values.size() > size_t(rows))
+            values.resize(size_t(rows));
+    };
+    cut(m_nulls);
+    cut(m_ints);
+    cut(m_reals);
+    cut(m_textIds);
+    cut(m_others);
+}
+
 void Column::appendNull()
 {
     m_nulls.resize(size_t(rows()), 0);

@@ -25,6 +25,8 @@ public:
     qsizetype rows() const;
     void reserve(qsizetype rows);
     void appendNull();
+    // Drops the values from row `rows` on (a batch that failed half read).
+    void truncate(qsizetype rows);
     // A value already of the field's type (DataTypes::coerce).
     void append(const Variant& value);
     // Int and Bool; Decimal as units of the field's scale.

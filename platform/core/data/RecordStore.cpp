@@ -34,6 +34,12 @@ void RecordStore::addRows(qsizetype count)
     ++m_appendGeneration;
 }
 
+void RecordStore::dropUnfinishedRows()
+{
+    for (Column& column : m_columns)
+        column.truncate(rowCount());
+}
+
 void RecordStore::deleteRow(qsizetype row)
 {
     if (!m_alive[size_t(row)])

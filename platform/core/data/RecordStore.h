@@ -43,6 +43,8 @@ public:
     // and then addRows for the rows that every column has been given.
     Column& columnToFill(int field) { return m_columns[size_t(field)]; }
     void addRows(qsizetype count);
+    // Drops what a builder gave the columns past the rows added.
+    void dropUnfinishedRows();
     void deleteRow(qsizetype row);
 
     const KeyIndex& keyIndex(const std::vector<int>& fields, Qt::CaseSensitivity cs);

@@ -35,8 +35,34 @@ bool RecordView::isStale(const RecordStore& store) const
         || m_seenAppendGeneration != store.appendGeneration();
 }
 
+bool RecordView::takeAppendedRows(const RecordStore& store)
+{
+    if (!m_sortKeys.empty() || m_seenDeleteGeneration != store.deleteGeneration())
+        return false;
+    compact();
+    const bool atEnd = m_pos >= qsizetype(m_order.size());
+    const size_t before = m_order.size();
+    const qsizetype rows = store.rowCount();
+    for (qsizetype row = m_seenRows; row < rows; ++row) {
+        if (store.isAlive(row) && (!m_filter || m_filter->matches(store, int(row))))
+            m_order.push_back(int(row));
+    }
+    if (!m_positionOf.empty()) {
+        m_positionOf.resize(size_t(rows + 1), -1);
+        for (size_t i = before; i < m_order.size(); ++i)
+            m_positionOf[size_t(m_order[i])] = int(i);
+    }
+    if (atEnd && m_pos >= 0)
+        m_pos = qsizetype(m_order.size());
+    m_seenRows = rows;
+    noteSeen(store);
+    return true;
+}
+
 void RecordView::catchUp(const RecordStore& store)
 {
+    if (takeAppendedRows(store))
+        return;
     compact();
     const qsizetype oldPos = m_pos;
     const int oldRow = currentRow();
@@ -65,6 +91,7 @@ void RecordView::rowAppended(const RecordStore& store, int row)
             m_pos = 0;
         }
     }
+    m_seenRows = store.rowCount();
     noteSeen(store);
     if (m_pos < 0 || liveCount() == 1)
         moveFirst();
@@ -130,6 +157,7 @@ void RecordView::rebuild(const RecordStore& store)
         m_filter->keepMatching(store, m_order);
     if (!m_sortKeys.empty())
         sortRows(store, m_order, m_sortKeys);
+    m_seenRows = rows;
     m_deadCount = 0;
     dropCaches();
     noteSeen(store);

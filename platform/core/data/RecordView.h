@@ -81,6 +81,10 @@ public:
 private:
     // Makes the rows from the store with the filter and sort.
     void rebuild(const RecordStore& store);
+    // Takes in the rows appended since the view last saw the store, when
+    // it has no sort and the store no delete it has not seen: a list that
+    // grows batch by batch costs each batch, not the rows before it.
+    bool takeAppendedRows(const RecordStore& store);
     void noteSeen(const RecordStore& store);
     // First live position at or after p (order.size() when none), last live
     // position at or before p (-1 when none).
@@ -100,6 +104,7 @@ private:
     qsizetype m_pos = -1; // -1 BOF, m_order.size() EOF
     quint64 m_seenDeleteGeneration = 0;
     quint64 m_seenAppendGeneration = 0;
+    qsizetype m_seenRows = 0; // rows of the store the view has looked at
 
     QString m_filterText;
     std::shared_ptr<const FilterExpression> m_filter;

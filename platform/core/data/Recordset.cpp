@@ -6,6 +6,7 @@
 #include "platform/core/data/LikePattern.h"
 #include "platform/core/data/RecordStore.h"
 #include "platform/core/data/RecordView.h"
+#include "platform/core/data/RowBuilder.h"
 #include "platform/core/data/SortExpression.h"
 
 Recordset::Recordset(QList<FieldDef> fields)
@@ -34,6 +35,15 @@ RecordsetPtr Recordset::adopt(std::shared_ptr<RecordStore> store)
 void Recordset::reserve(qsizetype rows)
 {
     m_store->reserve(rows);
+}
+
+void Recordset::appendBatch(QByteArrayView utf8)
+{
+    if (m_readOnly)
+        throw EDatabaseError(QStringLiteral("Cannot add a row to a read-only record set"));
+    if (!m_batchTexts)
+        m_batchTexts = std::make_unique<std::vector<TextInterner>>();
+    appendXmlRows(m_store, utf8, *m_batchTexts);
 }
 
 void Recordset::addRow(std::span<const Variant> values)

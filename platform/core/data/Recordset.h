@@ -2,6 +2,7 @@
 
 #include "platform/core/Variant.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -13,6 +14,7 @@
 class FilterExpression;
 class RecordStore;
 class RecordView;
+class TextInterner;
 
 // The type of a record-set field, as an ADO client cursor names it.
 enum class DataType {
@@ -126,6 +128,10 @@ public:
         addRowUnchecked(std::span<const Variant>(values.begin(), values.size()));
     }
     void reserve(qsizetype rows);
+    // Appends the rows of a record-set XML document with the same fields: a
+    // batch of a list that streams in. A fault raises EDatabaseError as
+    // RecordsetXml::read does, and appends no row. Not allowed on a clone.
+    void appendBatch(QByteArrayView utf8);
 
     // Fields.
     const QList<FieldDef>& fields() const;
@@ -196,6 +202,8 @@ private:
 
     std::shared_ptr<RecordStore> m_store;
     std::unique_ptr<RecordView> m_view;
+    // The text fields' values met in the batches appended (appendBatch).
+    std::unique_ptr<std::vector<TextInterner>> m_batchTexts;
     bool m_readOnly = false;
 };
 

@@ -31,7 +31,12 @@ constexpr int maxDepth = 32; // the format needs 5 levels
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView utf8) : m_text(utf8.data(), size_t(utf8.size())) { }
+    // target: the store the rows are added to, nullptr for a new one.
+    explicit Reader(QByteArrayView utf8, std::shared_ptr<RecordStore> target = nullptr,
+        std::vector<TextInterner>* targetTexts = nullptr)
+        : m_text(utf8.data(), size_t(utf8.size())), m_target(std::move(target)), m_targetTexts(targetTexts)
+    {
+    }
 
     RecordsetPtr run();
 
@@ -80,8 +85,22 @@ private:
     // checked once.
     QByteArray m_rowQualifiedName;
     pugi::xml_node m_rowScope;
+    std::shared_ptr<RecordStore> m_target;
+    std::vector<TextInterner>* m_targetTexts;
     std::optional<RowBuilder> m_rows;
 };
+
+// What a run of the reader gives: a new record set, or for rows added to a
+// store the store's own (a record set made over it would cost a pass over
+// every row it holds).
+RecordsetPtr finishRows(RowBuilder& rows, const std::shared_ptr<RecordStore>& target)
+{
+    if (!target)
+        return rows.finish();
+    rows.finishAppend();
+    static const RecordsetPtr added = Recordset::create({});
+    return added;
+}
 
 void Reader::failAt(size_t offset, const QString& what) const
 {
@@ -313,8 +332,14 @@ pugi::xml_node Reader::parseTree()
         failAt(node, what);
     }).read(m_schema);
     m_rowName = schema.rowName;
-    m_rows.emplace(std::move(schema.fields), std::move(schema.attributeNames),
-        [this](size_t offset, const QString& what) { failAt(offset, what); });
+    auto fail = [this](size_t offset, const QString& what) { failAt(offset, what); };
+    if (!m_target) {
+        m_rows.emplace(std::move(schema.fields), std::move(schema.attributeNames), fail);
+    } else {
+        if (schema.fields != m_target->fields())
+            failAt(m_schema, QStringLiteral("the fields differ from those of the record set added to"));
+        m_rows.emplace(m_target, std::move(schema.attributeNames), fail, m_targetTexts);
+    }
     return root;
 }
 
@@ -334,7 +359,7 @@ RecordsetPtr Reader::runFull()
         }
         readRows(m_data);
     }
-    return m_rows->finish();
+    return finishRows(*m_rows, m_target);
 }
 
 RecordsetPtr Reader::runFast()
@@ -418,7 +443,7 @@ RecordsetPtr Reader::runFast()
         checkCharacters(0, size_t(m_text.size())); // a fault of the characters anywhere is the one told
         throw;
     }
-    return m_rows->finish();
+    return finishRows(*m_rows, m_target);
 }
 
 RecordsetPtr Reader::run()
@@ -428,10 +453,12 @@ RecordsetPtr Reader::run()
     {
         // It checks the characters of the text as it reads, and all of
         // them before it gives a record set or a fault.
-        Reader fast(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
+        Reader fast(QByteArrayView(m_text.data(), qsizetype(m_text.size())), m_target, m_targetTexts);
         if (RecordsetPtr rs = fast.runFast())
             return rs;
     }
+    if (m_target)
+        m_target->dropUnfinishedRows(); // what the fast scan took before it gave up
     checkCharacters(0, size_t(m_text.size()));
     return runFull();
 }
@@ -447,3 +474,14 @@ RecordsetPtr read(QByteArrayView utf8)
 }
 
 } // namespace RecordsetXml
+
+void appendXmlRows(
+    const std::shared_ptr<RecordStore>& store, QByteArrayView utf8, std::vector<TextInterner>& texts)
+{
+    try {
+        Reader(utf8, store, &texts).run();
+    } catch (...) {
+        store->dropUnfinishedRows();
+        throw;
+    }
+}

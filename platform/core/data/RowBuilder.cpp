@@ -3,9 +3,14 @@
 #include "platform/core/data/TextNumbers.h"
 
 RowBuilder::RowBuilder(QList<FieldDef> fields, std::vector<QByteArray> attributeNames, FailAt failAt)
-    : m_store(std::make_shared<RecordStore>(std::move(fields)))
-    , m_attributeNames(std::move(attributeNames))
-    , m_failAt(std::move(failAt))
+    : RowBuilder(
+        std::make_shared<RecordStore>(std::move(fields)), std::move(attributeNames), std::move(failAt))
+{
+}
+
+RowBuilder::RowBuilder(std::shared_ptr<RecordStore> store, std::vector<QByteArray> attributeNames,
+    FailAt failAt, std::vector<TextInterner>* texts)
+    : m_store(std::move(store)), m_attributeNames(std::move(attributeNames)), m_failAt(std::move(failAt))
 {
     const QList<FieldDef>& defs = m_store->fields();
     for (int i = 0; i < defs.size(); ++i) {
@@ -20,7 +25,8 @@ RowBuilder::RowBuilder(QList<FieldDef> fields, std::vector<QByteArray> attribute
         m_high.push_back(high);
     }
     m_seen.assign(size_t(defs.size()), 0);
-    m_texts.resize(size_t(defs.size()));
+    m_texts = texts ? texts : &m_ownTexts;
+    m_texts->resize(size_t(defs.size()));
     m_lastRaw.resize(size_t(defs.size()));
     m_lastText.resize(size_t(defs.size()));
 }
@@ -129,6 +135,12 @@ int RowBuilder::endRow()
 
 RecordsetPtr RowBuilder::finish()
 {
-    m_store->addRows(m_rows);
+    finishAppend();
     return Recordset::adopt(std::move(m_store));
+}
+
+void RowBuilder::finishAppend()
+{
+    m_store->addRows(m_rows);
+    m_rows = 0;
 }

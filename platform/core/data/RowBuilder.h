@@ -28,6 +28,12 @@ public:
 
     // The fields, and the attribute that names each in a row.
     RowBuilder(QList<FieldDef> fields, std::vector<QByteArray> attributeNames, FailAt failAt);
+    // Rows added to a store that holds rows already (a list streamed in
+    // batches), its fields those the attributes name; `texts`, when given,
+    // are the text fields' values met in the batches before, kept by the
+    // caller from one batch to the next, so that each is held once.
+    RowBuilder(std::shared_ptr<RecordStore> store, std::vector<QByteArray> attributeNames, FailAt failAt,
+        std::vector<TextInterner>* texts = nullptr);
 
     int fieldCount() const { return int(m_attributeNames.size()); }
     const FieldDef& field(int f) const { return m_store->fields()[f]; }
@@ -57,7 +63,7 @@ public:
         if (m_kinds[size_t(f)] == Column::Kind::Text) {
             // Inline: most values are text.
             Column& column = m_store->columnToFill(f);
-            column.appendTextId(m_texts[size_t(f)].intern(value, plain, column));
+            column.appendTextId((*m_texts)[size_t(f)].intern(value, plain, column));
             return;
         }
         addOtherValue(f, value, offset);
@@ -74,7 +80,7 @@ public:
     // p (avail of them) are it, closed by the quote: their count, else 0.
     Q_ALWAYS_INLINE size_t addRepeatedText(int f, const char* p, size_t avail, char quote)
     {
-        TextInterner& texts = m_texts[size_t(f)];
+        TextInterner& texts = (*m_texts)[size_t(f)];
         const std::string_view last = texts.lastPlain();
         if (last.empty() || avail <= last.size() || p[last.size()] != quote
             || !ByteScan::sameBytes(p, last.data(), last.size()))
@@ -90,6 +96,8 @@ public:
     void reserve(qsizetype rows) { m_store->reserve(rows); }
     // The record set of the rows ended.
     RecordsetPtr finish();
+    // The rows ended, added to the store given.
+    void finishAppend();
 
 private:
     void addOtherValue(int f, std::string_view value, size_t offset);
@@ -108,9 +116,17 @@ private:
     quint32 m_rowStamp = 0;
     int m_given = 0; // fields given in the row, each once
     qsizetype m_rows = 0;
-    std::vector<TextInterner> m_texts; // per field, for text fields
+    std::vector<TextInterner> m_ownTexts;
+    std::vector<TextInterner>* m_texts; // per field, for text fields: the caller's or m_ownTexts
     // Per field of other kinds: the last text read and its string, so that
     // repeated texts share one string.
     std::vector<std::string> m_lastRaw;
     std::vector<QString> m_lastText;
 };
+
+// Reads a record-set XML document whose fields are the store's and appends
+// its rows; a fault (EDatabaseError, as RecordsetXml::read raises it, or
+// fields other than the store's) appends none.
+// `texts`: as for RowBuilder.
+void appendXmlRows(
+    const std::shared_ptr<RecordStore>& store, QByteArrayView utf8, std::vector<TextInterner>& texts);

@@ -112,6 +112,19 @@ void TADODataSet::EnableControls()
     }
 }
 
+void TADODataSet::AppendBatch(QByteArrayView utf8)
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("Cannot add rows to a closed data set"));
+    const bool wasEmpty = m_recordset->recordCount() == 0;
+    m_recordset->appendBatch(utf8);
+    if (wasEmpty && m_recordset->recordCount() > 0) {
+        m_recordset->moveFirst();
+        m_bof = m_eof = false;
+    }
+    notify(TDataEvent::DataSetChanged);
+}
+
 void TADODataSet::setRecordset(RecordsetPtr recordset)
 {
     if (!recordset) {

@@ -111,6 +111,9 @@ public:
     // closes it), as assigning an ADO data set's Recordset does.
     RecordsetPtr Recordset() const { return m_recordset; }
     void setRecordset(RecordsetPtr recordset);
+    // Adds a batch of a list that streams in (Recordset::appendBatch) and
+    // tells the controls; the current record stays.
+    void AppendBatch(QByteArrayView utf8);
 
     bool Active() const { return m_active; }
     void setActive(bool active);

@@ -16,6 +16,12 @@ public:
     {
         return m_inner->listRecords(ywlb, out);
     }
+    qsizetype listRecordPage(qint64 ywlb, const std::optional<FilterKey>& after, qsizetype limit,
+        RecordsetXmlWriter& out, FilterKey& last, QStringList& repaired) override
+    {
+        return m_inner->listRecordPage(ywlb, after, limit, out, last, repaired);
+    }
+    qint64 countRecords(qint64 ywlb) override { return m_inner->countRecords(ywlb); }
     void listAccounts(RecordsetXmlWriter& out) override { m_inner->listAccounts(out); }
     void readRecord(const FilterKey& key, RecordsetXmlWriter& out) override { m_inner->readRecord(key, out); }
     bool categoryExists(qint64 number) override { return m_inner->categoryExists(number); }

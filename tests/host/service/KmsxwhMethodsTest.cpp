@@ -54,6 +54,34 @@ TEST_P(EveryServiceTest, ListShowsOneCategoryOrAllOfThem)
     EXPECT_TRUE(rowsOf(none.result).isEmpty());
 }
 
+// The list in batches of two: the same rows in the same order as the whole
+// document, each batch a document of its own, the total counted first.
+TEST_P(EveryServiceTest, AListInBatchesHasTheRowsOfTheWholeList)
+{
+    for (const char* ywlb : { "0", "1" }) {
+        const QString params = paramDoc("param", { { "ywlb", ywlb }, { "ywlbmc", "" } });
+        const Answer whole = call(QStringLiteral("KMSXWH_List"), params);
+        ASSERT_EQ(whole.code, 0) << qPrintable(whole.error);
+        QString error;
+        const std::unique_ptr<BusinessBatches> batches
+            = m_service->callInBatches(QStringLiteral("KMSXWH_List"), params, 2, error);
+        ASSERT_NE(batches, nullptr) << qPrintable(error);
+        EXPECT_EQ(batches->total(), rowsOf(whole.result).size());
+        QStringList rows;
+        QByteArray batch;
+        int count = 0;
+        while (batches->next(batch, error) > 0) {
+            EXPECT_LE(rowsOf(QString::fromUtf8(batch)).size(), 4) << "batches grow to a bound";
+            rows += rowsOf(QString::fromUtf8(batch));
+            ++count;
+        }
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+        EXPECT_TRUE(batches->done());
+        EXPECT_EQ(rows, rowsOf(whole.result)) << ywlb;
+        EXPECT_EQ(count > 1, rows.size() > 2) << ywlb;
+    }
+}
+
 TEST_P(EveryServiceTest, AccountListIsTheChartInCodeOrder)
 {
     const Answer answer = call(QStringLiteral("KMSXWH_kmList"));

@@ -561,3 +561,28 @@ TEST(RecordsetXml, RowsAppendedToARecordSetReadFromXmlFindTheTextsRead)
     for (int twice = 0; twice < 2; ++twice)
         EXPECT_EQ(back->valueAt(back->find({ 1 }, key, Qt::CaseSensitive), 0).toInt(), 14);
 }
+
+// A list that streams in: each batch is added whole or not at all, in the
+// plain form and in the tree's, and the texts of later batches read as the
+// first's.
+TEST(RecordsetXml, ABatchIsAddedWholeOrNotAtAll)
+{
+    const QByteArray end = "</rs:data></xml>";
+    RecordsetPtr rs = RecordsetXml::read(QByteArrayView(header + "<z:row n='1' t='a' m='1.50'/>\n" + end));
+    rs->appendBatch(QByteArrayView(header + "<z:row n='2' t='a' m='2'/>\n<z:row n='3' t='b'/>\n" + end));
+    EXPECT_EQ(cells(*rs), QStringLiteral("1|a|1.50\n2|a|2.00\n3|b|<null>"));
+
+    const QByteArray faulty[] = {
+        header + "<z:row n='4' t='c'/>\n<z:row n='x' t='d'/>\n" + end, // plain rows, a bad integer
+        header + "<z:row n='4' t='c'/>\n<z:row t='d' n='5'><!-- --></z:row>\n" + end, // the tree's rows
+        header + "<z:row n='4' t='c'/>\n<z:row n='5' t='&bad;'/>\n" + end,
+        QByteArray(header).replace("name='t'", "name='u'") + "<z:row n='4' u='c'/>\n" + end, // other fields
+    };
+    for (const QByteArray& batch : faulty) {
+        EXPECT_THROW(rs->appendBatch(QByteArrayView(batch)), EDatabaseError) << batch.toStdString();
+        EXPECT_EQ(rs->recordCount(), 3) << batch.toStdString();
+    }
+    rs->appendBatch(QByteArrayView(header + "<z:row n='6' t='b' m='0.25'/>\n" + end));
+    EXPECT_EQ(cells(*rs), QStringLiteral("1|a|1.50\n2|a|2.00\n3|b|<null>\n6|b|0.25"));
+    EXPECT_THROW(rs->clone()->appendBatch(QByteArrayView(header + end)), EDatabaseError);
+}
