@@ -107,7 +107,9 @@ void BM_BatchDelete(benchmark::State& state)
         [](const QString& path) { return std::make_unique<SqliteBusinessService>(path, kUser); });
 }
 
-void BM_SqlitePreparedDelete(benchmark::State& state)
+// The same prepared DELETE per row straight on the file, each row committed
+// on its own or all of them in one transaction.
+void deleteDirectly(benchmark::State& state, bool inOneTransaction)
 {
     const int rows = int(state.range(0));
     for (auto _ : state) {
@@ -116,25 +118,25 @@ void BM_SqlitePreparedDelete(benchmark::State& state)
         SqliteDatabase db(database.path);
         db.enableSharing();
         state.ResumeTiming();
-        deleteEach(db, database.keys);
+        if (inOneTransaction) {
+            SqliteTransaction transaction(db);
+            deleteEach(db, database.keys);
+            transaction.commit();
+        } else {
+            deleteEach(db, database.keys);
+        }
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
+void BM_SqlitePreparedDelete(benchmark::State& state)
+{
+    deleteDirectly(state, false);
+}
+
 void BM_SqliteOneTransactionDelete(benchmark::State& state)
 {
-    const int rows = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Database database(rows);
-        SqliteDatabase db(database.path);
-        db.enableSharing();
-        state.ResumeTiming();
-        SqliteTransaction transaction(db);
-        deleteEach(db, database.keys);
-        transaction.commit();
-    }
-    state.SetItemsProcessed(state.iterations() * rows);
+    deleteDirectly(state, true);
 }
 
 // The business service over a storage the bench makes.

@@ -315,15 +315,8 @@ GRANT EXECUTE ON FUNCTION ql_add_person(text, text, text, integer), ql_set_right
 // ql_kmsx), so that their lists show others' changes.
 QByteArray version5()
 {
+    // ql_admin comes with version 4.
     return R"sql(
-DO $$
-BEGIN
-    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'ql_admin') THEN
-        CREATE ROLE ql_admin NOLOGIN;
-    END IF;
-END
-$$;
-
 ALTER TABLE kmsx ADD COLUMN l_bb bigint NOT NULL DEFAULT 0;
 COMMENT ON COLUMN kmsx.l_bb IS '记录的版本号，每次修改加一；修改和删除时与显示时的版本比较，不同则拒绝';
 

@@ -291,7 +291,9 @@ protected:
     // none shows within a few seconds.
     QString waitForWindow(const QString& title)
     {
-        for (int tries = 0; tries < 50; ++tries) {
+        // Up to half a minute: a start on a loaded machine (CI's two cores
+        // running the other tests) takes seconds; a window there answers at once.
+        for (int tries = 0; tries < 300; ++tries) {
             const QString window = xdo({ "search", "--name", "^" + title }).section('\n', 0, 0);
             if (!window.isEmpty())
                 return window;
