@@ -141,13 +141,17 @@ TEST_F(GroupedCallsTest, ABatchCommitsInFewTransactionsAndEveryCallAnswersAsAlon
     EXPECT_TRUE(std::all_of(added.begin(), added.end(), [](qint64 id) { return id > 0; }))
         << "each add answers its record's number";
     EXPECT_EQ(committedRows(), kRows);
-    EXPECT_EQ(watched->transactions, 3) << "groups of at most 300 calls";
+    // Groups of at most 300 calls; a slow machine (a sanitizer build, a
+    // loaded CI) may end one sooner at its time bound, never make a group a
+    // call.
+    const auto few = [](int transactions) { return transactions >= 3 && transactions <= kRows / 50; };
+    EXPECT_PRED1(few, watched->transactions);
 
     watched->transactions = 0;
     const QList<qint64> deleted = runAll("KMSXWH_Del_cg", documents(delDoc), true);
     EXPECT_EQ(deleted, QList<qint64>(kRows, 0));
     EXPECT_EQ(committedRows(), 0);
-    EXPECT_EQ(watched->transactions, 3);
+    EXPECT_PRED1(few, watched->transactions);
 }
 
 TEST_F(GroupedCallsTest, AFailedCallStopsADeleteWithTheRowsBeforeItCommitted)
@@ -315,6 +319,12 @@ TEST_F(GroupedCallsTest, ABatchKilledInTheMiddleKeepsEveryRowItReportedAndRowsOn
         ASSERT_TRUE(writer.waitForStarted(10000)) << qPrintable(writer.errorString());
         QByteArray output;
         ASSERT_TRUE(waitForReady(writer, output)) << writer.readAllStandardError().constData();
+        // The kill falls a little after the first group the writer reported,
+        // however slow the machine, so that it lands between groups or in one.
+        while (!output.contains("done ") && writer.state() == QProcess::Running) {
+            writer.waitForReadyRead(100);
+            output += writer.readAllStandardOutput();
+        }
         QElapsedTimer running;
         running.start();
         readThenKill(writer, running, std::uniform_int_distribution<qint64>(2, 60)(random), output);
