@@ -1,9 +1,11 @@
-// 系统 → 操作日志 on a SQLite database: the changes made through the service
+// 系统 → 操作日志: on a SQLite database the changes made through the service
 // are listed newest first, the person and action filters narrow them, and
-// 导出 writes the rows shown to a workbook another program reads.
+// 导出 writes the rows shown to a workbook another program reads; on the
+// server someone without the administrators' role is told why they see none.
 #include "framework/io/FileChoice.h"
 #include "host/app/HostAuditLogDialog.h"
 #include "host/app/HostSession.h"
+#include "host/service/PgTestServer.h"
 #include "host/service/ServiceStorage.h"
 #include "host/service/SignIn.h"
 #include "host/service/StoredBusinessService.h"
@@ -149,4 +151,16 @@ TEST_F(HostAuditLogTest, EscapeCloses)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(window.edtUser, &escape);
     EXPECT_EQ(window.ModalResult(), mrCancel);
+}
+
+TEST(HostAuditLogServerTest, ARefusalIsShownInTheWindow)
+{
+    QL_REQUIRE_PG_SERVER();
+    PgTestDatabase database;
+    SignInResult result = signIn({ database.setting(), QStringLiteral("clerk"), PgTestServer::password() });
+    ASSERT_EQ(result.outcome, SignInResult::Outcome::SignedIn) << qPrintable(result.message);
+    HostAuditLogDialog window(*result.service);
+    EXPECT_EQ(window.lblNotice->Caption(), QStringLiteral("您没有查看操作日志的权限"));
+    EXPECT_EQ(window.grdLog->OpenDataSet(), nullptr);
+    EXPECT_FALSE(window.btnExport->isEnabled());
 }
