@@ -17,7 +17,7 @@ rules=(
   "host/service/      platform/core/ host/qlxaLib/BusinessService.h host/service/"
   "host/app/          platform/ module/host/ host/qlxaLib/ host/qlLib/ host/service/ host/app/"
   "host/app/HostListFiles  platform/ module/host/ host/ framework/ kmsxwh/"
-  "host/app/HostAuditLogDialog  platform/ host/service/ framework/io/"
+  "host/app/HostAuditLogDialog  platform/ host/service/ host/app/HostAuditLogDialog framework/io/"
   "framework/         platform/ module/host/ framework/"
   "kmsxwh/            platform/ module/host/ framework/ kmsxwh/"
   "module/            platform/ module/ framework/ kmsxwh/"

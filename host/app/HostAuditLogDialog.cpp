@@ -16,6 +16,7 @@
 #include "platform/widgets/grid/ColumnEh.h"
 #include "platform/widgets/grid/DBGridEh.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 
@@ -63,9 +64,15 @@ HostAuditLogDialog::HostAuditLogDialog(StoredBusinessService& service, QWidget* 
     edtUser->setObjectName(QStringLiteral("edtUser"));
     edtUser->SetBounds(340, 12, 110, 24);
     Prompt(this, QStringLiteral("操作"), 462);
-    edtAction = new TEdit(this);
-    edtAction->setObjectName(QStringLiteral("edtAction"));
-    edtAction->SetBounds(496, 12, 110, 24);
+    cbAction = new QComboBox(this);
+    cbAction->setObjectName(QStringLiteral("cbAction"));
+    cbAction->setEditable(true);
+    cbAction->setInsertPolicy(QComboBox::NoInsert);
+    cbAction->addItems({ QString(), QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
+        QStringLiteral("新增操作员"), QStringLiteral("修改权限"), QStringLiteral("停用操作员"),
+        QStringLiteral("启用操作员"), QStringLiteral("重设密码"), QStringLiteral("设置密码"),
+        QStringLiteral("修改密码") });
+    cbAction->setGeometry(496, 12, 110, 24);
     btnQuery = new TBitBtn(this);
     btnQuery->setObjectName(QStringLiteral("btnQuery"));
     btnQuery->SetBounds(620, 10, 80, 28);
@@ -121,7 +128,7 @@ void HostAuditLogDialog::Query()
     filter.from = dtFrom->date().toString(Qt::ISODate);
     filter.to = dtTo->date().toString(Qt::ISODate);
     filter.user = edtUser->Text().trimmed();
-    filter.action = edtAction->Text().trimmed();
+    filter.action = cbAction->currentText().trimmed();
     QByteArray result;
     QString error;
     if (m_service.auditLog(filter, result, error) != 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/Form.h"
 
+class QComboBox;
 class QDateEdit;
 class StoredBusinessService;
 class TADODataSet;
@@ -28,7 +29,8 @@ public:
     QDateEdit* dtFrom;
     QDateEdit* dtTo;
     TEdit* edtUser;
-    TEdit* edtAction;
+    // The actions the log writes to choose from; another may be typed.
+    QComboBox* cbAction;
     TBitBtn* btnQuery;
     TLabel* lblNotice;
     TDBGridEh* grdLog;

@@ -20,6 +20,7 @@
 #include "support/Programs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -106,7 +107,7 @@ TEST_F(HostAuditLogTest, ListsTheServicesChangesNewestFirstAndFiltersThem)
     };
     for (const Case& c : cases) {
         window.edtUser->SetText(QString::fromUtf8(c.user));
-        window.edtAction->SetText(QString::fromUtf8(c.action));
+        window.cbAction->setCurrentText(QString::fromUtf8(c.action));
         window.btnQuery->Click();
         EXPECT_EQ(actions(window), c.shown) << c.user << " " << c.action;
         EXPECT_EQ(window.btnExport->isEnabled(), !c.shown.isEmpty());
@@ -114,7 +115,7 @@ TEST_F(HostAuditLogTest, ListsTheServicesChangesNewestFirstAndFiltersThem)
 
     // Days before the changes hold none of them.
     window.edtUser->SetText(QString());
-    window.edtAction->SetText(QString());
+    window.cbAction->setCurrentIndex(0);
     window.dtFrom->setDate(QDate::currentDate().addDays(-10));
     window.dtTo->setDate(QDate::currentDate().addDays(-5));
     window.btnQuery->Click();
@@ -124,7 +125,7 @@ TEST_F(HostAuditLogTest, ListsTheServicesChangesNewestFirstAndFiltersThem)
 TEST_F(HostAuditLogTest, ExportWritesTheShownRowsToAWorkbook)
 {
     HostAuditLogDialog window(*m_service);
-    window.edtAction->SetText(QStringLiteral("修改权限"));
+    window.cbAction->setCurrentIndex(window.cbAction->findText(QStringLiteral("修改权限")));
     window.btnQuery->Click();
     const QString path = m_dir.filePath(QStringLiteral("操作日志.xlsx"));
     SetFileChoiceResponder([&](const FileChoice&) { return path; });
