@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QLineEdit>
 
 namespace {
 
@@ -78,6 +79,10 @@ HostAuditLogDialog::HostAuditLogDialog(StoredBusinessService& service, QWidget* 
     btnQuery->SetBounds(620, 10, 80, 28);
     btnQuery->SetCaption(QStringLiteral("查询(&Q)"));
     btnQuery->OnClick = TNotifyEvent::of<&HostAuditLogDialog::QueryClick>(this);
+
+    // Enter in a filter runs the query, as 查询 does.
+    connect(edtUser, &QLineEdit::returnPressed, this, &HostAuditLogDialog::Query);
+    connect(cbAction->lineEdit(), &QLineEdit::returnPressed, this, &HostAuditLogDialog::Query);
 
     lblNotice = new TLabel(this);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));

@@ -23,7 +23,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +114,12 @@ TEST_F(HostAuditLogTest, ListsTheServicesChangesNewestFirstAndFiltersThem)
         EXPECT_EQ(actions(window), c.shown) << c.user << " " << c.action;
         EXPECT_EQ(window.btnExport->isEnabled(), !c.shown.isEmpty());
     }
+
+    // Enter in a filter queries as 查询 does.
+    window.edtUser->SetText(QStringLiteral("admin"));
+    window.cbAction->setCurrentText(QStringLiteral("停用操作员"));
+    QTest::keyClick(window.cbAction->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(actions(window), QStringList { QStringLiteral("停用操作员") });
 
     // Days before the changes hold none of them.
     window.edtUser->SetText(QString());
