@@ -17,6 +17,7 @@ rules=(
   "host/service/      platform/core/ host/qlxaLib/BusinessService.h host/service/"
   "host/app/          platform/ module/host/ host/qlxaLib/ host/qlLib/ host/service/ host/app/"
   "host/app/HostListFiles  platform/ module/host/ host/ framework/ kmsxwh/"
+  "host/app/HostAuditLogDialog  platform/ host/service/ host/app/HostAuditLogDialog framework/io/"
   "framework/         platform/ module/host/ framework/"
   "kmsxwh/            platform/ module/host/ framework/ kmsxwh/"
   "module/            platform/ module/ framework/ kmsxwh/"
@@ -27,9 +28,11 @@ for rule in "${rules[@]}"; do
   read -r folder allowed <<<"$rule"
   while IFS= read -r -d '' file; do
     # module/host/ has a rule of its own, and so has the host's scripted
-    # export and import, which drive the account filter list's own classes.
+    # export and import, which drive the account filter list's own classes,
+    # and the log window, which exports through the list export.
     [[ $folder == module/ && $file == module/host/* ]] && continue
     [[ $folder == host/app/ && $file == host/app/HostListFiles* ]] && continue
+    [[ $folder == host/app/ && $file == host/app/HostAuditLogDialog* ]] && continue
     while IFS= read -r included; do
       ok=false
       for prefix in $allowed; do

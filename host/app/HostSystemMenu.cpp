@@ -1,5 +1,6 @@
 #include "host/app/HostSystemMenu.h"
 
+#include "host/app/HostAuditLogDialog.h"
 #include "host/app/HostMainWindow.h"
 #include "host/app/HostPasswordDialog.h"
 #include "host/app/HostPeopleDialog.h"
@@ -18,6 +19,11 @@ HostSystemMenu::HostSystemMenu(HostMainWindow& window, HostSession& session)
     acPeople->setStatusTip(QStringLiteral("查看操作员，新增操作员，修改权限，停用与启用，重设密码"));
     connect(acPeople, &QAction::triggered, this, &HostSystemMenu::openPeople);
 
+    acAuditLog = new QAction(QStringLiteral("操作日志(&L)..."), this);
+    acAuditLog->setObjectName(QStringLiteral("acAuditLog"));
+    acAuditLog->setStatusTip(QStringLiteral("按日期、操作人和操作查看经服务所做的修改，并可导出"));
+    connect(acAuditLog, &QAction::triggered, this, &HostSystemMenu::openAuditLog);
+
     acChangePassword = new QAction(QStringLiteral("修改密码(&P)..."), this);
     acChangePassword->setObjectName(QStringLiteral("acChangePassword"));
     connect(acChangePassword, &QAction::triggered, this, &HostSystemMenu::changePassword);
@@ -27,12 +33,18 @@ HostSystemMenu::HostSystemMenu(HostMainWindow& window, HostSession& session)
     acSwitchUser->setStatusTip(QStringLiteral("关闭已打开的功能窗口，以另一位操作员登录"));
     connect(acSwitchUser, &QAction::triggered, this, &HostSystemMenu::switchUser);
 
-    m_window.addSystemActions({ acPeople, acChangePassword, acSwitchUser });
+    m_window.addSystemActions({ acPeople, acAuditLog, acChangePassword, acSwitchUser });
 }
 
 void HostSystemMenu::openPeople()
 {
     HostPeopleDialog dialog(m_session.service(), &m_window);
+    dialog.ShowModal();
+}
+
+void HostSystemMenu::openAuditLog()
+{
+    HostAuditLogDialog dialog(m_session.service(), &m_window);
     dialog.ShowModal();
 }
 

@@ -1,7 +1,9 @@
 // People and rights through the host's windows, on both databases: the
-// administrator's 操作员与权限, a clerk's view of it, 修改密码 and 更换操作员.
+// administrator's 操作员与权限, a clerk's view of it, 操作日志, 修改密码 and
+// 更换操作员.
 // The people the tests add have names of this process's own: login roles
 // belong to the whole server, which other test processes share.
+#include "host/app/HostAuditLogDialog.h"
 #include "host/app/HostLedgers.h"
 #include "host/app/HostLoginDialog.h"
 #include "host/app/HostMainWindow.h"
@@ -506,8 +508,24 @@ TEST_P(HostPeopleTest, OwnPasswordAndAnotherOperatorFromTheSystemMenu)
     for (const QAction* action : window.menuBar()->actions().first()->menu()->actions())
         system << action->text();
     EXPECT_EQ(system,
-        QStringList({ QStringLiteral("操作员与权限(&U)..."), QStringLiteral("修改密码(&P)..."),
-            QStringLiteral("更换操作员(&O)..."), QString(), QStringLiteral("退出(&X)") }));
+        QStringList({ QStringLiteral("操作员与权限(&U)..."), QStringLiteral("操作日志(&L)..."),
+            QStringLiteral("修改密码(&P)..."), QStringLiteral("更换操作员(&O)..."), QString(),
+            QStringLiteral("退出(&X)") }));
+
+    // 操作日志 opens on the session's service: on SQLite anyone reads the
+    // log, on the server only an administrator.
+    {
+        ModalSteps steps;
+        steps.then<HostAuditLogDialog>([&](HostAuditLogDialog& log) {
+            if (GetParam() == Backend::Postgres)
+                EXPECT_EQ(log.lblNotice->Caption(), QStringLiteral("您没有查看操作日志的权限"));
+            else
+                EXPECT_TRUE(log.btnExport->isEnabled()) << qPrintable(log.lblNotice->Caption());
+            log.btnClose->Click();
+        });
+        menu.acAuditLog->trigger();
+        EXPECT_TRUE(steps.done());
+    }
 
     // The old password is checked; the two new ones must agree.
     const QString renewed = QStringLiteral("新-密码5");
