@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -161,7 +162,10 @@ QString NumberText(double number, std::string_view value)
 
 QString Utf8(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // Qt takes a leading U+FEFF for a byte-order mark and drops it; in a cell
+    // it is a character the writer put there.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 QString DecodeEscapes(QString text)
