@@ -19,6 +19,7 @@
 
 #include "framework/io/ListImport.h"
 #include "support/FilterRecords.h"
+#include "tests/support/ProcessStatus.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -90,18 +91,6 @@ const RecordsWorkbook& Workbook(RecordShape shape)
     static const RecordsWorkbook hierarchical(RecordShape::Hierarchical);
     static const RecordsWorkbook distinct(RecordShape::Distinct);
     return shape == RecordShape::Hierarchical ? hierarchical : distinct;
-}
-
-long StatusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 // The peak of resident memory one run of work takes, in MB, in a child.

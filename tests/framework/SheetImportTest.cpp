@@ -11,6 +11,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Form.h"
 #include "platform/widgets/Types.h"
+#include "support/ProcessStatus.h"
 #include "support/Programs.h"
 #include "support/Settle.h"
 
@@ -271,18 +272,6 @@ struct Bounded
     QString outcome;
     long peakMb = -1;
 };
-
-long StatusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 Bounded RunBounded(const std::function<QString()>& read)
 {
